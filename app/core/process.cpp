@@ -1,0 +1,99 @@
+#include "process.h"
+
+#include "runlog.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+QString resolveProgram(const QString &name)
+{
+    if (name.contains(QLatin1Char('/'))) {
+        const QFileInfo info(name);
+        return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    }
+    if (QCoreApplication::instance()) {
+        const QFileInfo beside(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
+        if (beside.isFile() && beside.isExecutable())
+            return beside.absoluteFilePath();
+    }
+    return QStandardPaths::findExecutable(name);
+}
+
+QString commandLineText(const QString &program, const QStringList &arguments)
+{
+    QStringList parts{program};
+    for (const QString &a : arguments) {
+        if (a.isEmpty() || a.contains(QLatin1Char(' ')) || a.contains(QLatin1Char('"')))
+            parts << QLatin1Char('"') + QString(a).replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
+        else
+            parts << a;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+ProcessResult runProcess(const QString &program, const QStringList &arguments, const ProcessOptions &options)
+{
+    ProcessResult result;
+    const QString resolved = resolveProgram(program);
+    if (options.log)
+        logInfo(QStringLiteral("Cmd: ") + commandLineText(resolved.isEmpty() ? program : resolved, arguments));
+    if (resolved.isEmpty()) {
+        result.errorString = QStringLiteral("program not found: ") + program;
+        if (options.log)
+            logInfo(result.errorString);
+        return result;
+    }
+
+    QProcess process;
+    process.setProgram(resolved);
+    process.setArguments(arguments);
+    process.setProcessEnvironment(options.environment);
+    if (!options.workingDirectory.isEmpty())
+        process.setWorkingDirectory(options.workingDirectory);
+    if (options.mergeChannels)
+        process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!options.outputFile.isEmpty())
+        process.setStandardOutputFile(options.outputFile, QIODevice::Truncate);
+    if (options.input.isEmpty())
+        process.setStandardInputFile(QProcess::nullDevice());
+
+    process.start(QIODevice::ReadWrite);
+    if (!process.waitForStarted(options.timeoutMs)) {
+        result.errorString = process.errorString();
+        if (options.log)
+            logInfo(QStringLiteral("Cannot start ") + resolved + QStringLiteral(": ") + result.errorString);
+        return result;
+    }
+    result.started = true;
+    if (!options.input.isEmpty()) {
+        process.write(options.input);
+        process.closeWriteChannel();
+    }
+
+    // Read as we go so a chatty program never blocks on a full pipe.
+    QDeadlineTimer deadline(options.timeoutMs);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        process.waitForFinished(int(qMin<qint64>(deadline.remainingTime(), 200)));
+        result.output += process.readAllStandardOutput();
+        if (!options.mergeChannels)
+            result.errorOutput += process.readAllStandardError();
+    }
+    if (process.state() != QProcess::NotRunning) {
+        result.errorString = QStringLiteral("timed out after %1 ms").arg(options.timeoutMs);
+        if (options.log)
+            logInfo(resolved + QStringLiteral(" ") + result.errorString);
+        process.kill();
+        process.waitForFinished(5000);
+    } else {
+        result.finished = true;
+        result.crashed = process.exitStatus() == QProcess::CrashExit;
+        result.exitCode = result.crashed ? -1 : process.exitCode();
+    }
+    result.output += process.readAllStandardOutput();
+    if (!options.mergeChannels)
+        result.errorOutput += process.readAllStandardError();
+    return result;
+}

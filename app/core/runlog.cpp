@@ -1,0 +1,94 @@
+#include "runlog.h"
+
+#include "dirhelpers.h"
+
+#include <QDir>
+#include <QMutexLocker>
+
+RunLog &RunLog::instance()
+{
+    static RunLog log;
+    return log;
+}
+
+bool RunLog::open(const QString &baseDir, const QDateTime &now)
+{
+    QMutexLocker lock(&mutex);
+    return openLocked(baseDir, now);
+}
+
+bool RunLog::openLocked(const QString &baseDir, const QDateTime &now)
+{
+    if (opened)
+        return true;
+
+    QDir dir(baseDir);
+    if (!dir.exists(QStringLiteral("log")))
+        dir.mkdir(QStringLiteral("log"));
+    if (!dir.cd(QStringLiteral("log")))
+        return false;
+
+    const QString currentMonth = now.toString(QStringLiteral("yyyy.MM"));
+    const QString previousMonth = now.addMonths(-1).toString(QStringLiteral("yyyy.MM"));
+
+    // Keep this month and the last; empty older month folders and remove
+    // them when nothing is left inside (a sub-folder keeps its month alive).
+    const QStringList months = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString &month : months) {
+        if (month == currentMonth || month == previousMonth)
+            continue;
+        clearDirFiles(dir.absoluteFilePath(month));
+        dir.rmdir(month);
+    }
+
+    if (!dir.exists(currentMonth))
+        dir.mkdir(currentMonth);
+    if (!dir.cd(currentMonth))
+        return false;
+
+    if (file.isOpen())
+        file.close();
+    file.setFileName(dir.absolutePath() + QLatin1Char('/')
+                     + now.toString(QStringLiteral("yyyy-MM-dd hh'h'.txt")));
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Text))
+        return false;
+    file.seek(file.size());
+    opened = true;
+    return true;
+}
+
+void RunLog::write(int level, const QString &text, bool timestamped)
+{
+    QMutexLocker lock(&mutex);
+    if (!opened)
+        openLocked(QDir::currentPath(), QDateTime::currentDateTime());
+    if (levelNames.isEmpty())
+        levelNames = {QStringLiteral("info"), QStringLiteral("warning"), QStringLiteral("error")};
+    if (!opened)
+        return;
+
+    QString line;
+    if (timestamped) {
+        line = QLatin1Char('[')
+               + QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"))
+               + QStringLiteral("][") + levelNames.value(level) + QStringLiteral("]:") + text
+               + QLatin1Char('\n');
+    } else {
+        line = text;
+    }
+    file.write(line.toLocal8Bit());
+    file.flush();
+}
+
+void RunLog::reset()
+{
+    QMutexLocker lock(&mutex);
+    if (file.isOpen())
+        file.close();
+    opened = false;
+}
+
+void logInfo(const QString &text) { RunLog::instance().write(0, text, true); }
+void logWarning(const QString &text) { RunLog::instance().write(1, text, true); }
+void logError(const QString &text) { RunLog::instance().write(2, text, true); }
+void logRaw(const QString &text) { RunLog::instance().write(0, text, false); }

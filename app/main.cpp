@@ -1,0 +1,66 @@
+// Entry point of the Imagewright program.
+
+#include "core/runlog.h"
+#include "core/singleinstance.h"
+#include "core/workspace.h"
+#include "wrightbench.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+// For tests that start the program as a real process: modal boxes are
+// answered with their default button shortly after they open.
+void answerBoxesWhenAsked()
+{
+    if (!qEnvironmentVariableIsSet("IMAGEWRIGHT_TEST_ANSWER_BOXES"))
+        return;
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    timer->start(200);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("imagewright"));
+    answerBoxesWhenAsked();
+
+    // Every relative path of the program means the workspace.
+    setUpWorkspace();
+
+    const auto instanceLock = acquireSingleInstance();
+    if (!instanceLock) {
+        QMessageBox::warning(nullptr, QString(), QObject::tr("An instance has already been running."), QMessageBox::Ok);
+        return 1;
+    }
+
+    RunLog::instance().open(QDir::currentPath(), QDateTime::currentDateTime());
+    logRaw(QStringLiteral("\n------------------------------------------------------------------\n"));
+    logInfo(QLatin1String(kAppNameVersion) + QStringLiteral(" start"));
+
+    int exitCode = 0;
+    {
+        Wrightbench window(nullptr, {});
+        QApplication::setFont(QFont(QStringLiteral("Times New Roman"), 11));
+        window.setWindowFlags(window.windowFlags() & ~Qt::WindowMaximizeButtonHint);
+        window.setFixedSize(window.width(), window.height());
+        window.initialize();
+        window.setWindowTitle(QObject::tr("Orvanix %1").arg(QLatin1String(kAppNameVersion)));
+        window.show();
+        exitCode = app.exec();
+
+        logInfo(QLatin1String(kAppNameVersion) + QStringLiteral(" exit"));
+        logRaw(QStringLiteral("--------------------------------------------------------------------\n"));
+    }
+    return exitCode;
+}

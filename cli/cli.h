@@ -1,0 +1,47 @@
+#pragma once
+// imagewright-cli: the headless companion. Each command lives in its own
+// cmd_*.cpp file and registers itself with a static CliRegistrar, so adding
+// a command touches nothing else.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+enum CliExit { CliOk = 0, CliFailed = 1, CliUsage = 2 };
+
+struct CliArgs
+{
+    QStringList positional;          // in order, options removed
+    QMap<QString, QString> options;  // "--name" -> value, for options that take one
+    QStringList flags;               // "--name" or "-x" given without a value
+    QString error;                   // a usage error found while parsing
+};
+
+// Splits arguments into positionals, options with a value (listed in
+// valueOptions, as "--opt VALUE" or "--opt=VALUE") and flags. Options may
+// stand before or after the positionals; "--" ends option parsing.
+CliArgs parseCliArgs(const QStringList &args, const QStringList &valueOptions = {});
+
+using CliHandler = std::function<int(const QStringList &args)>;
+
+struct CliCommand
+{
+    QString name;     // first word on the command line
+    QString summary;  // one line for the overall --help
+    QString usage;    // the full text for "COMMAND --help"
+    CliHandler run;   // gets the words after the command name; returns CliExit
+};
+
+struct CliRegistrar
+{
+    CliRegistrar(const QString &name, const QString &summary, const QString &usage, CliHandler run);
+};
+
+const QList<CliCommand> &cliCommands();
+
+// One progress or status line on standard error.
+void cliStatus(const QString &line);
+// A usage error: the message, then the command's usage, on standard error.
+int cliUsageError(const QString &command, const QString &message);

@@ -1,0 +1,49 @@
+#include "testsupport.h"
+
+#include "core/runlog.h"
+#include "core/workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+TempWorkspace::TempWorkspace(bool withResources)
+    : previous(QDir::currentPath())
+{
+    RunLog::instance().reset();
+    enterWorkspace(dir.path(), withResources ? buildDir() : QString());
+}
+
+TempWorkspace::~TempWorkspace()
+{
+    RunLog::instance().reset();
+    QDir::setCurrent(previous);
+}
+
+QString buildDir() { return QStringLiteral(IMAGEWRIGHT_BUILD_DIR); }
+QString sourceDir() { return QStringLiteral(IMAGEWRIGHT_SOURCE_DIR); }
+
+QString findTool(const QString &name)
+{
+    const QString beside = buildDir() + QLatin1Char('/') + name;
+    if (QFileInfo(beside).isExecutable() && QFileInfo(beside).isFile())
+        return beside;
+    QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    return found;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

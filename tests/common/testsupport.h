@@ -1,0 +1,39 @@
+#pragma once
+// Test support shared by every test executable.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// A fresh workspace for one test: a temporary folder filled with the build's
+// resources, made the current folder; the run log is reopened inside it. The
+// previous current folder comes back when the object goes.
+class TempWorkspace
+{
+public:
+    explicit TempWorkspace(bool withResources = true);
+    ~TempWorkspace();
+    QString path() const { return dir.path(); }
+    QString file(const QString &relative) const { return dir.path() + QLatin1Char('/') + relative; }
+
+private:
+    QTemporaryDir dir;
+    QString previous;
+};
+
+// The build tree (the program, its helpers and res/) and the source tree.
+QString buildDir();
+QString sourceDir();
+
+// The full path of a program the setup script installs. A missing tool is a
+// test failure, never a silent skip: use as ASSERT_TOOL(path, "mkbootimg").
+QString findTool(const QString &name);
+#define ASSERT_TOOL(var, name)                                                                   \
+    const QString var = findTool(QStringLiteral(name));                                          \
+    ASSERT_FALSE(var.isEmpty()) << "tool " name " is missing: run scripts/setup"
+
+// Small file helpers.
+bool writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
