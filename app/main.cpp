@@ -45,8 +45,7 @@ int main(int argc, char *argv[])
     }
 
     RunLog::instance().open(QDir::currentPath(), QDateTime::currentDateTime());
-    logRaw(QStringLiteral("\n------------------------------------------------------------------\n"));
-    logInfo(QLatin1String(kAppNameVersion) + QStringLiteral(" start"));
+    logStartBanner();
 
     int exitCode = 0;
     {
@@ -59,8 +58,7 @@ int main(int argc, char *argv[])
         window.show();
         exitCode = app.exec();
 
-        logInfo(QLatin1String(kAppNameVersion) + QStringLiteral(" exit"));
-        logRaw(QStringLiteral("--------------------------------------------------------------------\n"));
+        logExitBanner();
     }
     return exitCode;
 }

@@ -101,8 +101,10 @@ void clearDirFiles(const QString &path)
     QDir dir(path);
     const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
-        if (entry.isSymLink() || entry.isFile())
+        if (entry.isSymLink())
             QFile::remove(entry.absoluteFilePath());
+        else if (entry.isFile() && entry.isWritable())
+            QFile::remove(entry.absoluteFilePath()); // read-only files stay: no permission is changed here
         else if (entry.isDir())
             clearDirFiles(entry.absoluteFilePath());
     }

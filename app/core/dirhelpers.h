@@ -13,7 +13,8 @@ bool removeDirByShell(const QString &path);
 // first), then the folder and the parents that become empty.
 void removeDirTree(const QString &path);
 
-// Deletes every non-hidden file and link in a tree; folders stay.
+// Deletes every non-hidden, writable file and every link in a tree; folders
+// and read-only files stay.
 void clearDirFiles(const QString &path);
 
 // Copies the non-hidden entries of source into destination (created when

@@ -92,3 +92,15 @@ void logInfo(const QString &text) { RunLog::instance().write(0, text, true); }
 void logWarning(const QString &text) { RunLog::instance().write(1, text, true); }
 void logError(const QString &text) { RunLog::instance().write(2, text, true); }
 void logRaw(const QString &text) { RunLog::instance().write(0, text, false); }
+
+void logStartBanner()
+{
+    logRaw(QStringLiteral("\n------------------------------------------------------------------\n"));
+    logInfo(QLatin1String(kAppNameVersion) + QStringLiteral(" start"));
+}
+
+void logExitBanner()
+{
+    logInfo(QLatin1String(kAppNameVersion) + QStringLiteral(" exit"));
+    logRaw(QStringLiteral("--------------------------------------------------------------------\n"));
+}

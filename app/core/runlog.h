@@ -44,5 +44,9 @@ void logWarning(const QString &text);
 void logError(const QString &text);
 void logRaw(const QString &text);
 
-// The banner texts of a start and an exit.
+// The program's name and version, as the window title and the banners show it.
 inline constexpr const char *kAppNameVersion = "Imagewright v2.0.10";
+
+// The separator and info lines that open and close a run in the log.
+void logStartBanner();
+void logExitBanner();
