@@ -103,7 +103,7 @@ void clearDirFiles(const QString &path)
     for (const QFileInfo &entry : entries) {
         if (entry.isSymLink())
             QFile::remove(entry.absoluteFilePath());
-        else if (entry.isFile() && entry.isWritable())
+        else if (entry.isFile() && (entry.permissions() & QFile::WriteOwner))
             QFile::remove(entry.absoluteFilePath()); // read-only files stay: no permission is changed here
         else if (entry.isDir())
             clearDirFiles(entry.absoluteFilePath());

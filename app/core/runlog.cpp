@@ -49,7 +49,8 @@ bool RunLog::openLocked(const QString &baseDir, const QDateTime &now)
     if (file.isOpen())
         file.close();
     file.setFileName(dir.absolutePath() + QLatin1Char('/')
-                     + now.toString(QStringLiteral("yyyy-MM-dd hh'h'.txt")));
+                     // "t" is the time-zone letter of a date format: the extension is quoted.
+                     + now.toString(QStringLiteral("yyyy-MM-dd hh'h'.'txt'")));
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Text))
         return false;
     file.seek(file.size());

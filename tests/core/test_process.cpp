@@ -1,0 +1,88 @@
+// The process helper: argument lists, bounded waits, exit status and output.
+
+#include "core/process.h"
+#include "core/runlog.h"
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+TEST(Process, ExitStatusAndSeparateChannels)
+{
+    TempWorkspace ws(false);
+    const ProcessResult r = runProcess(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 3")});
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.output, QByteArray("out\n"));
+    EXPECT_EQ(r.errorOutput, QByteArray("err\n"));
+}
+
+TEST(Process, MergedChannelsAndInput)
+{
+    TempWorkspace ws(false);
+    ProcessOptions o;
+    o.mergeChannels = true;
+    o.input = "piped";
+    const ProcessResult r = runProcess(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat; echo; echo err >&2")}, o);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.output, QByteArray("piped\nerr\n"));
+    EXPECT_TRUE(r.errorOutput.isEmpty());
+}
+
+// Arguments reach the program as they are: no shell ever sees them.
+TEST(Process, ArgumentsAreNotInterpreted)
+{
+    TempWorkspace ws(false);
+    const QString tricky = QStringLiteral("a b; touch pwned \"$(id)\" *");
+    const ProcessResult r = runProcess(QStringLiteral("printf"), {QStringLiteral("%s"), tricky});
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(QString::fromUtf8(r.output), tricky);
+    EXPECT_FALSE(QFileInfo::exists(ws.file("pwned")));
+}
+
+TEST(Process, TimeoutKillsAndReportsNotFinished)
+{
+    TempWorkspace ws(false);
+    ProcessOptions o;
+    o.timeoutMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+    const ProcessResult r = runProcess(QStringLiteral("sleep"), {QStringLiteral("30")}, o);
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.finished);
+    EXPECT_FALSE(r.ok());
+    EXPECT_LT(clock.elapsed(), 20000); // killed, not waited out
+}
+
+TEST(Process, MissingProgramIsReportedAndLogged)
+{
+    TempWorkspace ws(false);
+    const ProcessResult r = runProcess(QStringLiteral("no-such-program-here"), {QStringLiteral("x")});
+    EXPECT_FALSE(r.started);
+    EXPECT_FALSE(r.finished);
+    EXPECT_FALSE(r.errorString.isEmpty());
+    EXPECT_TRUE(readFile(RunLog::instance().fileName()).contains("Cmd: no-such-program-here x"));
+}
+
+TEST(Process, OutputFileAndWorkingDirectory)
+{
+    TempWorkspace ws(false);
+    QDir().mkpath(ws.file("sub"));
+    ProcessOptions o;
+    o.outputFile = ws.file("report.txt");
+    o.workingDirectory = ws.file("sub");
+    const ProcessResult r = runProcess(QStringLiteral("pwd"), {}, o);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(readFile(ws.file("report.txt")).trimmed(), QFile::encodeName(QFileInfo(ws.file("sub")).canonicalFilePath()));
+}
+
+TEST(Process, ProgramsBesideTheProgramComeFirst)
+{
+    // Tests run from the build folder, where the companion programs are built.
+    EXPECT_EQ(resolveProgram(QStringLiteral("imagewright-cli")), buildDir() + QStringLiteral("/imagewright-cli"));
+    EXPECT_EQ(resolveProgram(QStringLiteral("sh")), QStandardPaths::findExecutable(QStringLiteral("sh")));
+    EXPECT_TRUE(resolveProgram(QStringLiteral("no-such-program-here")).isEmpty());
+}
