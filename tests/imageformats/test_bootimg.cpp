@@ -1,0 +1,374 @@
+// Boot image unpacker and builder, checked against the reference mkbootimg and
+// unpack_bootimg and against hand-computed layouts.
+
+#include "android_fixtures.h"
+#include "testsupport.h"
+
+#include "imageformats/bootimg.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+
+uint32_t le32(const QByteArray &b, qsizetype at)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(b.constData() + at);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+std::string str(const QString &s) { return s.toStdString(); }
+
+int runUnpack(const QString &image, const QString &dir, std::string *out = nullptr, std::string *err = nullptr)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int rc = unpackbootimg(str(image).c_str(), str(dir).c_str());
+    const std::string o = testing::internal::GetCapturedStdout();
+    const std::string e = testing::internal::GetCapturedStderr();
+    if (out)
+        *out = o;
+    if (err)
+        *err = e;
+    return rc;
+}
+
+int runBuild(const QStringList &args, std::string *err = nullptr)
+{
+    ArgVector v(QStringList{QStringLiteral("mkbootimg")} + args);
+    testing::internal::CaptureStderr();
+    const int rc = mkbootimg(v.argc(), v.argv());
+    const std::string e = testing::internal::GetCapturedStderr();
+    if (err)
+        *err = e;
+    return rc;
+}
+
+struct PeerCase
+{
+    const char *name;
+    int pageSize;
+    qsizetype kernel, ramdisk, second; // ramdisk 0: none ("NONE" for ours)
+    QString cmdline;
+    QString board;
+    QStringList addresses;             // --base and offsets, given to both tools
+};
+
+const PeerCase kPeerCases[] = {
+    {"pipeline_2048_second", 2048, 6000, 3000, 1000, QStringLiteral("console=ttyS0,115200 quiet"),
+     QStringLiteral("orvbox"), {"--base", "0x0", "--kernel_offset", "0x1080000"}},
+    {"defaults_2048_exact_kernel_page", 2048, 4096, 2500, 0, QString(), QString(), {}},
+    {"p4096_second", 4096, 9000, 4096, 700, QStringLiteral("init=/init"), QString(),
+     {"--base", "0x80000000", "--tags_offset", "0x200", "--ramdisk_offset", "0x2000000", "--second_offset",
+      "0x1000"}},
+    {"p4096_long_cmdline", 4096, 1, 1, 0, QString(511, QLatin1Char('c')), QStringLiteral("fifteen_chars_x"), {}},
+    {"no_ramdisk_2048_second", 2048, 3000, 0, 500, QStringLiteral("a b"), QString(), {}},
+};
+
+struct PeerFiles
+{
+    QString kernel, ramdisk, second;
+};
+
+PeerFiles writeInputs(const TempWorkspace &ws, const PeerCase &c, int seed)
+{
+    PeerFiles f{ws.file(QStringLiteral("in/kernel")), QString(), QString()};
+    EXPECT_TRUE(writeFile(f.kernel, patternBytes(c.kernel, seed)));
+    if (c.ramdisk) {
+        f.ramdisk = ws.file(QStringLiteral("in/ramdisk"));
+        EXPECT_TRUE(writeFile(f.ramdisk, patternBytes(c.ramdisk, seed + 1)));
+    }
+    if (c.second) {
+        f.second = ws.file(QStringLiteral("in/second"));
+        EXPECT_TRUE(writeFile(f.second, patternBytes(c.second, seed + 2)));
+    }
+    return f;
+}
+
+QStringList commonOptions(const PeerCase &c, const PeerFiles &f)
+{
+    QStringList a{QStringLiteral("--kernel"), f.kernel};
+    if (!f.second.isEmpty())
+        a << QStringLiteral("--second") << f.second;
+    if (!c.cmdline.isEmpty())
+        a << QStringLiteral("--cmdline") << c.cmdline;
+    if (!c.board.isEmpty())
+        a << QStringLiteral("--board") << c.board;
+    a << QStringLiteral("--pagesize") << QString::number(c.pageSize) << c.addresses;
+    return a;
+}
+
+} // namespace
+
+// Images from the reference builder unpack into the very payloads it was given.
+TEST(BootImage, UnpacksPeerImages)
+{
+    ASSERT_TOOL(peer, "mkbootimg");
+    int seed = 10;
+    for (const PeerCase &c : kPeerCases) {
+        SCOPED_TRACE(c.name);
+        TempWorkspace ws(false);
+        const PeerFiles f = writeInputs(ws, c, seed += 10);
+        QStringList args = commonOptions(c, f);
+        if (!f.ramdisk.isEmpty())
+            args << QStringLiteral("--ramdisk") << f.ramdisk;
+        const QString image = ws.file(QStringLiteral("boot.partition"));
+        const ProcessResult made = runTool(peer, args << QStringLiteral("-o") << image);
+        ASSERT_TRUE(made.ok()) << made.errorOutput.constData();
+
+        const QString out = ws.file(QStringLiteral("out"));
+        QDir().mkpath(out);
+        std::string printed;
+        ASSERT_EQ(runUnpack(image, out, &printed), 0);
+
+        EXPECT_EQ(readFile(out + "/uImage"), readFile(f.kernel));
+        EXPECT_EQ(readFile(out + "/ramdisk.img"), f.ramdisk.isEmpty() ? QByteArray() : readFile(f.ramdisk));
+        EXPECT_TRUE(QFileInfo::exists(out + "/ramdisk.img"));
+        EXPECT_EQ(QFileInfo::exists(out + "/kernel.dtb"), !f.second.isEmpty());
+        if (!f.second.isEmpty()) {
+            EXPECT_EQ(readFile(out + "/kernel.dtb"), readFile(f.second));
+        }
+
+        // The kernel address minus 0x8000: base plus kernel offset, less 0x8000.
+        const uint32_t base = le32(readFile(image), 12) - 0x8000u;
+        const QByteArray baseText = QByteArray::number(base, 16).rightJustified(8, '0');
+        EXPECT_EQ(readFile(out + "/boot.partition-cmdline"), c.cmdline.toLatin1() + '\n');
+        EXPECT_EQ(readFile(out + "/boot.partition-base"), baseText + '\n');
+        EXPECT_EQ(readFile(out + "/boot.partition-pagesize"), QByteArray::number(c.pageSize) + '\n');
+        EXPECT_EQ(printed, "BOARD_KERNEL_CMDLINE " + str(c.cmdline) + "\nBOARD_KERNEL_BASE " + baseText.toStdString()
+                               + "\nBOARD_PAGE_SIZE " + std::to_string(c.pageSize) + "\n");
+        EXPECT_EQ(folderEntries(out).size(), 5 + (f.second.isEmpty() ? 0 : 1));
+    }
+}
+
+// Our images equal the reference builder's byte for byte, id included, and the
+// reference unpacker reads them back. The one place the formats differ: for an
+// absent ramdisk or second stage the reference writes load address 0, ours
+// base + offset as for a present one.
+TEST(BootImage, BuildsPeerIdenticalImages)
+{
+    ASSERT_TOOL(peer, "mkbootimg");
+    ASSERT_TOOL(peerUnpack, "unpack_bootimg");
+    int seed = 100;
+    for (const PeerCase &c : kPeerCases) {
+        SCOPED_TRACE(c.name);
+        TempWorkspace ws(false);
+        const PeerFiles f = writeInputs(ws, c, seed += 10);
+        const QString theirs = ws.file(QStringLiteral("theirs.img"));
+        const QString ours = ws.file(QStringLiteral("ours.img"));
+        QStringList peerArgs = commonOptions(c, f);
+        if (!f.ramdisk.isEmpty())
+            peerArgs << QStringLiteral("--ramdisk") << f.ramdisk;
+        const ProcessResult made = runTool(peer, peerArgs << QStringLiteral("-o") << theirs << QStringLiteral("--id"));
+        ASSERT_TRUE(made.ok()) << made.errorOutput.constData();
+
+        const QStringList ourArgs = commonOptions(c, f) << QStringLiteral("--ramdisk")
+                                                        << (f.ramdisk.isEmpty() ? QStringLiteral("NONE") : f.ramdisk)
+                                                        << QStringLiteral("--output") << ours;
+        std::string err;
+        ASSERT_EQ(runBuild(ourArgs, &err), 0) << err;
+
+        QByteArray a = readFile(ours);
+        const QByteArray b = readFile(theirs);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(a.size() % c.pageSize, 0);
+        // The id the reference prints ("0x" + 64 hex digits) is the id field.
+        EXPECT_EQ("0x" + a.mid(576, 32).toHex(), made.output.trimmed());
+        if (f.ramdisk.isEmpty()) {
+            EXPECT_EQ(le32(a, 16), 0u);
+            EXPECT_EQ(le32(b, 20), 0u);
+            std::memcpy(a.data() + 20, b.constData() + 20, 4);
+        }
+        if (f.second.isEmpty()) {
+            EXPECT_EQ(le32(b, 28), 0u);
+            std::memcpy(a.data() + 28, b.constData() + 28, 4);
+        }
+        EXPECT_TRUE(a == b) << "first difference at byte "
+                            << std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+
+        const QString back = ws.file(QStringLiteral("back"));
+        const ProcessResult read = runTool(peerUnpack, {QStringLiteral("--boot_img"), ours, QStringLiteral("--out"), back});
+        ASSERT_TRUE(read.ok()) << read.errorOutput.constData();
+        EXPECT_EQ(readFile(back + "/kernel"), readFile(f.kernel));
+        if (!f.ramdisk.isEmpty()) {
+            EXPECT_EQ(readFile(back + "/ramdisk"), readFile(f.ramdisk));
+        }
+        if (!f.second.isEmpty()) {
+            EXPECT_EQ(readFile(back + "/second"), readFile(f.second));
+        }
+        EXPECT_TRUE(read.output.contains("page size: " + QByteArray::number(c.pageSize)));
+        EXPECT_TRUE(read.output.contains("command line args: " + c.cmdline.toLatin1()));
+    }
+}
+
+// The pipeline's thirteen arguments, a 6,000,000-byte kernel and a short
+// second stage after a one-page ramdisk.
+TEST(BootImage, PipelineLayout)
+{
+    TempWorkspace ws(false);
+    const QByteArray kernel = patternBytes(6000000, 1), ramdisk = patternBytes(4096, 2), dtb = patternBytes(1000, 3);
+    ASSERT_TRUE(writeFile(ws.file("k/uImage"), kernel));
+    ASSERT_TRUE(writeFile(ws.file("k/ramdisk.cpio.gz"), ramdisk));
+    ASSERT_TRUE(writeFile(ws.file("dt.img"), dtb));
+    const QStringList pipeline{"--kernel", "k/uImage", "--ramdisk", "k/ramdisk.cpio.gz", "--second", "dt.img",
+                               "--output", "k/boot_new.img", "--base", "0x0", "--kernel_offset", "0x1080000"};
+    ASSERT_EQ(runBuild(pipeline), 0);
+    const QByteArray img = readFile(ws.file("k/boot_new.img"));
+    ASSERT_EQ(img.size(), 6002688 + 4096 + 2048);
+    EXPECT_EQ(img.mid(2048, 6000000), kernel);
+    EXPECT_EQ(img.mid(6002048, 640), QByteArray(640, '\0'));
+    EXPECT_EQ(img.mid(6002688, 4096), ramdisk);               // page 2931
+    EXPECT_EQ(img.mid(6006784, 1000), dtb);                   // straight after the ramdisk
+    EXPECT_EQ(img.mid(6007784), QByteArray(1048, '\0'));      // padded to the page
+    const uint32_t expect[] = {6000000, 0x01080000, 4096, 0x01000000, 1000, 0x00F00000, 0x100, 2048, 0, 0};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(le32(img, 8 + 4 * i), expect[i]) << "header word " << i;
+    EXPECT_EQ(img.mid(48, 528), QByteArray(528, '\0'));      // empty board name and command line
+
+    // Without a device tree the pipeline puts two empty strings in place of
+    // "--second" and its value: they are skipped and the image has no second stage.
+    QStringList noDtb = pipeline;
+    noDtb[4] = QString();
+    noDtb[5] = QString();
+    ASSERT_EQ(runBuild(noDtb), 0);
+    const QByteArray plain = readFile(ws.file("k/boot_new.img"));
+    EXPECT_EQ(plain.size(), 6002688 + 4096);
+    EXPECT_EQ(le32(plain, 24), 0u);
+    EXPECT_EQ(plain.left(24), img.left(24));
+}
+
+TEST(BootImage, BuilderOptions)
+{
+    TempWorkspace ws(false);
+    ASSERT_TRUE(writeFile(ws.file("k"), patternBytes(100, 1)));
+    ASSERT_TRUE(writeFile(ws.file("r"), patternBytes(100, 2)));
+    const QStringList io{"--kernel", "k", "--ramdisk", "r", "-o", "out.img"};
+    struct Case
+    {
+        const char *name;
+        QStringList args;
+        int rc;
+        std::string message;
+        bool output;
+    };
+    const Case cases[] = {
+        {"page 8192", io + QStringList{"--pagesize", "8192"}, -1, "error: unsupported page size 8192\n", false},
+        {"page 0x800 reads as 0", io + QStringList{"--pagesize", "0x800"}, -1, "error: unsupported page size 0\n", false},
+        {"page 4096", io + QStringList{"--pagesize", "4096"}, 0, "", true},
+        {"value missing at the end", io + QStringList{"--board"}, 1, "", false},
+        {"unknown option in the middle", QStringList{"--kernel", "k", "--foo", "bar", "--ramdisk", "r", "-o", "out.img"}, 0, "", true},
+        {"board of 16", io + QStringList{"--board", "0123456789abcdef"}, 1, "error: board name too large\n", false},
+        {"board of 15", io + QStringList{"--board", "0123456789abcde"}, 0, "", true},
+        {"cmdline of 512", io + QStringList{"--cmdline", QString(512, 'x')}, 1, "error: kernel commandline too large\n", false},
+        {"cmdline of 511", io + QStringList{"--cmdline", QString(511, 'x')}, 0, "", true},
+        {"no output", {"--kernel", "k", "--ramdisk", "r"}, 1, "error: no output filename specified\n", false},
+        {"no kernel", {"--ramdisk", "r", "-o", "out.img"}, 1, "error: no kernel image specified\n", false},
+        {"no ramdisk", {"--kernel", "k", "-o", "out.img"}, 1, "error: no ramdisk image specified\n", false},
+        {"missing kernel", {"--kernel", "nope", "--ramdisk", "r", "-o", "out.img"}, 1, "error: could not load kernel 'nope'\n", false},
+        {"missing ramdisk", {"--kernel", "k", "--ramdisk", "nope", "-o", "out.img"}, 1, "error: could not load ramdisk 'nope'\n", false},
+        {"missing second", io + QStringList{"--second", "nope"}, 1, "error: could not load secondstage 'nope'\n", false},
+        {"folder as kernel", {"--kernel", ".", "--ramdisk", "r", "-o", "out.img"}, 1, "error: could not load kernel '.'\n", false},
+        {"no such output folder", {"--kernel", "k", "--ramdisk", "r", "-o", "no/out.img"}, 1, "error: could not create 'no/out.img'\n", false},
+        {"output is the kernel", {"--kernel", "k", "--ramdisk", "r", "-o", "k"}, 1, "error: could not create 'k': it is the kernel input\n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ws.file("out.img"));
+        std::string err;
+        EXPECT_EQ(runBuild(c.args, &err), c.rc);
+        EXPECT_EQ(err, c.message);
+        EXPECT_EQ(QFileInfo::exists(ws.file(c.args.contains("k") && c.args.last() == "k" ? "k" : "out.img")), c.output);
+    }
+    EXPECT_EQ(readFile(ws.file("k")), patternBytes(100, 1)) << "an input named as output must stay intact";
+
+    // --base reads hexadecimal with or without "0x"; additions wrap at 32 bits.
+    for (const char *base : {"10000000", "0x10000000"}) {
+        ASSERT_EQ(runBuild(io + QStringList{"--base", base}), 0);
+        EXPECT_EQ(le32(readFile(ws.file("out.img")), 12), 0x10008000u) << base;
+    }
+    ASSERT_EQ(runBuild(io + QStringList{"--base", "0xffffff00", "--kernel_offset", "0x200"}), 0);
+    EXPECT_EQ(le32(readFile(ws.file("out.img")), 12), 0x100u);
+}
+
+TEST(BootImage, UnpackerDetails)
+{
+    TempWorkspace ws(false);
+    ASSERT_TRUE(writeFile(ws.file("k"), patternBytes(3000, 1)));
+    ASSERT_TRUE(writeFile(ws.file("r"), patternBytes(2048, 2)));
+    ASSERT_EQ(runBuild({"--kernel", "k", "--ramdisk", "r", "-o", "a\\b\\boot.partition"}), 0);
+
+    // No second stage: a kernel.dtb from an earlier run stays as it was. "\"
+    // separates like "/" when the base name is taken.
+    QDir().mkpath(ws.file("out"));
+    ASSERT_TRUE(writeFile(ws.file("out/kernel.dtb"), "old"));
+    std::string printed;
+    ASSERT_EQ(runUnpack(ws.file("a\\b\\boot.partition"), ws.file("out"), &printed), 0);
+    EXPECT_EQ(readFile(ws.file("out/kernel.dtb")), QByteArray("old"));
+    EXPECT_EQ(readFile(ws.file("out/boot.partition-base")), QByteArray("10000000\n"));
+    EXPECT_EQ(readFile(ws.file("out/boot.partition-cmdline")), QByteArray("\n"));
+    EXPECT_EQ(printed, "BOARD_KERNEL_CMDLINE \nBOARD_KERNEL_BASE 10000000\nBOARD_PAGE_SIZE 2048\n");
+    EXPECT_EQ(readFile(ws.file("out/uImage")), patternBytes(3000, 1));
+
+    // An output folder that does not exist is not created.
+    EXPECT_EQ(runUnpack(ws.file("a\\b\\boot.partition"), ws.file("missing")), BOOTIMG_ERR_WRITE);
+    EXPECT_FALSE(QFileInfo::exists(ws.file("missing")));
+}
+
+// Damaged images are refused before anything is written.
+TEST(BootImage, RefusesMalformedImages)
+{
+    TempWorkspace ws(false);
+    ASSERT_TRUE(writeFile(ws.file("k"), patternBytes(5000, 1)));
+    ASSERT_TRUE(writeFile(ws.file("r"), patternBytes(3000, 2)));
+    ASSERT_TRUE(writeFile(ws.file("s"), patternBytes(100, 3)));
+    ASSERT_EQ(runBuild({"--kernel", "k", "--ramdisk", "r", "--second", "s", "-o", "good.img"}), 0);
+    const QByteArray good = readFile(ws.file("good.img"));
+    ASSERT_EQ(good.size(), 2048 * 7); // header, 3 kernel pages, 2 ramdisk pages, second stage
+
+    auto with = [&](qsizetype at, uint32_t v) {
+        QByteArray b = good;
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char(v >> (8 * i));
+        return b;
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int rc;
+    };
+    const Case cases[] = {
+        {"bad magic", QByteArray("ANDROID?") + good.mid(8), BOOTIMG_ERR_MAGIC},
+        {"empty file", QByteArray(), BOOTIMG_ERR_MAGIC},
+        {"header cut short", good.left(607), BOOTIMG_ERR_MAGIC},
+        {"page size 0", with(36, 0), BOOTIMG_ERR_PAGESIZE},
+        {"page size 3000", with(36, 3000), BOOTIMG_ERR_PAGESIZE},
+        {"page size 1024", with(36, 1024), BOOTIMG_ERR_PAGESIZE},
+        {"page size 131072", with(36, 131072), BOOTIMG_ERR_PAGESIZE},
+        {"kernel past the end", with(8, 5000 + 4 * 2048), BOOTIMG_ERR_TRUNCATED},
+        {"kernel size 0xffffffff", with(8, 0xffffffffu), BOOTIMG_ERR_TRUNCATED},
+        {"ramdisk size 0xffffffff", with(16, 0xffffffffu), BOOTIMG_ERR_TRUNCATED},
+        {"second past the end", with(24, 2049), BOOTIMG_ERR_TRUNCATED},
+        {"file cut inside the second stage", good.left(6 * 2048 + 99), BOOTIMG_ERR_TRUNCATED},
+        {"page 65536 on a small file", with(36, 65536), BOOTIMG_ERR_TRUNCATED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(ws.file("bad.img"), c.bytes));
+        const QString out = ws.file(QStringLiteral("out_") + QString::number(&c - cases));
+        QDir().mkpath(out);
+        std::string printed, err;
+        EXPECT_EQ(runUnpack(ws.file("bad.img"), out, &printed, &err), c.rc);
+        EXPECT_TRUE(folderEntries(out).isEmpty()) << str(folderEntries(out).join(' '));
+        EXPECT_TRUE(printed.empty());
+        EXPECT_EQ(err.rfind("error: ", 0), 0u) << err;
+    }
+    // The image as the builder wrote it, cut right after the second stage, is complete.
+    ASSERT_TRUE(writeFile(ws.file("cut.img"), good.left(6 * 2048 + 100)));
+    QDir().mkpath(ws.file("cut"));
+    EXPECT_EQ(runUnpack(ws.file("cut.img"), ws.file("cut")), 0);
+    EXPECT_EQ(readFile(ws.file("cut/kernel.dtb")), patternBytes(100, 3));
+    EXPECT_EQ(runUnpack(ws.file("nothing.img"), ws.file("cut")), BOOTIMG_ERR_OPEN);
+}
