@@ -64,6 +64,8 @@ struct PruneCase
     QStringList removed;  // month folders that must go
 };
 
+void PrintTo(const PruneCase &c, std::ostream *os) { *os << c.name; }
+
 class RunLogPruning : public ::testing::TestWithParam<PruneCase>
 {};
 
