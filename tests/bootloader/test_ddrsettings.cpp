@@ -1,0 +1,289 @@
+// DDR settings: the three layouts against their descriptors, loading, writing
+// back, export and import.
+
+#include "bootfixtures.h"
+#include "bootloader/ascsetting.h"
+#include "bootloader/ddrsettings.h"
+#include "testsupport.h"
+
+#include <QFile>
+
+namespace {
+
+const QString kDdr = QStringLiteral("tmp/level1/DDR.USB");
+
+// A DDR image of the given chip and version in the workspace, with the
+// sample settings; returns its bytes.
+QByteArray makeDdrImage(uint32_t chip, uint32_t version, std::vector<uint8_t> settings = {})
+{
+    BootImageSpec spec;
+    spec.chip_type = chip;
+    spec.ddr_version = version;
+    spec.partitions = threeRowTable();
+    spec.ddr_settings = std::move(settings);
+    const QByteArray bytes = bootImageBytes(spec);
+    EXPECT_FALSE(bytes.isEmpty());
+    EXPECT_TRUE(writeFile(kDdr, bytes));
+    return bytes;
+}
+
+std::vector<DdrItem> loadItems(const DdrLayout **layout = nullptr)
+{
+    std::vector<DdrItem> items;
+    std::string error;
+    EXPECT_EQ(load_ddr_items(kDdr.toStdString(), items, layout, &error), DDR_OK) << error;
+    return items;
+}
+
+} // namespace
+
+// Each layout covers its bytes without gap or overlap, and its descriptor has
+// one item per field with a type text of the field's width.
+TEST(DdrLayouts, FieldsTileTheBlockAndMatchTheirDescriptors)
+{
+    TempWorkspace ws;
+    const struct
+    {
+        uint32_t chip, version;
+        size_t size, items;
+        const char *descriptor;
+    } cases[] = {
+        {34, 1, 128, 48, "./res/DDR/Version1.xml"},
+        {36, 1, 212, 72, "./res/DDR/Version1_1.xml"},
+        {36, 2, 216, 74, "./res/DDR/Version1_2.xml"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.descriptor);
+        const DdrLayout *layout = find_ddr_layout(c.chip, c.version);
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(layout->size, c.size);
+        EXPECT_STREQ(layout->descriptor, c.descriptor);
+        ASSERT_EQ(layout->fields.size(), c.items);
+        uint32_t next = 0;
+        for (const DdrField &f : layout->fields) {
+            EXPECT_EQ(f.offset, next);
+            next = f.offset + f.width * f.count;
+        }
+        EXPECT_EQ(next, c.size);
+
+        std::vector<DdrItem> items;
+        std::string error;
+        ASSERT_EQ(parse_ddr_items(c.descriptor, false, items, &error), DDR_OK) << error;
+        ASSERT_EQ(items.size(), c.items);
+        for (size_t k = 0; k < items.size(); ++k) {
+            SCOPED_TRACE(items[k].name);
+            const DdrField &f = layout->fields[k];
+            const std::string expectedType = f.count > 1 ? "unsigned short[4]"
+                                             : f.width == 4 ? "unsigned int"
+                                                            : "unsigned short";
+            EXPECT_EQ(items[k].type, expectedType);
+            EXPECT_TRUE(items[k].showMode >= 1 && items[k].showMode <= 3);
+            EXPECT_FALSE(items[k].description.empty());
+            EXPECT_EQ(items[k].description.back(), '\n');
+        }
+    }
+    EXPECT_EQ(find_ddr_layout(34, 2), nullptr);
+    EXPECT_EQ(find_ddr_layout(35, 1), nullptr);
+}
+
+TEST(DdrLayouts, WidthCodesAndDescriptionText)
+{
+    EXPECT_EQ(ddr_width_code("unsigned int"), 1);
+    EXPECT_EQ(ddr_width_code("unsigned short"), 2);
+    EXPECT_EQ(ddr_width_code("unsigned short[4]"), 2);
+    EXPECT_EQ(ddr_width_code("unsigned char"), 0);
+    EXPECT_EQ(ddr_width_code(" unsigned int"), 0);
+    EXPECT_EQ(ddr_description_text("\n   first line\n\n \t second\r\n   \n"), "first line\nsecond\n");
+    EXPECT_EQ(ddr_description_text(""), "");
+}
+
+TEST(DdrSettings, Chip36Version2LoadsSeventyFourItemsFromTheirFields)
+{
+    TempWorkspace ws;
+    std::vector<uint8_t> settings = sample_ddr_settings(36, 2);
+    settings[212] = 0x34, settings[213] = 0x12; // item 72
+    settings[214] = 0xcd, settings[215] = 0xab; // item 73
+    settings[0] = 0x90, settings[1] = 0x01, settings[2] = 0, settings[3] = 0; // item 0: 400
+    makeDdrImage(36, 2, settings);
+
+    const DdrLayout *layout = nullptr;
+    const std::vector<DdrItem> items = loadItems(&layout);
+    ASSERT_EQ(items.size(), 74u);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->size, 216u);
+    EXPECT_EQ(items[0].value, 400u);
+    EXPECT_EQ(items[72].value, 0x1234u);
+    EXPECT_EQ(items[73].value, 0xabcdu);
+    EXPECT_EQ(items[7].value, 5u + 3 * 7); // a u16 at 28, as the sample wrote it
+
+    // Loading again gives the same list, never a doubled one.
+    std::vector<DdrItem> again = items;
+    ASSERT_EQ(load_ddr_items(kDdr.toStdString(), again), DDR_OK);
+    EXPECT_EQ(again.size(), 74u);
+}
+
+TEST(DdrSettings, Chip34LoadsItsArrayItemAsOneValueButIsNeverWritten)
+{
+    TempWorkspace ws;
+    std::vector<uint8_t> settings(128, 0);
+    const uint8_t lanes[8] = {0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00};
+    std::copy(lanes, lanes + 8, settings.begin() + 84);
+    const QByteArray before = makeDdrImage(34, 1, settings);
+
+    std::vector<DdrItem> items = loadItems();
+    ASSERT_EQ(items.size(), 48u);
+    EXPECT_EQ(items[38].type, "unsigned short[4]");
+    EXPECT_EQ(items[38].value, 0x0004000300020001u);
+
+    items[5].value = 1;
+    EXPECT_EQ(write_ddr_items(kDdr.toStdString(), items), DDR_WRONG_LAYOUT);
+    EXPECT_EQ(readFile(kDdr), before);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("tmp/usbDDrSet.para")));
+}
+
+TEST(DdrSettings, OtherChipsAndVersionsHaveNoItems)
+{
+    TempWorkspace ws;
+    makeDdrImage(35, 2);
+    const DdrLayout *layout = reinterpret_cast<const DdrLayout *>(1);
+    EXPECT_TRUE(loadItems(&layout).empty());
+    EXPECT_EQ(layout, nullptr);
+    std::vector<DdrItem> items;
+    EXPECT_EQ(load_ddr_items("tmp/level1/missing.usb", items), DDR_OPEN_FAILED);
+}
+
+// A changed item rewrites the whole block; only that field's bytes differ.
+TEST(DdrSettings, WritingAChangedItemRewritesOnlyItsField)
+{
+    TempWorkspace ws;
+    for (uint32_t version : {1u, 2u}) {
+        SCOPED_TRACE(version);
+        std::vector<uint8_t> settings = sample_ddr_settings(36, version);
+        settings[16] = 0x10, settings[17] = 0, settings[18] = 0, settings[19] = 0; // item 4, a u32
+        const QByteArray before = makeDdrImage(36, version, settings);
+        std::vector<DdrItem> items = loadItems();
+        ASSERT_EQ(items[4].value, 0x10u);
+        items[4].value = 0x18;
+        ASSERT_EQ(write_ddr_items(kDdr.toStdString(), items), DDR_OK);
+        const QByteArray after = readFile(kDdr);
+        EXPECT_EQ(differingBytes(before, after), std::vector<qsizetype>{0x600 + 16});
+        EXPECT_EQ(leAt(after, 0x600 + 16, 4), 0x18u);
+        const QByteArray para = readFile(QStringLiteral("tmp/usbDDrSet.para"));
+        EXPECT_EQ(para.size(), 32 + qsizetype(find_ddr_layout(36, version)->size));
+        EXPECT_EQ(para.mid(32), after.mid(0x600, para.size() - 32));
+    }
+}
+
+// A list that does not fit the image's layout (for example loaded before the
+// image was replaced by one of another version) is not written.
+TEST(DdrSettings, ItemsOfAnotherLayoutAreNotWritten)
+{
+    TempWorkspace ws;
+    makeDdrImage(36, 2);
+    std::vector<DdrItem> items = loadItems();
+    const QByteArray version1 = makeDdrImage(36, 1);
+    EXPECT_EQ(write_ddr_items(kDdr.toStdString(), items), DDR_WRONG_LAYOUT);
+    EXPECT_EQ(readFile(kDdr), version1);
+}
+
+TEST(DdrSettings, DescriptorErrors)
+{
+    TempWorkspace ws;
+    makeDdrImage(36, 2);
+    std::vector<DdrItem> items(3);
+    std::string error;
+
+    ASSERT_TRUE(QFile::remove(QStringLiteral("res/DDR/Version1_2.xml")));
+    EXPECT_EQ(load_ddr_items(kDdr.toStdString(), items, nullptr, &error), DDR_FILE_NOT_FOUND);
+    EXPECT_TRUE(items.empty());
+
+    ASSERT_TRUE(writeFile(QStringLiteral("res/DDR/Version1_2.xml"), "<Version1><Item><Name>a</Name></Version1>"));
+    EXPECT_EQ(load_ddr_items(kDdr.toStdString(), items, nullptr, &error), DDR_PARSE_FAILED);
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(items.empty());
+
+    // Only <Item> children of a <Version1> document count; other elements are ignored.
+    ASSERT_TRUE(writeFile(QStringLiteral("other.xml"),
+                          "<Version1><Note/><Item><Name>a</Name><Type>unsigned short</Type><Show>3</Show>"
+                          "<Extra/></Item></Version1>"));
+    ASSERT_EQ(parse_ddr_items("other.xml", false, items), DDR_OK);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].widthCode, 2);
+    EXPECT_EQ(items[0].showMode, 3);
+    ASSERT_TRUE(writeFile(QStringLiteral("other.xml"), "<Version2><Item><Name>a</Name></Item></Version2>"));
+    ASSERT_EQ(parse_ddr_items("other.xml", false, items), DDR_OK);
+    EXPECT_TRUE(items.empty());
+}
+
+TEST(DdrSettings, ExportNeverReplacesAFileAndImportWritesTheSameBytesBack)
+{
+    TempWorkspace ws;
+    const QByteArray original = makeDdrImage(36, 2);
+    const std::vector<DdrItem> items = loadItems();
+    const std::string image = kDdr.toStdString();
+
+    ASSERT_TRUE(writeFile(QStringLiteral("taken.xml"), "keep me"));
+    EXPECT_EQ(export_ddr_items(image, items, "taken.xml"), DDR_SAVE_FAILED);
+    EXPECT_EQ(readFile(QStringLiteral("taken.xml")), QByteArray("keep me"));
+
+    ASSERT_EQ(export_ddr_items(image, items, "export.xml"), DDR_OK);
+    const QByteArray exported = readFile(QStringLiteral("export.xml"));
+    EXPECT_TRUE(exported.contains("\n   <Item>\n      <Name>ddr_clk</Name>"));
+    EXPECT_TRUE(exported.contains("<Value>" + QByteArray::number(qulonglong(items[0].value)) + "</Value>"));
+
+    // Wipe the settings, then import: the image gets its old bytes back.
+    std::vector<DdrItem> zeroed = items;
+    for (DdrItem &i : zeroed)
+        i.value = 0;
+    ASSERT_EQ(write_ddr_items(image, zeroed), DDR_OK);
+    ASSERT_NE(readFile(kDdr), original);
+
+    std::vector<DdrItem> imported;
+    std::string error;
+    ASSERT_EQ(read_ddr_import(image, "export.xml", zeroed, imported, &error), DDR_OK) << error;
+    ASSERT_EQ(write_ddr_items(image, imported), DDR_OK);
+    EXPECT_EQ(readFile(kDdr), original);
+
+    // No layout, no export; nothing is left behind.
+    makeDdrImage(35, 1);
+    EXPECT_EQ(export_ddr_items(image, items, "none.xml"), DDR_SAVE_FAILED);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("none.xml")));
+}
+
+// A settings file that does not belong to the current list is refused as a
+// whole and the image is not touched.
+TEST(DdrSettings, ImportRefusesFilesOfAnotherType)
+{
+    TempWorkspace ws;
+    makeDdrImage(36, 2);
+    const std::vector<DdrItem> items = loadItems();
+    const std::string image = kDdr.toStdString();
+    ASSERT_EQ(export_ddr_items(image, items, "good.xml"), DDR_OK);
+    const QByteArray good = readFile(QStringLiteral("good.xml"));
+    const QByteArray thirdName = "<Name>" + QByteArray::fromStdString(items[2].name) + "</Name>";
+    const QByteArray lastItem = good.mid(good.lastIndexOf("<Item>"), good.lastIndexOf("</Item>") + 7 - good.lastIndexOf("<Item>"));
+    const QByteArray firstValue = "<Value>" + QByteArray::number(qulonglong(items[0].value)) + "</Value>";
+
+    const struct
+    {
+        const char *what;
+        QByteArray content;
+        int expected;
+    } cases[] = {
+        {"third item renamed", QByteArray(good).replace(thirdName, "<Name>renamed</Name>"), DDR_NOT_SAME_TYPE},
+        {"one item fewer", QByteArray(good).replace(lastItem, ""), DDR_NOT_SAME_TYPE},
+        {"value not decimal", QByteArray(good).replace(firstValue, "<Value>0x10</Value>"), DDR_NOT_SAME_TYPE},
+        {"value too wide", QByteArray(good).replace(firstValue, "<Value>4294967296</Value>"), DDR_NOT_SAME_TYPE},
+        {"not well-formed", good.left(good.size() / 2), DDR_PARSE_FAILED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.content, good);
+        ASSERT_TRUE(writeFile(QStringLiteral("bad.xml"), c.content));
+        std::vector<DdrItem> imported(1);
+        EXPECT_EQ(read_ddr_import(image, "bad.xml", items, imported), c.expected);
+        EXPECT_TRUE(imported.empty());
+    }
+    std::vector<DdrItem> imported;
+    EXPECT_EQ(read_ddr_import(image, "absent.xml", items, imported), DDR_FILE_NOT_FOUND);
+}
