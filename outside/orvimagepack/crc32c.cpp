@@ -1,0 +1,182 @@
+#include "crc32c.h"
+
+#include <array>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#define IW_CRC32C_X86 1
+#endif
+
+namespace orvpkg {
+namespace {
+
+constexpr uint32_t kPoly = 0x82F63B78u;
+
+// Slicing-by-8 tables for machines without the CRC32 instruction.
+struct SoftTables
+{
+    uint32_t t[8][256];
+    SoftTables()
+    {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? (c >> 1) ^ kPoly : c >> 1;
+            t[0][n] = c;
+        }
+        for (uint32_t n = 0; n < 256; ++n)
+            for (int k = 1; k < 8; ++k)
+                t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xff];
+    }
+};
+
+const SoftTables &softTables()
+{
+    static const SoftTables tables;
+    return tables;
+}
+
+uint32_t crc32cSoft(uint32_t crc, const unsigned char *p, size_t n)
+{
+    const auto &t = softTables().t;
+    uint32_t c = ~crc;
+    while (n >= 8) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + 4, 4);
+        lo ^= c;
+        c = t[7][lo & 0xff] ^ t[6][(lo >> 8) & 0xff] ^ t[5][(lo >> 16) & 0xff] ^ t[4][lo >> 24]
+            ^ t[3][hi & 0xff] ^ t[2][(hi >> 8) & 0xff] ^ t[1][(hi >> 16) & 0xff] ^ t[0][hi >> 24];
+        p += 8;
+        n -= 8;
+    }
+    while (n--)
+        c = (c >> 8) ^ t[0][(c ^ *p++) & 0xff];
+    return ~c;
+}
+
+#ifdef IW_CRC32C_X86
+// The CRC32 instruction has a latency of three cycles but a throughput of one,
+// so three independent streams over adjacent blocks run about three times as
+// fast as one. The three partial checksums are then joined: a checksum
+// register advanced over `block` zero bytes is a linear function of the
+// register, kept as four byte-indexed tables (shift tables).
+constexpr size_t kLongBlock = 8192;
+constexpr size_t kShortBlock = 256;
+
+struct ShiftTable
+{
+    uint32_t t[4][256];
+};
+
+__attribute__((target("sse4.2"))) uint32_t advanceOverZeros(uint32_t reg, size_t count)
+{
+    uint64_t c = reg;
+    for (size_t i = 0; i < count; i += 8)
+        c = _mm_crc32_u64(c, 0);
+    return uint32_t(c);
+}
+
+ShiftTable makeShiftTable(size_t block)
+{
+    uint32_t basis[32];
+    for (int b = 0; b < 32; ++b)
+        basis[b] = advanceOverZeros(1u << b, block);
+    ShiftTable s;
+    for (int k = 0; k < 4; ++k) {
+        for (int v = 0; v < 256; ++v) {
+            uint32_t r = 0;
+            for (int b = 0; b < 8; ++b)
+                if ((v >> b) & 1)
+                    r ^= basis[k * 8 + b];
+            s.t[k][v] = r;
+        }
+    }
+    return s;
+}
+
+inline uint32_t shift(const ShiftTable &s, uint32_t reg)
+{
+    return s.t[0][reg & 0xff] ^ s.t[1][(reg >> 8) & 0xff] ^ s.t[2][(reg >> 16) & 0xff] ^ s.t[3][reg >> 24];
+}
+
+struct HardTables
+{
+    ShiftTable longShift = makeShiftTable(kLongBlock);
+    ShiftTable shortShift = makeShiftTable(kShortBlock);
+};
+
+inline uint64_t load64(const unsigned char *p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+template <size_t Block>
+__attribute__((target("sse4.2"))) inline uint64_t threeWay(uint64_t c0, const unsigned char *&p, size_t &n,
+                                                           const ShiftTable &s)
+{
+    while (n >= 3 * Block) {
+        uint64_t c1 = 0, c2 = 0;
+        const unsigned char *end = p + Block;
+        do {
+            c0 = _mm_crc32_u64(c0, load64(p));
+            c1 = _mm_crc32_u64(c1, load64(p + Block));
+            c2 = _mm_crc32_u64(c2, load64(p + 2 * Block));
+            p += 8;
+        } while (p < end);
+        c0 = shift(s, uint32_t(c0)) ^ uint32_t(c1);
+        c0 = shift(s, uint32_t(c0)) ^ uint32_t(c2);
+        p += 2 * Block;
+        n -= 3 * Block;
+    }
+    return c0;
+}
+
+__attribute__((target("sse4.2"))) uint32_t crc32cHard(uint32_t crc, const unsigned char *p, size_t n)
+{
+    static const HardTables tables;
+    uint64_t c = ~crc;
+    while (n && (reinterpret_cast<uintptr_t>(p) & 7)) {
+        c = _mm_crc32_u8(uint32_t(c), *p++);
+        --n;
+    }
+    c = threeWay<kLongBlock>(c, p, n, tables.longShift);
+    c = threeWay<kShortBlock>(c, p, n, tables.shortShift);
+    while (n >= 8) {
+        c = _mm_crc32_u64(c, load64(p));
+        p += 8;
+        n -= 8;
+    }
+    while (n--)
+        c = _mm_crc32_u8(uint32_t(c), *p++);
+    return ~uint32_t(c);
+}
+
+bool haveHardware()
+{
+    static const bool have = __builtin_cpu_supports("sse4.2");
+    return have;
+}
+#endif
+
+} // namespace
+
+uint32_t crc32c(uint32_t crc, const void *data, size_t length)
+{
+    const auto *p = static_cast<const unsigned char *>(data);
+#ifdef IW_CRC32C_X86
+    if (haveHardware())
+        return crc32cHard(crc, p, length);
+#endif
+    return crc32cSoft(crc, p, length);
+}
+
+uint32_t crc32cPortable(uint32_t crc, const void *data, size_t length)
+{
+    return crc32cSoft(crc, static_cast<const unsigned char *>(data), length);
+}
+
+} // namespace orvpkg
