@@ -53,6 +53,14 @@ QString diffTrees(const QString &a, const QString &b)
     return QStringLiteral("diff -r %1 %2 (exit %3):\n").arg(a, b).arg(r.exitCode) + QString::fromLocal8Bit(r.output);
 }
 
+const char *const kSampleLinks[] = {
+    "tool bin/ sh 0 0 41471",
+    "/system/app/Launcher/with/a/target/longer/than/sixty/bytes/Launcher.apk bin/ longlink 0 0 41471",
+    "etc/build.prop / prop 0 0 41471",
+    "../../leaf d0/d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/d11/ up 0 0 41471",
+    nullptr,
+};
+
 void writeSampleTree(const QString &root)
 {
     auto pattern = [](int size, int seed) {
@@ -89,6 +97,14 @@ void writeSampleTree(const QString &root)
         holes.write(pattern(5000, 6));
         holes.close();
     }
+    // Symbolic links: short targets (kept in the inode), a long one (kept in
+    // a block), one in the root, one deep down.
+    QFile::link(QStringLiteral("tool"), root + QStringLiteral("/bin/sh"));
+    QFile::link(QStringLiteral("/system/app/Launcher/with/a/target/longer/than/sixty/bytes/Launcher.apk"),
+                root + QStringLiteral("/bin/longlink"));
+    QFile::link(QStringLiteral("etc/build.prop"), root + QStringLiteral("/prop"));
+    QFile::link(QStringLiteral("../../leaf"), deep + QStringLiteral("/up"));
+
     // A file that ends in a hole.
     QFile tail(root + QStringLiteral("/tailhole.bin"));
     if (tail.open(QIODevice::WriteOnly)) {

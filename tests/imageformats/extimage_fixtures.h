@@ -37,8 +37,10 @@ QString diffTrees(const QString &a, const QString &b);
 
 // Writes a tree of every kind the extractor must copy faithfully: nested and
 // deep folders, empty, small, 5000-byte and multi-block files, a file with a
-// hole, non-ASCII names and files whose names need care (blanks).
+// hole, non-ASCII names and files whose names need care (blanks), and
+// symbolic links (kSampleLinks lists them as the link list has them).
 void writeSampleTree(const QString &root);
+extern const char *const kSampleLinks[];
 
 // A hand-written sparse image, chunk by chunk.
 struct SparseBuilder

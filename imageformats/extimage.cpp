@@ -1,0 +1,650 @@
+#include "imageformats/extimage.h"
+
+#include "imageformats/extimage_p.h"
+#include "imageformats/extvolume.h"
+#include "imageformats/rangecopy.h"
+#include "imageformats/treemetadata.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------
+// The extraction log
+
+namespace {
+
+std::mutex logMutex;
+std::FILE *logFile = nullptr;
+
+} // namespace
+
+bool ExtractLog::open()
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    if (logFile)
+        std::fclose(logFile);
+    logFile = std::fopen("ext2explorelog.log", "w+");
+    return logFile != nullptr;
+}
+
+void ExtractLog::close()
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    if (logFile)
+        std::fclose(logFile);
+    logFile = nullptr;
+}
+
+bool ExtractLog::isOpen()
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    return logFile != nullptr;
+}
+
+void ExtractLog::message(const char *format, ...)
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    if (!logFile)
+        return;
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    std::fputs(buffer, logFile);
+    std::fflush(logFile);
+}
+
+ProgressListener::~ProgressListener() = default;
+
+// ---------------------------------------------------------------------------
+// The tree copy
+
+namespace {
+
+using ext::Inode;
+using ext::Status;
+
+// Deeper trees are cut off (and logged): host paths have limits, and the
+// recursion keeps one open folder per level.
+constexpr int kMaxDepth = 200;
+
+// A set of inode numbers that costs memory only for the ranges in use.
+class InodeSet
+{
+public:
+    // Adds n; false when it was already there.
+    bool insert(std::uint32_t n)
+    {
+        auto &page = pages[n >> 15];
+        std::uint64_t &word = page[(n >> 6) & 511];
+        const std::uint64_t bit = std::uint64_t(1) << (n & 63);
+        if (word & bit)
+            return false;
+        word |= bit;
+        return true;
+    }
+
+private:
+    std::unordered_map<std::uint32_t, std::array<std::uint64_t, 512>> pages;
+};
+
+bool unsafeName(const std::string &name)
+{
+    return name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos
+           || name.find('\0') != std::string::npos;
+}
+
+// Shows a raw name in the log without its control bytes.
+std::string printable(const std::string &name)
+{
+    std::string out;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            char b[5];
+            std::snprintf(b, sizeof b, "\\x%02X", unsigned(c));
+            out += b;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+class TreeCopy
+{
+public:
+    TreeCopy(ext::Volume &volume, int imageFd, const std::string &destination, ProgressListener *listener)
+        : vol(volume)
+        , image(imageFd)
+        , dest(destination)
+        , listener(listener)
+    {
+    }
+
+    ~TreeCopy()
+    {
+        if (linkList)
+            std::fclose(linkList);
+        if (fsConfig)
+            std::fclose(fsConfig);
+        if (rootFd >= 0)
+            ::close(rootFd);
+    }
+
+    int run(const Inode &root);
+
+private:
+    bool readInode(std::uint32_t n, Inode &inode);
+    void copyDir(const Inode &dir, std::uint32_t parent, int dirFd, const std::string &name,
+                 const std::string &parentPath, const std::string &rel, int depth);
+    bool writeFile(const Inode &file, int dirFd, const std::string &name, const std::string &hostPath,
+                   const std::string &rel);
+    void recordLink(const Inode &link, const std::string &dirRel, const std::string &name);
+    void recordConfig(const Inode &inode, const std::string &rel);
+    bool linkTarget(const Inode &link, std::string &target);
+    void problem() { ++problems; }
+    void abort(Status st)
+    {
+        if (!aborted) {
+            aborted = true;
+            abortStatus = st;
+        }
+    }
+    FILE *openInRoot(const char *name, int flags);
+
+    ext::Volume &vol;
+    int image;
+    std::string dest;
+    ProgressListener *listener;
+    int rootFd = -1;
+    std::FILE *linkList = nullptr;
+    std::FILE *fsConfig = nullptr;
+    InodeSet foldersSeen;
+    std::unordered_map<std::uint32_t, std::string> linkedFiles; // inode -> path of its first copy
+    int problems = 0;
+    bool aborted = false;
+    Status abortStatus = Status::Ok;
+};
+
+FILE *TreeCopy::openInRoot(const char *name, int flags)
+{
+    const int fd = ::openat(rootFd, name, flags | O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return nullptr;
+    FILE *f = ::fdopen(fd, (flags & O_APPEND) ? "a" : "w");
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
+bool TreeCopy::readInode(std::uint32_t n, Inode &inode)
+{
+    if (!vol.readInode(n, inode))
+        return false;
+    if (inode.size == 0)
+        ExtractLog::message("Inode %u with file size 0\n", n);
+    return true;
+}
+
+int TreeCopy::run(const Inode &root)
+{
+    if (root.isDir()) {
+        // The destination itself may be given through a link; below it
+        // nothing is followed.
+        std::string partial;
+        for (std::size_t i = 0; i <= dest.size(); ++i) {
+            if (i == dest.size() || dest[i] == '/') {
+                partial = dest.substr(0, i);
+                if (!partial.empty())
+                    ::mkdir(partial.c_str(), 0755);
+            }
+        }
+        rootFd = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd < 0) {
+            ExtractLog::message("Error creating folder %s: %s\n", dest.c_str(), std::strerror(errno));
+            return ExtractDestinationError;
+        }
+        fsConfig = openInRoot(kFsConfigName, O_TRUNC);
+        if (!fsConfig) {
+            ExtractLog::message("Error creating file %s/%s.\n", dest.c_str(), kFsConfigName);
+            problem();
+        }
+        foldersSeen.insert(root.number);
+        recordConfig(root, "");
+        const int fd = ::dup(rootFd);
+        copyDir(root, root.number, fd, "", dest, "", 0);
+        ::close(fd);
+        if (listener)
+            listener->entryDone();
+    } else if (root.isFile()) {
+        ExtractLog::message("Creating File filename:%s\n", dest.c_str());
+        if (!writeFile(root, AT_FDCWD, dest, dest, ""))
+            problem();
+        if (listener)
+            listener->entryDone();
+    }
+    if (fsConfig && (std::fflush(fsConfig) != 0 || std::ferror(fsConfig))) {
+        ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), kFsConfigName);
+        problem();
+    }
+    if (linkList && (std::fflush(linkList) != 0 || std::ferror(linkList))) {
+        ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), kLinkListName);
+        problem();
+    }
+    if (aborted) {
+        if (abortStatus == Status::OverBudget) {
+            ExtractLog::message("The image asks for more data than it holds; the extraction was stopped.\n");
+            return ExtractDamaged;
+        }
+        return ExtractDamaged;
+    }
+    return problems ? ExtractWithErrors : ExtractOk;
+}
+
+void TreeCopy::copyDir(const Inode &dir, std::uint32_t parent, int dirFd, const std::string &name,
+                       const std::string &parentPath, const std::string &rel, int depth)
+{
+    ExtractLog::message("Creating Folder %s as %s\n", name.c_str(), parentPath.c_str());
+    const std::string hostPath = name.empty() ? parentPath : parentPath + "/" + name;
+    ext::DirCursor cursor(vol, dir);
+    ext::DirEntry entry;
+    while (!aborted && cursor.next(entry)) {
+        // "." and ".." are expected, pointing at the folder and its parent;
+        // any other such entry is damage (or a trap), and never followed.
+        if ((entry.name == "." && entry.inode == dir.number) || (entry.name == ".." && entry.inode == parent))
+            continue;
+        if (unsafeName(entry.name)) {
+            ExtractLog::message("Skipping an entry with an unsafe name in %s: \"%s\" (inode %u)\n",
+                                hostPath.c_str(), printable(entry.name).c_str(), entry.inode);
+            problem();
+            continue;
+        }
+        if (rel.empty() && (entry.name == kLinkListName || entry.name == kFsConfigName)) {
+            ExtractLog::message("Skipping %s/%s: the name is reserved for the tree's own records\n", hostPath.c_str(),
+                                entry.name.c_str());
+            problem();
+            continue;
+        }
+        Inode child;
+        if (!readInode(entry.inode, child)) {
+            ExtractLog::message("Error reading Inode %u parent inode %u.\n", entry.inode, dir.number);
+            ExtractLog::message("%s\n", vol.err.c_str());
+            problem();
+            continue;
+        }
+        ExtractLog::message("child file_name:%s i_mode:0x%x\n", printable(entry.name).c_str(), unsigned(child.mode));
+        const std::string childRel = rel.empty() ? entry.name : rel + "/" + entry.name;
+        if (child.isDir()) {
+            if (!foldersSeen.insert(child.number)) {
+                ExtractLog::message("Skipping folder %s/%s: inode %u was already copied (a folder loop)\n",
+                                    hostPath.c_str(), printable(entry.name).c_str(), child.number);
+                problem();
+                continue;
+            }
+            if (depth + 1 > kMaxDepth) {
+                ExtractLog::message("Skipping folder %s/%s: more than %d levels deep\n", hostPath.c_str(),
+                                    printable(entry.name).c_str(), kMaxDepth);
+                problem();
+                continue;
+            }
+            if (::mkdirat(dirFd, entry.name.c_str(), 0755) != 0 && errno != EEXIST) {
+                ExtractLog::message("Error creating folder %s/%s: %s\n", hostPath.c_str(), entry.name.c_str(),
+                                    std::strerror(errno));
+                problem();
+                continue;
+            }
+            const int fd = ::openat(dirFd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
+                ExtractLog::message("Error creating folder %s/%s: %s\n", hostPath.c_str(), entry.name.c_str(),
+                                    std::strerror(errno));
+                problem();
+                continue;
+            }
+            recordConfig(child, childRel);
+            copyDir(child, dir.number, fd, entry.name, hostPath, childRel, depth + 1);
+            ::close(fd);
+            ExtractLog::message("copy flag2\n");
+        } else if (child.isFile()) {
+            ExtractLog::message("copy flag4\n");
+            ExtractLog::message("Creating File filetosave:%s/ file_name:%s\n", hostPath.c_str(),
+                                entry.name.c_str());
+            recordConfig(child, childRel);
+            if (!writeFile(child, dirFd, entry.name, hostPath + "/" + entry.name, childRel))
+                problem();
+        } else if (child.isLink()) {
+            recordConfig(child, childRel);
+            recordLink(child, rel, entry.name);
+        } else {
+            ExtractLog::message("Skipping %s/%s: not a file, folder or link (mode 0x%x)\n", hostPath.c_str(),
+                                entry.name.c_str(), unsigned(child.mode));
+        }
+    }
+    if (cursor.status() != Status::Ok) {
+        ExtractLog::message("%s\n", cursor.error().c_str());
+        problem();
+        if (cursor.status() == Status::OverBudget)
+            abort(Status::OverBudget);
+    }
+    ExtractLog::message("copy flag6\n");
+}
+
+bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, const std::string &hostPath,
+                         const std::string &rel)
+{
+    // A file with several names becomes one host file with several names:
+    // faithful, and a crafted image cannot multiply its data that way.
+    if (file.linksCount > 1 && rootFd >= 0) {
+        const auto found = linkedFiles.find(file.number);
+        if (found != linkedFiles.end()) {
+            ::unlinkat(dirFd, name.c_str(), 0);
+            if (::linkat(rootFd, found->second.c_str(), dirFd, name.c_str(), 0) == 0)
+                return true;
+        }
+    }
+    if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) {
+        ExtractLog::message("Error creating file %s. %s\n", hostPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        ExtractLog::message("Error creating file %s. %s\n", hostPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    const std::uint32_t bs = vol.blockSize();
+    std::uint64_t size = file.size;
+    bool ok = true;
+    if (size > vol.maxFileSize(file)) {
+        ExtractLog::message("File %s claims %llu bytes, more than its block map can hold; cut to %llu\n",
+                            hostPath.c_str(), static_cast<unsigned long long>(size),
+                            static_cast<unsigned long long>(vol.maxFileSize(file)));
+        size = vol.maxFileSize(file);
+        ok = false;
+    }
+    if (file.flags & ext::kFlagInlineData) {
+        std::vector<unsigned char> data;
+        if (vol.inlineData(file, data) != Status::Ok) {
+            ExtractLog::message("Error reading file %s: %s\n", hostPath.c_str(), vol.err.c_str());
+            ok = false;
+        } else if (!rangecopy::writeExact(fd, 0, data.data(), data.size())) {
+            ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(errno));
+            ok = false;
+        }
+    } else {
+        const std::uint64_t fullBlocks = size / bs;
+        std::uint64_t written = 0;
+        bool copyFailed = false;
+        const Status st = vol.forEachRun(file, (size + bs - 1) / bs, [&](const ext::Run &r) {
+            if (r.uninitialised)
+                return true; // allocated but never written: zeros, so a hole
+            const std::uint64_t start = r.logical * bs;
+            const std::uint64_t bytes = std::min<std::uint64_t>(r.count * bs, size - start);
+            if (!vol.charge(r.count)) {
+                vol.err = "the image asks for more data than its size allows";
+                abort(Status::OverBudget);
+                copyFailed = true;
+                return false;
+            }
+            std::string why;
+            if (rangecopy::copyRange(image, vol.offset() + r.physical * bs, fd, start, bytes, &why)
+                != rangecopy::Result::Ok) {
+                vol.err = "block " + std::to_string(r.physical) + ": " + why;
+                copyFailed = true;
+                return false;
+            }
+            written += r.count;
+            if (listener)
+                listener->progress(name, std::min(written, fullBlocks), fullBlocks);
+            return true;
+        });
+        if (st != Status::Ok || copyFailed) {
+            // The file stays as far as it was written, so its damage shows.
+            ExtractLog::message("Error reading file %s: %s\n", hostPath.c_str(), vol.err.c_str());
+            if (st == Status::OverBudget)
+                abort(Status::OverBudget);
+            ::close(fd);
+            return false;
+        }
+        // Holes, trailing ones included, are left unwritten.
+        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+            ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(errno));
+            ok = false;
+        }
+    }
+    if (::close(fd) != 0) {
+        ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(errno));
+        ok = false;
+    }
+    if (ok && file.linksCount > 1 && rootFd >= 0 && !rel.empty())
+        linkedFiles.emplace(file.number, rel);
+    return ok;
+}
+
+bool TreeCopy::linkTarget(const Inode &link, std::string &target)
+{
+    const std::uint32_t bs = vol.blockSize();
+    if (link.flags & ext::kFlagInlineData) {
+        std::vector<unsigned char> data;
+        if (vol.inlineData(link, data) != Status::Ok)
+            return false;
+        target.assign(data.begin(), data.end());
+        return true;
+    }
+    const std::uint64_t attrBlocks = link.fileAcl ? bs / 512 : 0;
+    const bool fast = link.size < sizeof link.block && !(link.flags & ext::kFlagExtents)
+                      && link.blocks512 <= attrBlocks;
+    if (fast) {
+        target.assign(reinterpret_cast<const char *>(link.block), std::size_t(link.size));
+        return true;
+    }
+    // Longer targets live in the link's first data block.
+    if (link.size > bs) {
+        vol.err = "link target of " + std::to_string(link.size) + " bytes is longer than a block";
+        return false;
+    }
+    std::uint64_t physical = 0;
+    const Status st = vol.forEachRun(link, 1, [&](const ext::Run &r) {
+        if (r.logical == 0 && !r.uninitialised)
+            physical = r.physical;
+        return false;
+    });
+    if (st != Status::Ok)
+        return false;
+    if (physical == 0) {
+        vol.err = "link target block is missing";
+        return false;
+    }
+    std::vector<unsigned char> block(bs);
+    if (!vol.charge(1) || !vol.readBlocks(physical, 1, block.data())) {
+        vol.err = "link target block " + std::to_string(physical) + " cannot be read";
+        return false;
+    }
+    target.assign(reinterpret_cast<const char *>(block.data()), std::size_t(link.size));
+    return true;
+}
+
+void TreeCopy::recordLink(const Inode &link, const std::string &dirRel, const std::string &name)
+{
+    std::string target;
+    if (!linkTarget(link, target)) {
+        ExtractLog::message("Error reading link %s/%s: %s\n", dirRel.c_str(), name.c_str(), vol.err.c_str());
+        problem();
+        return;
+    }
+    target = target.substr(0, target.find('\0'));
+    LinkListEntry e;
+    e.target = target;
+    e.dir = dirRel.empty() ? "/" : dirRel + "/";
+    e.name = name;
+    e.uid = link.uid;
+    e.gid = link.gid;
+    e.mode = link.mode;
+    ExtractLog::message("record a link,strTarget:%s, dir:%s, child->file_name:%s, uid:%lu, gid:%lu, mode:%lu\n",
+                        printable(target).c_str(), e.dir.c_str(), printable(name).c_str(), (unsigned long)e.uid,
+                        (unsigned long)e.gid, (unsigned long)e.mode);
+    std::string line;
+    if (!formatLinkListLine(e, line)) {
+        ExtractLog::message("Link %s%s cannot be listed: its target or name is empty or holds a line break\n",
+                            e.dir.c_str(), printable(name).c_str());
+        problem();
+        return;
+    }
+    if (!linkList) {
+        if (rootFd < 0 || !(linkList = openInRoot(kLinkListName, O_APPEND))) {
+            ExtractLog::message("Error creating file %s/%s.\n", dest.c_str(), kLinkListName);
+            problem();
+            return;
+        }
+    }
+    std::fputs(line.c_str(), linkList);
+}
+
+void TreeCopy::recordConfig(const Inode &inode, const std::string &rel)
+{
+    if (!fsConfig)
+        return;
+    FsConfigEntry e;
+    e.path = rel.empty() ? "/" : rel;
+    e.uid = inode.uid;
+    e.gid = inode.gid;
+    e.mode = inode.mode & 07777;
+    const Status st = vol.forEachXattr(inode, [&](int index, const std::string &name, const std::string &value) {
+        if (index != ext::kXattrSecurity)
+            return;
+        if (name == "selinux")
+            e.label = labelFromXattr(value);
+        else if (name == "capability")
+            e.capabilities = capabilitiesFromXattr(value);
+    });
+    if (st != Status::Ok) {
+        ExtractLog::message("Extended attributes of %s: %s\n", e.path.c_str(), vol.err.c_str());
+        problem();
+        if (st == Status::OverBudget)
+            abort(Status::OverBudget);
+    }
+    std::fputs(formatFsConfigLine(e).c_str(), fsConfig);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The reader
+
+ExtImageReader::ExtImageReader()
+    : d(new Impl)
+{
+}
+
+ExtImageReader::~ExtImageReader() = default;
+
+std::vector<std::string> ExtImageReader::volumeNames() const
+{
+    std::vector<std::string> names;
+    for (const auto &v : d->volumes)
+        names.push_back(v.name);
+    return names;
+}
+
+const std::vector<LvmVolumeGroup> &ExtImageReader::volumeGroups() const { return d->groups; }
+
+ExtImageReader::Impl::~Impl()
+{
+    for (int fd : fds)
+        ::close(fd);
+}
+
+bool ExtImageReader::Impl::mountVolume(int fd, std::uint64_t size, std::uint64_t firstSector, const std::string &name,
+                                       std::unique_ptr<ext::Volume> &out, ext::Inode &root)
+{
+    auto vol = std::make_unique<ext::Volume>(fd, firstSector, size);
+    if (!vol->mount()) {
+        if (vol->badMagic())
+            ExtractLog::message("Bad Super Block. The drive %s is not ext2 formatted.\n", name.c_str());
+        else
+            ExtractLog::message("Bad Super Block on %s: %s\n", name.c_str(), vol->error().c_str());
+        return false;
+    }
+    if (vol->incompatFeatures() & 0x1)
+        ExtractLog::message("File system compression is used which is not supported.\n");
+    if (vol->incompatFeatures() & 0x4)
+        ExtractLog::message("The journal holds changes that were never applied; they are not read.\n");
+    ExtractLog::message("Block size %u, inp %u, inodesize %u\n", vol->blockSize(), vol->inodesPerGroup(),
+                        vol->inodeSize());
+    if (!vol->readInode(ext::kRootInode, root)) {
+        ExtractLog::message("Cannot read the root of %s \n", name.c_str());
+        ExtractLog::message("%s\n", vol->error().c_str());
+        return false;
+    }
+    out = std::move(vol);
+    return true;
+}
+
+int ExtImageReader::extract(const std::string &imagePath, const std::string &destinationDir, ProgressListener *listener)
+{
+    if (imagePath.empty() || destinationDir.empty()) {
+        ExtractLog::message("source file name or destination dir is NULL\n");
+        return ExtractBadArguments;
+    }
+    try {
+        ++d->diskCounter;
+        const int fd = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            ExtractLog::message("Cannot open %s: %s\n", imagePath.c_str(), std::strerror(errno));
+            ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
+            return ExtractNoFilesystem;
+        }
+        d->fds.push_back(fd);
+        struct stat st{};
+        std::uint64_t size = 0;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            size = std::uint64_t(st.st_size);
+        } else {
+            const off_t end = ::lseek(fd, 0, SEEK_END);
+            size = end > 0 ? std::uint64_t(end) : 0;
+        }
+
+        unsigned char mbr[512];
+        const ssize_t got = ::pread(fd, mbr, sizeof mbr, 0);
+        if (got < 0) {
+            ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
+            return ExtractNoFilesystem;
+        }
+        if (got < ssize_t(sizeof mbr)) {
+            ExtractLog::message("Error Reading the MBR on %s \n", imagePath.c_str());
+            ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
+            return ExtractNoFilesystem;
+        }
+        if (mbr[510] == 0x55 && mbr[511] == 0xAA) {
+            d->walkPartitions(fd, size, mbr);
+            ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
+            return ExtractNoFilesystem;
+        }
+        ExtractLog::message("Partition Table Error on %s\n", imagePath.c_str());
+        ExtractLog::message("Invalid End of sector marker\n");
+        std::unique_ptr<ext::Volume> vol;
+        ext::Inode root;
+        if (!d->mountVolume(fd, size, 0, std::string(), vol, root)) {
+            ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
+            return ExtractNoFilesystem;
+        }
+        ExtractLog::message("Linux Partition found on disk %d partition %d\n", d->diskCounter, 0);
+        ext::Volume &v = *vol;
+        d->volumes.push_back({imagePath, std::move(vol)});
+        TreeCopy copy(v, fd, destinationDir, listener);
+        return copy.run(root);
+    } catch (const std::bad_alloc &) {
+        ExtractLog::message("Not enough Memory: the extraction of %s was stopped\n", imagePath.c_str());
+        return ExtractOutOfMemory;
+    }
+}

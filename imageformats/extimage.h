@@ -1,0 +1,130 @@
+#pragma once
+// ExtImageReader: copies the whole tree of an ext2/ext3/ext4 image into a
+// folder, read-only and without mounting.
+//
+// Directories and regular files are copied (holes stay holes, uninitialised
+// extents read as zeros, files linked more than once become host hard
+// links). Symbolic links cannot be kept as such in the work tree: each is
+// recorded in "orv_link_list" in the root of the copy, one line per link:
+//
+//   TARGET DIR NAME UID GID MODE        (MODE is the whole 16-bit mode, decimal)
+//
+// where DIR is the link's folder relative to the root with a trailing "/"
+// ("bin/", "xbin/sub/"), and "/" for the root itself.
+//
+// The owner, group, permission bits, file capabilities and SELinux label of
+// every folder, file and link are written to "orv_fs_config" in the root of
+// the copy, one line per entry:
+//
+//   PATH UID GID MODE CAPABILITIES LABEL
+//
+// PATH is relative to the root ("/" for the root itself), MODE the permission
+// bits in octal (four digits), CAPABILITIES the permitted set of the
+// security.capability attribute in hexadecimal (0 when none), LABEL the
+// security.selinux attribute ("-" when none). In PATH and LABEL a byte that
+// is a blank, a control character or "\" is written as "\" and three octal
+// digits. The image maker reads both files back.
+//
+// Every name taken from the image is checked before it is created: an empty
+// name, ".", "..", or one holding "/" or NUL is skipped and logged, and
+// nothing is ever written through a link or outside the destination. Every
+// step is logged to "ext2explorelog.log" (ExtractLog).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The extraction log, "ext2explorelog.log" in the current folder; one per
+// process. Messages are formatted printf-style, cut to 4095 characters,
+// written and flushed at once. Without open() messages are dropped.
+class ExtractLog
+{
+public:
+    static bool open();
+    static void close();
+    static bool isOpen();
+    static void message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+};
+
+// Optional listener for long extractions.
+class ProgressListener
+{
+public:
+    virtual ~ProgressListener();
+    // Blocks of fileName written so far, of its full blocks.
+    virtual void progress(const std::string &fileName, std::uint64_t blocksWritten, std::uint64_t totalBlocks) = 0;
+    // The root entry (the whole tree) is done.
+    virtual void entryDone() = 0;
+};
+
+// What extract() reports. Callers that only look at the log may ignore it.
+enum ExtractStatus {
+    ExtractOk = 0,                 // the whole tree was copied
+    ExtractWithErrors = 1,         // copied, but some entries were skipped or are incomplete (see the log)
+    ExtractBadArguments = -1,      // an empty image path or destination
+    ExtractNoFilesystem = -2,      // no ext2/3/4 filesystem to extract (including partitioned disks)
+    ExtractDestinationError = -3,  // the destination folder cannot be created or opened
+    ExtractDamaged = -4,           // the image asks for more work than its size allows; stopped
+    ExtractOutOfMemory = -5,       // memory ran out; stopped
+};
+
+// LVM2 volume groups found while walking a partitioned disk (logged only).
+struct LvmSegment
+{
+    std::uint64_t startExtent = 0;
+    std::uint64_t extentCount = 0;
+    std::vector<std::string> stripes; // physical volume names
+};
+
+struct LvmLogicalVolume
+{
+    std::string name;
+    std::string flags;
+    std::vector<LvmSegment> segments;
+};
+
+struct LvmPhysicalVolume
+{
+    std::string name;
+    std::uint64_t devSize = 0;
+    std::uint64_t peStart = 0;
+    std::uint64_t peCount = 0;
+};
+
+struct LvmVolumeGroup
+{
+    std::string name;
+    std::string pvUuid; // the label's 32-character identifier
+    std::uint64_t seqno = 0;
+    std::uint64_t extentSize = 0;
+    std::vector<LvmPhysicalVolume> physicalVolumes;
+    std::vector<LvmLogicalVolume> logicalVolumes;
+};
+
+// Parses LVM2 metadata text into volume groups (appended to groups), logging
+// what it finds. Returns the number of volume groups added.
+int parse_lvm_metadata(const std::string &text, const std::string &pvUuid, std::vector<LvmVolumeGroup> &groups);
+
+class ExtImageReader
+{
+public:
+    ExtImageReader();
+    ~ExtImageReader();
+    ExtImageReader(const ExtImageReader &) = delete;
+    ExtImageReader &operator=(const ExtImageReader &) = delete;
+
+    // Copies the tree of imagePath into destinationDir (created when
+    // missing). An image that starts with a partition table is walked and
+    // logged, not extracted.
+    int extract(const std::string &imagePath, const std::string &destinationDir, ProgressListener *listener = nullptr);
+
+    // Names of the volumes mounted so far ("/dev/sdb1", or the image path).
+    std::vector<std::string> volumeNames() const;
+    const std::vector<LvmVolumeGroup> &volumeGroups() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
