@@ -435,3 +435,34 @@ TEST(ExtReader, MissingArgumentsAndFiles)
     EXPECT_TRUE(log.startsWith("source file name or destination dir is NULL\n"));
     EXPECT_TRUE(log.contains("Error Reading the MBR on " + QFile::encodeName(ws.file(QStringLiteral("tiny.img")))));
 }
+
+TEST(ExtReader, CommandLineConvertsAndExtracts)
+{
+    TempWorkspace ws;
+    const QString tree = ws.file(QStringLiteral("tree"));
+    writeSampleTree(tree);
+    const QString raw = ws.file(QStringLiteral("fs.raw"));
+    ASSERT_EQ(makeExtImage(raw, tree, {}), QString());
+    const QString simg = ws.file(QStringLiteral("fs.simg"));
+    ASSERT_TRUE(runTool(QStringLiteral("img2simg"), {raw, simg}).ok());
+    const QString workdir = QStringLiteral("--workdir=") + ws.path();
+
+    const QString back = ws.file(QStringLiteral("back.raw"));
+    ProcessResult r = runTool(QStringLiteral("imagewright-cli"), {workdir, QStringLiteral("sparse2raw"), simg, back});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(readFile(back), readFile(raw));
+    const QString out = ws.file(QStringLiteral("out"));
+    r = runTool(QStringLiteral("imagewright-cli"), {workdir, QStringLiteral("ext-extract"), back, out});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(diffExtracted(tree, out), QString());
+    EXPECT_TRUE(QFileInfo::exists(ws.file(QStringLiteral("ext2explorelog.log"))));
+
+    // A raw image is not a sparse one, and a sparse one is not a filesystem.
+    r = runTool(QStringLiteral("imagewright-cli"), {workdir, QStringLiteral("sparse2raw"), raw, ws.file(QStringLiteral("x"))});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("image Convert to ext4 form failed!"));
+    r = runTool(QStringLiteral("imagewright-cli"), {workdir, QStringLiteral("ext-extract"), simg, ws.file(QStringLiteral("y"))});
+    EXPECT_EQ(r.exitCode, 1);
+    r = runTool(QStringLiteral("imagewright-cli"), {workdir, QStringLiteral("ext-extract"), raw});
+    EXPECT_EQ(r.exitCode, 2);
+}
