@@ -1,0 +1,640 @@
+// The parser's object model: modules, devices, properties and alternatives
+// built over the annotations of a loaded DTD file.
+
+#include "dtparser/analyze_dts.h"
+
+#include <new>
+
+namespace {
+
+template <typename T>
+void deleteAll(std::list<T *> &items)
+{
+    for (T *item : items)
+        delete item;
+    items.clear();
+}
+
+template <typename T>
+T *findByName(std::list<T *> &items, const std::string &name)
+{
+    for (T *item : items) {
+        const std::string *n = item->getName();
+        if (n && *n == name)
+            return item;
+    }
+    return nullptr;
+}
+
+// Modules and devices are found by the name of their self property.
+template <typename T>
+T *findBySelfName(std::list<T *> &items, const std::string &name)
+{
+    for (T *item : items) {
+        prop *self = item->getSelf();
+        const std::string *n = self ? self->getName() : nullptr;
+        if (n && *n == name)
+            return item;
+    }
+    return nullptr;
+}
+
+const char *kindWord(int type)
+{
+    switch (type) {
+    case DTD_MODULE: return "MODULE";
+    case DTD_DEVICE: return "DEVICE";
+    case DTD_PROP_U32: return "U32";
+    case DTD_PROP_STR: return "STR";
+    case DTD_PROP_CHOICE: return "CHOICE";
+    case DTD_MATCH: return "MATCH";
+    default: return "unknown";
+    }
+}
+
+// "dtd_node[name=val @id] " for a choice or match, "dtd_node[val @id] " otherwise.
+void printAnnotationShort(const dtd_node *n)
+{
+    if (n->type == DTD_PROP_CHOICE || n->type == DTD_MATCH)
+        dt_print("dtd_node[%s=%s @%d] ", n->name.c_str(), n->val.c_str(), n->dts_id);
+    else
+        dt_print("dtd_node[%s @%d] ", n->val.c_str(), n->dts_id);
+}
+
+void printValue(const def_value &v)
+{
+    dt_print("def_value type is ");
+    switch (v.type) {
+    case 0:
+        dt_print("current values are:");
+        for (const std::string *s : v.cur_values)
+            dt_print("%s ", s->c_str());
+        dt_print("\n");
+        dt_print("option values are:");
+        for (const std::string *s : v.option_values)
+            dt_print("%s ", s->c_str());
+        dt_print("\n");
+        break;
+    case 1: {
+        dt_print("int,value is :");
+        auto h = v.hex_flags.begin();
+        for (int i : v.ints) {
+            const bool hex = h != v.hex_flags.end() && *h == 1;
+            if (h != v.hex_flags.end())
+                ++h;
+            if (hex)
+                dt_print("0x%x  ", unsigned(i));
+            else
+                dt_print("%d  ", i);
+        }
+        dt_print("\n");
+        break;
+    }
+    case 2:
+        dt_print("string, values is:\n");
+        for (const std::string *s : v.strings)
+            dt_print("%s ", s->c_str());
+        dt_print("\n");
+        break;
+    default:
+        dt_print("this def_value is invalid \n");
+        break;
+    }
+    if (!v.line_ids.empty()) {
+        dt_print("values line id:");
+        for (int id : v.line_ids)
+            dt_print("%x ", unsigned(id));
+        dt_print("\n");
+    }
+}
+
+// The value a property reads, after taking the fresh backup a later change is
+// compared against; null with result 0 when the annotation is unbound.
+int boundValue(dtd_parser *parser, dtd_node *node, dts_node **bound)
+{
+    *bound = node && parser ? parser->find_dts(node->dts_id) : nullptr;
+    if (!*bound)
+        return 0;
+    if (!(*bound)->value)
+        return -1;
+    (*bound)->backup = (*bound)->value->copy();
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- dtd_parser
+
+dtd_parser::dtd_parser() : dts(nullptr) {}
+
+dtd_parser::~dtd_parser()
+{
+    deleteAll(modules);
+    delete dts;
+}
+
+int dtd_parser::init(char *path)
+{
+    // A second init starts over.
+    deleteAll(modules);
+    delete dts;
+    dts = new (std::nothrow) analyze_dts;
+    if (!dts) {
+        dt_print("failed new analyze_dts, no mem??\n");
+        return -1;
+    }
+    try {
+        if (dts->load_file(path) == -1)
+            return -1;
+        if (dts->module_list.empty())
+            return -1;
+        for (dtd_node *m : dts->module_list) {
+            prop *moduleSelf = new (std::nothrow) prop(this, m);
+            module *mod = moduleSelf ? new (std::nothrow) module(this, moduleSelf) : nullptr;
+            if (!mod) {
+                delete moduleSelf;
+                dt_print("no mem for new module()\n");
+                break;
+            }
+            modules.push_back(mod);
+            for (dtd_node *d : m->devices.items) {
+                prop *deviceSelf = new (std::nothrow) prop(this, d);
+                device *dev = deviceSelf ? new (std::nothrow) device(this, deviceSelf) : nullptr;
+                if (!dev) {
+                    delete deviceSelf;
+                    dt_print("no mem for new device()\n");
+                    break;
+                }
+                for (dtd_node *p : d->props.items) {
+                    prop *pr = new (std::nothrow) prop(this, p);
+                    if (!pr) {
+                        dt_print("no mem for new prop()\n");
+                        break;
+                    }
+                    dev->props.push_back(pr);
+                }
+                mod->devices.push_back(dev);
+            }
+            for (dtd_node *p : m->props.items) {
+                prop *pr = new (std::nothrow) prop(this, p);
+                if (!pr) {
+                    dt_print("2,no mem for new prop()\n");
+                    break;
+                }
+                mod->props.push_back(pr);
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        dt_print("no mem for new module()\n");
+        deleteAll(modules);
+        return -1;
+    }
+    return 0;
+}
+
+std::list<module *> *dtd_parser::getModules() { return &modules; }
+
+module *dtd_parser::findModule(std::string &name) { return findBySelfName(modules, name); }
+
+dts_node *dtd_parser::find_dts(int id)
+{
+    if (id < 0 || !dts)
+        return nullptr;
+    dts_node *n = dts->node_by_id(id);
+    if (!n)
+        dt_print("can't find dts id:%d\n", id);
+    return n;
+}
+
+Option *dtd_parser::findOption(std::string name)
+{
+    if (!dts)
+        return nullptr;
+    for (dtd_node *m : dts->match_list)
+        if (m->val == name)
+            return new (std::nothrow) Option(this, m);
+    return nullptr;
+}
+
+int dtd_parser::saveChange(dts_node *node)
+{
+    if (!dts)
+        return node && node->value ? -1 : 0;
+    try {
+        return dts->saveChange(node);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+}
+
+int dtd_parser::saveFile(const char *path)
+{
+    if (!path || !dts)
+        return -1;
+    return dts->saveFile(path);
+}
+
+int dtd_parser::genDtsFile(const char *path)
+{
+    if (!path || !dts)
+        return -1;
+    try {
+        return dts->genDtsFile(path);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+}
+
+#if !VELLUM_LIBRARY
+int dtd_parser::genDtsFileFromDtd(const char *dtd, const char *dtsPath)
+{
+    try {
+        return analyze_dts::genDtsFileFromDtd(dtd, dtsPath);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+}
+#endif
+
+void dtd_parser::print(int id)
+{
+    dts_node *n = find_dts(id);
+    if (!n)
+        return;
+    dt_print("dts_node:[%s", n->name.c_str());
+    if (n->has_device)
+        dt_print(":%s", n->device.c_str());
+    dt_print(" @%d]", n->id);
+    if (n->father)
+        dt_print(" father :%s\n", n->father->name.c_str());
+    if (n->value) {
+        dt_print(" ^");
+        printValue(*n->value);
+    }
+    dt_print(" ^");
+    if (!n->descripts.empty()) {
+        dt_print(" descripts is:\n");
+        for (const std::string *d : n->descripts)
+            dt_print("%s\n", d->c_str());
+    }
+}
+
+// ---------------------------------------------------------------- module
+
+module::module() : self(nullptr), parser(nullptr) {}
+
+module::module(dtd_parser *parser, prop *self) : self(self), parser(parser) {}
+
+module::~module()
+{
+    deleteAll(devices);
+    deleteAll(props);
+    delete self;
+}
+
+std::list<device *> *module::getDevice() { return &devices; }
+std::list<prop *> *module::getProp() { return &props; }
+prop *module::getSelf() { return self; }
+device *module::findDevice(std::string &name) { return findBySelfName(devices, name); }
+
+// ---------------------------------------------------------------- device
+
+device::device() : self(nullptr), parser(nullptr) {}
+
+device::device(dtd_parser *parser, prop *self) : self(self), parser(parser) {}
+
+device::~device()
+{
+    deleteAll(props);
+    delete self;
+}
+
+std::list<prop *> *device::getProps() { return &props; }
+prop *device::getSelf() { return self; }
+prop *device::findProp(std::string &name) { return findByName(props, name); }
+
+DeviceEnable_t device::ifEnable()
+{
+    std::string status("status");
+    prop *p = findProp(status);
+    if (!p)
+        return DEVICE_NO_STATE;
+    void *out = nullptr;
+    // Only a string property holds a status text.
+    if (p->getType() == VALUE_TYPE_STRING)
+        p->getValue(&out);
+    auto *values = static_cast<std::list<std::string *> *>(out);
+    if (!values || values->empty()) {
+        dt_print("No value for status\n");
+        return DEVICE_NO_STATE;
+    }
+    const std::string &state = *values->front();
+    if (state == "okay" || state == "ok")
+        return DEVICE_ENABLED;
+#if VELLUM_LIBRARY
+    if (state == "disabled")
+        return DEVICE_DISABLED;
+    dt_print("Bad value for status\n");
+    return DEVICE_NO_STATE;
+#else
+    return DEVICE_DISABLED;
+#endif
+}
+
+int device::setEnable(bool enable)
+{
+    std::string status("status");
+    prop *p = findProp(status);
+    if (!p)
+        return -1;
+    void *out = nullptr;
+    if (p->getType() == VALUE_TYPE_STRING)
+        p->getValue(&out);
+    auto *values = static_cast<std::list<std::string *> *>(out);
+    if (!values || values->empty())
+        return -1;
+    *values->front() = enable ? "okay" : "disabled";
+    return p->setValue(values);
+}
+
+// ---------------------------------------------------------------- prop
+
+prop::prop() : node(nullptr), parser(nullptr) {}
+
+prop::prop(dtd_parser *parser, dtd_node *node) : node(node), parser(parser)
+{
+#if !VELLUM_LIBRARY
+    // One sub-property per annotation placed under this one (a MATCH's
+    // properties, a device's properties under its self property).
+    if (node)
+        for (dtd_node *sub : node->props.items)
+            if (prop *p = new (std::nothrow) prop(parser, sub))
+                props.push_back(p);
+#endif
+}
+
+prop::~prop()
+{
+#if !VELLUM_LIBRARY
+    deleteAll(props);
+#endif
+}
+
+std::string *prop::getName()
+{
+    if (!node)
+        return nullptr;
+#if VELLUM_LIBRARY
+    if (!node->name.empty())
+        return &node->name;
+#endif
+    return node->val.empty() ? nullptr : &node->val;
+}
+
+ValueType_t prop::getType()
+{
+    if (!node)
+        return VALUE_TYPE_INVALID;
+    switch (node->type) {
+    case DTD_PROP_CHOICE: return VALUE_TYPE_CHOICE;
+    case DTD_PROP_U32: return VALUE_TYPE_U32;
+    case DTD_PROP_STR: return VALUE_TYPE_STRING;
+    case DTD_MATCH: return VALUE_TYPE_MATCH;
+    default: return VALUE_TYPE_INVALID;
+    }
+}
+
+int prop::getShowLevel() { return node ? node->display_lev : 1; }
+
+int prop::getValue(void **out)
+{
+    if (!out)
+        return -1;
+    *out = nullptr;
+    dts_node *bound = nullptr;
+    try {
+        if (boundValue(parser, node, &bound) < 0)
+            return -1;
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+    if (!bound)
+        return 0;
+    def_value &v = *bound->value;
+    switch (getType()) {
+    case VALUE_TYPE_U32:
+        if (v.type != 1)
+            return -1;
+        *out = &v.ints;
+        return 0;
+    case VALUE_TYPE_STRING:
+        if (v.type != 2)
+            return -1;
+        *out = &v.strings;
+        return 0;
+    case VALUE_TYPE_CHOICE:
+        *out = &v.cur_values;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int prop::getOptionalValue(std::list<std::string *> **out)
+{
+    if (!out)
+        return -1;
+    dts_node *bound = node && parser ? parser->find_dts(node->dts_id) : nullptr;
+    if (!bound)
+        return 0;
+    if (getType() != VALUE_TYPE_CHOICE || !bound->value)
+        return -1;
+    *out = &bound->value->option_values;
+    return 0;
+}
+
+int prop::getDescripts(std::list<std::string *> **out)
+{
+    if (!out)
+        return -1;
+    *out = nullptr;
+    dts_node *bound = node && parser ? parser->find_dts(node->dts_id) : nullptr;
+    if (!bound)
+        return -1;
+    *out = &bound->descripts;
+    return 0;
+}
+
+int prop::setValue(std::list<int> *values)
+{
+    if (!values || !parser || getType() != VALUE_TYPE_U32)
+        return -1;
+    dts_node *bound = parser->find_dts(node->dts_id);
+    if (!bound)
+        return -2;
+    if (!bound->value || bound->value->type != 1)
+        return -3;
+    std::list<int> &live = bound->value->ints;
+    if (values != &live) {
+        if (values->size() != live.size())
+            return -4;
+        std::copy(values->begin(), values->end(), live.begin());
+    }
+    parser->saveChange(bound);
+    return 0;
+}
+
+int prop::setValue(std::list<std::string *> *values)
+{
+    if (!values || !node || !parser)
+        return -1;
+    dts_node *bound = parser->find_dts(node->dts_id);
+    if (!bound)
+        return -2;
+    def_value *v = bound->value.get();
+    const ValueType_t type = getType();
+
+    // Copies the texts into the live strings, one for one.
+    auto copyTexts = [values](std::list<std::string *> &live) -> int {
+        if (values == &live)
+            return 0;
+        if (values->size() != live.size())
+            return -4;
+        auto dst = live.begin();
+        for (const std::string *s : *values)
+            **dst++ = s ? *s : std::string();
+        return 0;
+    };
+
+    if (type == VALUE_TYPE_STRING) {
+        if (!v || v->type != 2 || v->strings.empty())
+            return -3;
+        if (const int r = copyTexts(v->strings))
+            return r;
+    } else if (type == VALUE_TYPE_CHOICE) {
+#if VELLUM_LIBRARY
+        if (!v || v->cur_values.empty())
+            return -3;
+        if (const int r = copyTexts(v->cur_values))
+            return r;
+#else
+        // The value takes the given strings over; the live list itself would
+        // be freed under the caller, so it is left as it is.
+        if (!v)
+            return -3;
+        if (values != &v->cur_values) {
+            for (std::string *s : v->cur_values)
+                delete s;
+            v->cur_values.clear();
+            for (std::string *s : *values)
+                if (s)
+                    v->cur_values.push_back(s);
+        }
+#endif
+    } else {
+#if VELLUM_LIBRARY
+        return -3;
+#endif
+    }
+    parser->saveChange(bound);
+    return 0;
+}
+
+#if !VELLUM_LIBRARY
+int prop::getValPerLine() { return node ? node->val_per_line : 1; }
+
+int prop::getValueWithFormat(void **values, std::list<int> **hexFlags)
+{
+    if (values)
+        *values = nullptr;
+    if (hexFlags)
+        *hexFlags = nullptr;
+    if (!values || !hexFlags)
+        return -1;
+    dts_node *bound = node && parser ? parser->find_dts(node->dts_id) : nullptr;
+    if (!bound || !bound->value)
+        return -1;
+    try {
+        bound->backup = bound->value->copy();
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+    def_value &v = *bound->value;
+    switch (getType()) {
+    case VALUE_TYPE_U32:
+        if (v.type != 1)
+            return -1;
+        *values = &v.ints;
+        *hexFlags = &v.hex_flags;
+        return 0;
+    case VALUE_TYPE_STRING:
+        if (v.type != 2)
+            return -1;
+        *values = &v.strings;
+        return 0;
+    case VALUE_TYPE_CHOICE:
+        *values = &v.cur_values;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+bool prop::isHex()
+{
+    if (getType() != VALUE_TYPE_U32)
+        return false;
+    dts_node *bound = parser ? parser->find_dts(node->dts_id) : nullptr;
+    return bound && bound->value && bound->value->type == 1 && !bound->value->hex_flags.empty()
+           && bound->value->hex_flags.front() == 1;
+}
+
+std::list<prop *> *prop::getProps() { return &props; }
+prop *prop::findProp(std::string &name) { return findByName(props, name); }
+#endif
+
+void prop::print()
+{
+    if (!node)
+        return;
+    if (parser)
+        parser->print(node->dts_id);
+    dt_print("%s ", kindWord(node->type));
+    printAnnotationShort(node);
+    dt_print(",line id:%d, val_num:%d,display_lev:%d\n", node->line_id, node->val_num, node->display_lev);
+    if (!node->devices.empty()) {
+        dt_print("device:\n");
+        for (const dtd_node *d : node->devices.items) {
+            printAnnotationShort(d);
+            dt_print("\n");
+        }
+        dt_print("\n\n\n");
+    }
+    if (!node->props.empty()) {
+        dt_print("prop:\n");
+        for (const dtd_node *p : node->props.items) {
+            printAnnotationShort(p);
+            dt_print("\n");
+        }
+        dt_print("\n\n\n");
+    }
+}
+
+// ---------------------------------------------------------------- Option
+
+Option::Option() : match(nullptr), parser(nullptr) {}
+
+Option::Option(dtd_parser *parser, dtd_node *match) : match(match), parser(parser)
+{
+    if (match)
+        for (dtd_node *p : match->props.items)
+            if (prop *pr = new (std::nothrow) prop(parser, p))
+                props.push_back(pr);
+}
+
+Option::~Option() { deleteAll(props); }
+
+std::string *Option::getName() { return match && !match->name.empty() ? &match->name : nullptr; }
+std::string *Option::getValue() { return match && !match->val.empty() ? &match->val : nullptr; }
+std::list<prop *> *Option::getProps() { return &props; }
+prop *Option::findProp(std::string &name) { return findByName(props, name); }

@@ -1,0 +1,551 @@
+// DTS level of the DTD parser: directives, nodes and properties, values,
+// binding annotations to nodes, and writing changed values back into the
+// stored lines.
+
+#include "dtparser/analyze_dts.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+void freeStrings(std::list<std::string *> &strings)
+{
+    for (std::string *s : strings)
+        delete s;
+    strings.clear();
+}
+
+std::string_view after(std::string_view text, size_t pos)
+{
+    return pos >= text.size() ? std::string_view() : text.substr(pos);
+}
+
+bool containsHexPrefix(std::string_view text)
+{
+    return text.find("0x") != npos || text.find("0X") != npos;
+}
+
+std::string formatInt(int value, bool hex)
+{
+    char buf[16];
+    if (hex)
+        std::snprintf(buf, sizeof buf, "%x", unsigned(value));
+    else
+        std::snprintf(buf, sizeof buf, "%d", value);
+    return buf;
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// Finds needle in text from pos without regard to the case of ASCII letters.
+size_t findNoCase(std::string_view text, std::string_view needle, size_t pos)
+{
+    if (needle.size() > text.size())
+        return npos;
+    for (size_t i = pos; i + needle.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < needle.size() && asciiLower(text[i + k]) == asciiLower(needle[k]))
+            ++k;
+        if (k == needle.size())
+            return i;
+    }
+    return npos;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- records
+
+def_value::~def_value()
+{
+    freeStrings(strings);
+    freeStrings(cur_values);
+    freeStrings(option_values);
+}
+
+bool def_value::add_int(int value, int hex, int line)
+{
+    if (!strings.empty() || !option_nodes.empty())
+        return false;
+    type = 1;
+    ints.push_back(value);
+    hex_flags.push_back(hex);
+    line_ids.push_back(line);
+    return true;
+}
+
+bool def_value::add_string(const std::string &text, int line)
+{
+    if (!ints.empty() || !option_nodes.empty())
+        return false;
+    strings.push_back(new std::string(text));
+    line_ids.push_back(line);
+    return true;
+}
+
+void def_value::add_ref(const std::string &name, int line)
+{
+    line_ids.push_back(line);
+    cur_values.push_back(new std::string(name));
+}
+
+bool def_value::add_option(dts_node *node)
+{
+    if (type != 0)
+        return false;
+    option_nodes.push_back(node);
+    option_values.push_back(new std::string(node->name));
+    return true;
+}
+
+std::unique_ptr<def_value> def_value::copy() const
+{
+    auto c = std::make_unique<def_value>();
+    c->type = type;
+    c->owner = owner;
+    c->ints = ints;
+    c->hex_flags = hex_flags;
+    for (const std::string *s : strings)
+        c->strings.push_back(new std::string(*s));
+    for (const std::string *s : cur_values)
+        c->cur_values.push_back(new std::string(*s));
+    for (const std::string *s : option_values)
+        c->option_values.push_back(new std::string(*s));
+    return c;
+}
+
+dts_node::~dts_node() { freeStrings(descripts); }
+
+dts_node *analyze_dts::create_dts_node(const std::string &name)
+{
+    dts_list.push_back(std::make_unique<dts_node>());
+    dts_node *n = dts_list.back().get();
+    n->id = next_dts_id++;
+    n->name = name;
+    n->line = line_no;
+    dts_map[n->id] = n;
+    return n;
+}
+
+// ---------------------------------------------------------------- handlers
+
+int analyze_dts::process_single_slash(const std::string &text)
+{
+    const size_t slash = text.find('/');
+    const bool brace = text.find('{') != npos;
+
+    if (slash == npos && brace) {  // the root node: "/ {"
+        if (!node_stack.empty()) {
+            dt_print("line:%d error, \"/{\" can exist in a node ??\n", line_no);
+            return -1;
+        }
+        dts_node *root = create_dts_node("/");
+        root->unit = std::move(pending_unit);
+        node_stack.push_back(root);
+        pop_keystr();
+        keystr_stack.push_back(open_brace_key);
+        return 0;
+    }
+
+    if (slash == npos) {  // the end of a directive
+        if (text.find(';') == npos && text.find('"') != npos) {
+            const size_t q1 = text.find('"');
+            const size_t q2 = text.find('"', q1 + 1);
+            if (q2 == npos) {
+                dt_print("this line:%d just one \" ,error !! \n", line_no);
+                return -1;
+            }
+            if (!node_stack.empty()) {
+                dts_node *top = node_stack.back();
+                auto value = std::make_unique<def_value>();
+                value->type = 2;
+                value->owner = top;
+                value->add_string(text.substr(q1 + 1, q2 - q1 - 1), line_no);
+                top->value = std::move(value);
+            }
+        }
+        pop_keystr();
+        pop_node();
+        return 0;
+    }
+
+    if (slash + 1 < text.size()) {  // "/name/ rest"
+        const std::string rest = text.substr(slash + 1);
+        if (!find_keystr(rest)) {
+            if (!node_stack.empty()) {
+                dt_print("line:%d error, /xxxx/ can exist in a node ??\n", line_no);
+                return 0;
+            }
+            node_stack.push_back(create_dts_node(text.substr(0, slash)));
+            parse_line(rest);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int analyze_dts::process_single_braces(const std::string &text, const std::string &name)
+{
+    if (!name.empty()) {
+        const std::string t = get_alpha_str(name);
+        std::string nodeName = t;
+        std::string deviceName;
+        const size_t colon = t.find(':');
+        if (colon != npos) {  // "label: node-name {"
+            nodeName = get_alpha_str(std::string_view(t).substr(0, colon));
+            deviceName = get_alpha_str(after(t, colon + 1));
+        }
+        dts_node *node = create_dts_node(nodeName);
+        if (!deviceName.empty()) {
+            node->has_device = true;
+            node->device = deviceName;
+        }
+        node->father = node_stack.empty() ? nullptr : node_stack.back();
+        node_stack.push_back(node);
+        const int matched = match_annotations(node);
+#if !VELLUM_LIBRARY
+        if (matched < 0)
+            return -1;
+#else
+        (void)matched;
+#endif
+    }
+    if (text.find('}') != npos && text.find(';') != npos) {  // "};"
+        if (node_stack.empty()) {
+            dt_print("something is wrong,  a dts_node is not belonging / \n");
+            return -1;
+        }
+        pop_node();
+        pop_keystr();
+    }
+    return 0;
+}
+
+int analyze_dts::process_equal(const std::string &text, const std::string &name)
+{
+    const std::string propName = get_alpha_str(name);
+    dts_node *node;
+    if (!propName.empty()) {
+        node = create_dts_node(propName);
+        if (node_stack.empty()) {
+            dt_print("this line:%d don't in a dts_node ??\n", line_no);
+            return -1;
+        }
+#if !VELLUM_LIBRARY
+        if (carry_descripts) {
+            // A doc comment just before: the property takes the open node's texts.
+            carry_descripts = false;
+            for (const std::string *d : node_stack.back()->descripts) {
+                std::string t = get_alpha_str(*d);
+                if (!t.empty())
+                    node->descripts.push_back(new std::string(std::move(t)));
+            }
+        }
+#endif
+        node->father = node_stack.back();
+        node_stack.push_back(node);
+        match_annotations(node);
+    } else {
+        if (node_stack.empty()) {
+            dt_print(" = is not in a node!!error \n");
+            return -1;
+        }
+        node = node_stack.back();
+    }
+    if (parse_dts_def_value(text, node) < 0)
+        return -1;
+    if (text.find(';') != npos) {  // the property ends on this line
+        pop_keystr();
+        if (!in_doc_comment)
+            pop_node();
+    }
+    return 0;
+}
+
+int analyze_dts::parse_dts_def_value(const std::string &text, dts_node *node)
+{
+    static const char *const valueKeys[] = {"<&", "<", "\""};
+    int key = -1;
+    for (int i = 0; i < 3; ++i)
+        if (text.find(valueKeys[i]) != npos) {
+            key = i;
+            break;
+        }
+
+    def_value *value = node->value.get();
+    std::string work;
+    if (!value) {
+        if (key >= 0) {
+            node->value = std::make_unique<def_value>();
+            value = node->value.get();
+            value->type = key;
+            value->owner = node;
+            work = std::string(after(text, text.find(valueKeys[key]) + std::string_view(valueKeys[key]).size()));
+        } else {
+            work = text;
+        }
+    } else {
+        if (key == 0 || key == 1) {
+            dt_print("%s found in a define value??? \n", valueKeys[key]);
+            return -1;
+        }
+        work = text;
+    }
+
+    std::string comment;
+    const size_t c = work.find("/*");
+    if (c != npos) {
+        comment = work.substr(c);
+        work.resize(c);
+    }
+    const std::string u = get_alpha_str(work);
+    if (u.empty())
+        return 0;
+    if (!value) {
+        dt_print("ERR:dtd syntax err nearby line : %d \n", line_no);
+        return -1;
+    }
+
+    switch (value->type) {
+    case 1: {  // integer cells, split at single blanks
+        std::string rest = u;
+        for (;;) {
+            const size_t blank = rest.find(' ');
+            const std::string element = get_alpha_str(blank == npos ? std::string_view(rest)
+                                                                    : std::string_view(rest).substr(0, blank));
+            if (element.empty())
+                break;
+            value->add_int(value_to_int(element), containsHexPrefix(element) ? 1 : 0, line_no);
+            if (blank == npos)
+                break;
+            rest = get_alpha_str(after(rest, blank + 1));
+        }
+        break;
+    }
+    case 2: {  // strings: "a", "b"
+        std::string rest = u;
+        for (;;) {
+            const size_t quote = rest.find('"');
+            const std::string element = get_alpha_str(quote == npos ? std::string_view(rest)
+                                                                    : std::string_view(rest).substr(0, quote));
+            if (element.empty())
+                break;
+            if (!value->add_string(element, line_no)) {
+                dt_print("this def_val is new,but p_dv owner is %s\n", node->name.c_str());
+                return -1;
+            }
+            // The next string starts after the comma that follows this one's
+            // closing quote (a comma inside the quotes belongs to the string).
+            if (quote == npos)
+                break;
+            const size_t comma = rest.find(',', quote);
+            if (comma == npos)
+                break;
+            const size_t open = rest.find('"', comma + 1);
+            if (open == npos)
+                break;
+            rest = rest.substr(open + 1);
+        }
+        break;
+    }
+    case 0: {  // references: <&a &b>
+        size_t start = 0;
+        for (;;) {
+            const size_t amp = u.find('&', start);
+            const std::string element = get_alpha_str(
+                std::string_view(u).substr(start, amp == npos ? npos : amp - start));
+            if (element.empty())
+                break;
+            value->add_ref(element, line_no);
+            if (!dts_map.empty() && !match_list.empty()) {
+                for (dtd_node *m : match_list) {
+                    if (m->val != element)
+                        continue;
+                    if (dts_node *alternative = node_by_id(m->dts_id))
+                        value->add_option(alternative);
+                    break;
+                }
+            }
+            if (amp == npos)
+                break;
+            start = amp + 1;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+
+    if (!comment.empty())
+        parse_line(comment);
+    return 0;
+}
+
+int analyze_dts::match_annotations(dts_node *node)
+{
+#if VELLUM_LIBRARY
+    for (dtd_node *choice : choice_list)
+        if (choice->val == node->name) {
+            choice->dts_id = node->id;
+            break;
+        }
+#else
+    for (dtd_node *choice : choice_list)
+        if (choice->name == node->name)
+            choice->dts_id = node->id;
+#endif
+
+    // The property annotations written before a node's opening line find the
+    // properties inside it.
+    if (node->father && node->father->unit) {
+        for (dtd_node *a : node->father->unit->items) {
+            if ((a->type == DTD_PROP_U32 || a->type == DTD_PROP_STR || a->type == DTD_PROP_CHOICE)
+                && a->val == node->name) {
+                a->dts_id = node->id;
+                break;
+            }
+        }
+    }
+
+    if (!pending_unit)
+        return 0;
+    node->unit = std::move(pending_unit);
+    for (dtd_node *a : node->unit->items) {
+        if (a->type == DTD_MODULE || a->type == DTD_DEVICE) {
+            a->dts_id = node->id;
+            continue;
+        }
+        if (a->type != DTD_MATCH || a->val != node->name)
+            continue;
+        a->dts_id = node->id;
+        // This node is an alternative of every choice of the MATCH's group.
+#if VELLUM_LIBRARY
+        dtd_node *choice = nullptr;
+        for (dtd_node *c : choice_list)
+            if (c->name == a->name) {
+                choice = c;
+                break;
+            }
+        if (!choice)
+            return 0;
+        dts_node *owner = node_by_id(choice->dts_id);
+        if (!owner) {
+            dt_print(" line:%dis a match, can't find it's owner choice,error!!\n", line_no);
+            return -1;
+        }
+        if (owner->value && owner->value->type == 0)
+            owner->value->add_option(node);
+#else
+        for (dtd_node *choice : choice_list) {
+            if (choice->name != a->name)
+                continue;
+            dts_node *owner = node_by_id(choice->dts_id);
+            if (!owner) {
+                dt_print(" line:%d is a match id:%d, can't find it's owner choice,error!!\n", line_no, choice->dts_id);
+                return -1;
+            }
+            if (owner->value && owner->value->type == 0)
+                owner->value->add_option(node);
+        }
+#endif
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- saveChange
+
+int analyze_dts::saveChange(dts_node *node)
+{
+    if (!node || !node->value)
+        return 0;
+    if (!node->backup) {
+        dt_print("this node is not backup!!\n");
+        return -1;
+    }
+    const def_value &cur = *node->value;
+    const def_value &old = *node->backup;
+
+    // The element pairs (old text, new text), with the line each was read
+    // from; hex cells are searched without regard to case, so a cell written
+    // 0x1F is found as well as one written 0x1f.
+    struct Pair
+    {
+        std::string oldText;
+        std::string newText;
+        bool hasOld = true;
+        bool hex = false;
+    };
+    std::vector<Pair> pairs;
+    if (cur.type == 1) {
+        auto o = old.ints.begin();
+        auto n = cur.ints.begin();
+        auto h = cur.hex_flags.begin();
+        for (; o != old.ints.end() && n != cur.ints.end(); ++o, ++n) {
+            const bool hex = h != cur.hex_flags.end() && *h == 1;
+            if (h != cur.hex_flags.end())
+                ++h;
+            pairs.push_back({formatInt(*o, hex), formatInt(*n, hex), true, hex});
+        }
+    } else if (cur.type == 2) {
+        auto o = old.strings.begin();
+        auto n = cur.strings.begin();
+        for (; o != old.strings.end() && n != cur.strings.end(); ++o, ++n)
+            pairs.push_back({**o, **n, true, false});
+    } else if (cur.type == 0) {
+        auto o = old.cur_values.begin();
+        for (const std::string *n : cur.cur_values) {
+            if (o != old.cur_values.end())
+                pairs.push_back({**o++, *n, true, false});
+            else
+                pairs.push_back({std::string(), *n, false, false});  // no old text for an added reference
+        }
+    }
+
+    int prevLine = -2;
+    size_t from = 0;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        Pair &p = pairs[i];
+        const int lineId = i < cur.line_ids.size() ? cur.line_ids[i] : -1;
+        auto stored = backup_lines.find(lineId);
+        if (stored == backup_lines.end()) {
+            dt_print("don't find line:%d\n", lineId);
+            return -1;
+        }
+        std::string &line = stored->second;
+        if (lineId != prevLine) {
+            const size_t eq = line.find('=');
+            from = eq == npos ? 0 : eq;
+        }
+        prevLine = lineId;
+
+        size_t at = npos;
+        if (p.hasOld)
+            at = p.hex ? findNoCase(line, p.oldText, from) : line.find(p.oldText, from);
+        if (p.newText != p.oldText || !p.hasOld) {
+            if (at == npos) {
+                dt_print("origin val is:%s", p.oldText.c_str());
+                dt_print("raw str is %s,error!!\n", line.c_str());
+                return -1;
+            }
+            std::string replacement = p.newText;
+            if (p.hex) {
+                // Keep the case the cell was written in.
+                bool upper = false;
+                for (size_t k = 0; k < p.oldText.size(); ++k)
+                    upper = upper || (line[at + k] >= 'A' && line[at + k] <= 'F');
+                if (upper)
+                    for (char &ch : replacement)
+                        if (ch >= 'a' && ch <= 'f')
+                            ch = char(ch - 'a' + 'A');
+            }
+            line.replace(at, p.oldText.size(), replacement);
+            dt_print("changed str is:%s \n", line.c_str());
+            from = at + replacement.size();
+        } else if (at != npos) {
+            from = at + p.oldText.size();
+        }
+    }
+    return 0;
+}
