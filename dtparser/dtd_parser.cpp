@@ -150,7 +150,7 @@ int dtd_parser::init(char *path)
             return -1;
         for (dtd_node *m : dts->module_list) {
             prop *moduleSelf = new (std::nothrow) prop(this, m);
-            module *mod = moduleSelf ? new (std::nothrow) module(this, moduleSelf) : nullptr;
+            class module *mod = moduleSelf ? new (std::nothrow) module(this, moduleSelf) : nullptr;
             if (!mod) {
                 delete moduleSelf;
                 dt_print("no mem for new module()\n");
@@ -194,7 +194,7 @@ int dtd_parser::init(char *path)
 
 std::list<module *> *dtd_parser::getModules() { return &modules; }
 
-module *dtd_parser::findModule(std::string &name) { return findBySelfName(modules, name); }
+class module *dtd_parser::findModule(std::string &name) { return findBySelfName(modules, name); }
 
 dts_node *dtd_parser::find_dts(int id)
 {

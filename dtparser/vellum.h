@@ -13,7 +13,8 @@
 //    the member functions marked VELLUM_API.
 // The classes have no virtual functions; their member layout is part of the
 // library's interface, so a client must be built with the same compiler and
-// standard library.
+// standard library. Since C++20 a declaration that begins with the word
+// module is read as a module declaration: write "class module *f();".
 //
 // Results: 0 success, -1 bad argument or wrong kind, -2 property not bound to
 // a node, -3 value missing or of the wrong type, -4 list length differs from
