@@ -1,16 +1,311 @@
 #include "wrightbench.h"
 
 #include "core/jdkprobe.h"
+#include "core/runlog.h"
+#include "filemanager.h"
+#include "messageboxes.h"
+#include "pages/customizitemdlg.h"
+#include "pipeline/depth.h"
+
+#include "ui_page_advance.h"
+#include "ui_page_baseinfo.h"
+#include "ui_page_datamedia.h"
+#include "ui_page_ddr.h"
+#include "ui_page_defaultset.h"
+#include "ui_page_kerneldtd.h"
+#include "ui_page_keys.h"
+#include "ui_page_productinfo.h"
+#include "ui_page_signature.h"
+#include "ui_page_systemapk.h"
+#include "ui_wrightbench.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMovie>
+#include <QPixmap>
+
+namespace {
+
+// The tab the form carries last; it is taken out of the tab widget at start.
+constexpr int kDdrTabIndex = 9;
+
+QPixmap statusIcon(const QString &path, int size, Qt::TransformationMode mode)
+{
+    return QPixmap(path).scaled(size, size, Qt::KeepAspectRatio, mode);
+}
+
+} // namespace
 
 Wrightbench::Wrightbench(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
+    , ui(std::make_unique<Ui::WrightbenchClass>())
+    , uiProduct(std::make_unique<Ui::PageProductInfo>())
+    , uiDefault(std::make_unique<Ui::PageDefaultSet>())
+    , uiBaseInfo(std::make_unique<Ui::PageBaseInfo>())
+    , uiDdr(std::make_unique<Ui::PageDdr>())
+    , uiApk(std::make_unique<Ui::PageSystemApk>())
+    , uiDataMedia(std::make_unique<Ui::PageDataMedia>())
+    , uiDtd(std::make_unique<Ui::PageKernelDtd>())
+    , uiKeys(std::make_unique<Ui::PageKeys>())
+    , uiSignature(std::make_unique<Ui::PageSignature>())
+    , uiAdvance(std::make_unique<Ui::PageAdvance>())
 {
-    resize(1044, 692);
+    ui->setupUi(this);
+    // Each page's own form goes into its tab page; the object names of the
+    // widgets stay those of the pages.
+    uiProduct->setupUi(ui->tab_Product);
+    uiDefault->setupUi(ui->tab_Default);
+    uiBaseInfo->setupUi(ui->tab_Partion);
+    uiApk->setupUi(ui->tab_SystemAPK);
+    uiSignature->setupUi(ui->tab_Signature);
+    uiDtd->setupUi(ui->tab_KernalDTD);
+    uiKeys->setupUi(ui->tab_Key);
+    uiAdvance->setupUi(ui->tab_AdvanceSet);
+    uiDataMedia->setupUi(ui->tab_DataMedia);
+    uiDdr->setupUi(ui->tab);
+    setUpFrame();
 }
 
 Wrightbench::~Wrightbench() = default;
 
+void Wrightbench::setUpFrame()
+{
+    statusTextLabel = new QLabel(this);
+    statusTextLabel->setObjectName(QStringLiteral("label_StatusText"));
+    statusTextLabel->setStyleSheet(QStringLiteral("font:12pt"));
+    statusIconLabel = new QLabel(this);
+    statusIconLabel->setObjectName(QStringLiteral("label_StatusIcon"));
+    statusIconLabel->setPixmap(statusIcon(QStringLiteral("./res/Redpot1.png"), 15, Qt::SmoothTransformation));
+    ui->statusBar->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
+    ui->statusBar->addPermanentWidget(statusTextLabel);
+    ui->statusBar->addPermanentWidget(statusIconLabel);
+}
+
 void Wrightbench::initialize()
 {
     jdkAvailable = probeJdk();
+
+    busyMovie = new QMovie(QStringLiteral("./res/loading.gif"), QByteArray(), this);
+    ui->tabWidget->setStyleSheet(QStringLiteral("QTabBar::tab{width:113}"));
+    uiDataMedia->checkBox_DataVerify->hide();
+    uiDataMedia->checkBox_MediaVerify->hide();
+    uiDefault->ExtractSettingBtn->hide();
+    uiDefault->ImportSettingBtn->hide();
+    rowColours[0] = QColor(240, 148, 148);
+    rowColours[1] = QColor(160, 255, 160);
+    rowColours[2] = QColor(240, 240, 0);
+    rowColours[3] = QColor(230, 230, 230);
+    uiProduct->imageConfig->setStyleSheet(QStringLiteral("QTabBar::tab{width:150}"));
+    uiProduct->imageConfig->setFont(QFont(QStringLiteral("Times New Roman"), 11));
+
+    setUpDdrPage();
+
+    ui->actionEnglish_2->setCheckable(true);
+    ui->actionChinese_2->setCheckable(true);
+    ui->actionAbout->setCheckable(true);
+    connectMenuActions();
+    for (QAction *action : unpackEnabledActions())
+        action->setEnabled(false);
+
+    setUpLanguage();
+
+    statusTextLabel->setText(tr("Ready"));
+
+    connect(ui->usbUnpackBtn, &QPushButton::clicked, this, &Wrightbench::handleUsbUnpackBtn);
+    connect(ui->usbPackBtn, &QPushButton::clicked, this, &Wrightbench::handleUsbPackBtn);
+
+    setUpDefaultSetPage();
+    setUpBookmarkTables();
+    setUpSystemApkPage();
+    setUpDataMediaPage();
+    setUpKeysPage();
+    setUpKernelDtdPage();
+    setUpBaseInfoPage();
+    setUpSignaturePage();
+    setUpAdvancePage();
+    setUpImagesPage();
+    setAllTabsEnabled(uiProduct->imageConfig, false);
+    uiBaseInfo->PartionAdd_Btn->hide();
+    uiBaseInfo->PartionDel_Btn->hide();
+    uiBaseInfo->ModifyPartionBtn->hide();
+    setAcceptDrops(true);
+
+    connect(uiProduct->imageConfig, &QTabWidget::currentChanged, this, &Wrightbench::handleImageConfigIndexChanged);
+
+    setWidgetEnabled(false);
+    ui->tabWidget->removeTab(kDdrTabIndex);
+}
+
+void Wrightbench::connectMenuActions()
+{
+    connect(ui->actionEnglish_2, &QAction::triggered, this, &Wrightbench::handlSwitchToEnglishUI);
+    connect(ui->actionChinese_2, &QAction::triggered, this, &Wrightbench::handlSwitchToChineseUI);
+    connect(ui->actionAbout, &QAction::triggered, this, &Wrightbench::handlAbout);
+    connect(ui->actionUnpackDepth, &QAction::triggered, this, &Wrightbench::handlUnpackDep);
+    connect(ui->actionExportSetting, &QAction::triggered, this, &Wrightbench::handlExtractSetting);
+    connect(ui->actionImportSetting, &QAction::triggered, this, &Wrightbench::handlImportSetting);
+    connect(ui->actionManual_2, &QAction::triggered, this, &Wrightbench::handleOpenManual);
+    connect(ui->actionAdd_DataPartition, &QAction::triggered, this, &Wrightbench::handleAddDataPartition);
+    connect(ui->actionAdd_MediaPartition, &QAction::triggered, this, &Wrightbench::handleAddMediaPartition);
+    connect(ui->actionAddSystemPatch, &QAction::triggered, this, &Wrightbench::handleAddSystemPatch);
+    connect(ui->actionNand_Size, &QAction::triggered, this, &Wrightbench::handleNandSize);
+    connect(ui->actionUpgrade, &QAction::triggered, this, &Wrightbench::handleUpgrade);
+    connect(ui->actionPack_Key, &QAction::triggered, this, &Wrightbench::handlePack_Key);
+}
+
+QList<QAction *> Wrightbench::unpackEnabledActions() const
+{
+    return {ui->actionExportSetting, ui->actionImportSetting, ui->actionAdd_DataPartition,
+            ui->actionAdd_MediaPartition, ui->actionPack_Key, ui->actionAddSystemPatch, ui->actionNand_Size};
+}
+
+// ---- Status area
+
+void Wrightbench::showBusyStatus(const QString &iconPath, const QString &text)
+{
+    ui->label_ShowIcon->setMovie(busyMovie);
+    if (busyMovie)
+        busyMovie->start();
+    statusIconLabel->setPixmap(statusIcon(iconPath, 16, Qt::FastTransformation));
+    statusTextLabel->setText(text);
+}
+
+void Wrightbench::showDoneStatus(const QString &iconPath, const QString &text)
+{
+    // An empty picture replaces the movie; the movie stops so it does not
+    // keep decoding frames nobody sees.
+    ui->label_ShowIcon->setPixmap(QPixmap());
+    if (busyMovie)
+        busyMovie->stop();
+    statusIconLabel->setPixmap(statusIcon(iconPath, 15, Qt::SmoothTransformation));
+    statusTextLabel->setText(text);
+}
+
+void Wrightbench::handleShowMessage(const QString &strMessage)
+{
+    statusTextLabel->setText(strMessage);
+}
+
+void Wrightbench::setWidgetEnabled(bool val)
+{
+    ui->usbPackBtn->setEnabled(val);
+    setAllTabsEnabled(ui->tabWidget, val);
+}
+
+void Wrightbench::setAllTabsEnabled(QTabWidget *tabs, bool enabled)
+{
+    // Disabling the current tab moves the selection to the next enabled one;
+    // going from the last tab to the first leaves it where it was.
+    for (int i = tabs->count() - 1; i >= 0; --i)
+        tabs->setTabEnabled(i, enabled);
+}
+
+// ---- Results of the workers
+
+void Wrightbench::handleShowUnpackError(const QString &strTip)
+{
+    ui->usbUnpackBtn->setEnabled(true);
+    ui->actionUnpackDepth->setEnabled(true);
+    showDoneStatus(QStringLiteral("./res/Redpot1.png"), strTip);
+    // The worker logged the text already.
+    QMessageBox::critical(this, tr("Unpack Error"), strTip, QMessageBox::Ok);
+}
+
+void Wrightbench::handleShowPackError(const QString &strTip)
+{
+    ui->actionUnpackDepth->setEnabled(true);
+    ui->usbUnpackBtn->setEnabled(true);
+    ui->usbPackBtn->setEnabled(true);
+    showDoneStatus(QStringLiteral("./res/Redpot1.png"), strTip);
+    QMessageBox::critical(this, tr("Pack Error"), strTip, QMessageBox::Ok);
+}
+
+void Wrightbench::handleUnpackSuccess()
+{
+    ui->usbPackBtn->setEnabled(true);
+    ui->usbUnpackBtn->setEnabled(true);
+    ui->actionUnpackDepth->setEnabled(true);
+    showDoneStatus(QStringLiteral("./res/Greenpot1.png"), tr("Unpack success"));
+    unpackedOnce = true;
+    infoBox(this, tr("Success"), tr("Unpack success!"), QMessageBox::Ok);
+}
+
+void Wrightbench::handlePackSuccess()
+{
+    ui->actionUnpackDepth->setEnabled(true);
+    ui->usbPackBtn->setEnabled(true);
+    ui->usbUnpackBtn->setEnabled(true);
+    showDoneStatus(QStringLiteral("./res/Greenpot1.png"), tr("Pack success"));
+    infoBox(this, tr("Success"), tr("Pack success!"), QMessageBox::Ok);
+}
+
+// ---- Product page's image views
+
+void Wrightbench::handleImageConfigIndexChanged(int iIndex)
+{
+    uiProduct->imageBtn->setText(iIndex == 0 ? tr("Set") : tr("Open"));
+    if (iIndex == 3)
+        startAnimationPreview();
+    else
+        stopAnimationPreview();
+}
+
+// ---- Folders in the file manager
+
+void Wrightbench::handleOpenWorkDir()
+{
+    openInFileManager(QDir::currentPath());
+}
+
+void Wrightbench::handleKeyBoardMap()
+{
+    openInFileManager(QStringLiteral("./tmp/level2/system/usr/keylayout"));
+}
+
+// ---- Drag and drop: files dropped from the desktop (the drop itself is the
+// System APK and Data&&Media pages' business, see dropEvent)
+
+void Wrightbench::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+}
+
+// ---- Unpack depth and page enabling
+
+bool Wrightbench::chooseDepth()
+{
+    CustomizItemDlg dialog;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    depth = dialog.depth();
+    logInfo(QStringLiteral("Set Depth level %1").arg(depth));
+    return true;
+}
+
+void Wrightbench::handlUnpackDep()
+{
+    chooseDepth();
+}
+
+void Wrightbench::handleShowWidgets(int ShowLevel, int TabInsideShow)
+{
+    const PageEnabling e = pageEnablingForLevel(ShowLevel, TabInsideShow);
+    // An index past the last tab (the removed DDR tab) changes nothing.
+    for (int tab : e.tabs)
+        ui->tabWidget->setTabEnabled(tab, true);
+    for (const QString &name : e.enableWidgets)
+        if (QWidget *w = findChild<QWidget *>(name))
+            w->setEnabled(true);
+    for (const QString &name : e.disableWidgets)
+        if (QWidget *w = findChild<QWidget *>(name))
+            w->setEnabled(false);
+    for (const QString &name : e.enableActions)
+        if (QAction *a = findChild<QAction *>(name))
+            a->setEnabled(true);
+    for (int tab : e.imageTabs)
+        uiProduct->imageConfig->setTabEnabled(tab, true);
 }

@@ -1,0 +1,10 @@
+#include "filemanager.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+
+void openInFileManager(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(path)));
+}

@@ -1,0 +1,87 @@
+// The Load button: choosing the depth and the package, resetting what the
+// previous unpack left in the window, and starting the unpack worker.
+
+#include "wrightbench.h"
+
+#include "core/runlog.h"
+#include "messageboxes.h"
+#include "pipeline/depth.h"
+
+#include "ui_page_advance.h"
+#include "ui_page_datamedia.h"
+#include "ui_page_defaultset.h"
+#include "ui_page_productinfo.h"
+#include "ui_wrightbench.h"
+
+#include <QFileDialog>
+
+void Wrightbench::handleUsbUnpackBtn()
+{
+    if (!chooseDepth())
+        return;
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open USB package"), QStringLiteral("./"),
+                                                      tr("Img Files (*.img)"));
+    if (path.isEmpty())
+        return;
+    // Decoding the system apks needs Java.
+    if (!jdkAvailable && (depth & DEPTH_DEFAULT_SET)) {
+        errorBox(this, tr("error"), tr("Do not Detect JDK environment! please instant JDK first"));
+        return;
+    }
+    logInfo(QStringLiteral("handleUsbUnpackBtn Unpack ") + path);
+
+    resetForUnpack();
+    // Loading the new values must not write them back into the new tree.
+    if (unpackedOnce)
+        disconnectDefaultSettingEditors();
+
+    setWidgetEnabled(false);
+    ui->usbUnpackBtn->setEnabled(false);
+    showBusyStatus(QStringLiteral("./res/Unpacking.png"), tr("Unpack images ..."));
+    // The worker's results reach the window only after this handler returns,
+    // so these two may come before the start.
+    ui->actionUnpackDepth->setEnabled(false);
+    ui->pathLabel->setText(path);
+    startUnpackThread(path);
+}
+
+void Wrightbench::resetForUnpack()
+{
+    systemSize = 0;
+    mediaEnabled = false;
+    dataEnabled = false;
+    bootPartitionReplaced = false;
+    applySystemPatch = false;
+    keysConfigured = false;
+    for (QAction *action : unpackEnabledActions())
+        action->setEnabled(false);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             uiAdvance->groupBox_Image, uiAdvance->groupBox_Rootfs, uiAdvance->groupBox_Root,
+             uiAdvance->WifiConfig_Btn, uiProduct->modelEdit, uiProduct->diskEdit, uiProduct->vendorEdit,
+             uiProduct->productEdit, uiDataMedia->treeView_Data, uiDataMedia->lineEdit_DataPartitionSize,
+             uiDataMedia->DataAdvBtn, uiDataMedia->treeView, uiDataMedia->lineEdit_MediaPartition,
+             uiDataMedia->MediaAdvBtn})
+        w->setEnabled(false);
+    setAllTabsEnabled(uiProduct->imageConfig, false);
+}
+
+void Wrightbench::disconnectDefaultSettingEditors()
+{
+    // Every connection from these editors to the window is an edit handler
+    // that the page connects again when it loads.
+    for (QObject *editor : std::initializer_list<QObject *>{
+             uiDefault->comboBox_FontSize, uiDefault->comboBox_Language, uiDefault->comboBox_TimeZone,
+             uiDefault->comboBox_ScreenTimeout, uiDefault->comboBox_TimeFormat, uiDefault->comboBox_InputMethod,
+             uiDefault->lineEdit_Brightness, uiDefault->lineEdit_HomePage, uiProduct->vendorEdit,
+             uiProduct->productEdit, uiProduct->modelEdit, uiProduct->diskEdit})
+        disconnect(editor, nullptr, this, nullptr);
+}
+
+void Wrightbench::startUnpackThread(const QString &path)
+{
+    // The unpack worker is created here, its signals connected to the
+    // window's slots with blocking queued connections, and started with the
+    // path and the depth. Until it exists the run ends at once.
+    Q_UNUSED(path);
+    handleShowUnpackError(tr("The unpack worker is not available."));
+}

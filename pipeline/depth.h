@@ -1,0 +1,57 @@
+#pragma once
+// The unpack depth: the customisation areas the user chose before an unpack.
+// It decides which partitions are unpacked to the second level, which pages
+// are enabled afterwards and which partitions the pack rebuilds.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+enum DepthFlag : int {
+    DEPTH_DTD = 0x1,
+    DEPTH_DDR = 0x2,
+    DEPTH_PARTITION_TABLE = 0x4,
+    DEPTH_KEY = 0x8,
+    DEPTH_REPLACE_UBOOT = 0x10,
+    DEPTH_MEDIA = 0x20,
+    DEPTH_DATA = 0x40,
+    DEPTH_LOGO = 0x80,
+    DEPTH_KERNEL = 0x100,
+    DEPTH_PRODUCT_INFO = 0x200,
+    DEPTH_DEFAULT_SET = 0x400,
+};
+
+// Every flag, from DEPTH_DTD up, with the name the run log uses for it.
+struct DepthArea
+{
+    int flag;
+    const char *name; // "DEPTH_DTD", ...
+};
+const QList<DepthArea> &depthAreas();
+
+// The depth for a set of chosen areas (an OR of the flags whose boxes are
+// checked). Media and data partitions are sized from the partition table, so
+// they bring DEPTH_PARTITION_TABLE; default settings live in the system apks,
+// so they bring DEPTH_PRODUCT_INFO.
+int depthFromChosenAreas(int chosen);
+
+// What one completed unpack step makes usable. The unpack worker reports a
+// step as (showLevel, tabInsideShow); the window enables what this says.
+// Tabs are indexes of the main tab widget (0 "Product Info" .. 8
+// "Data&&Media", 9 the removed DDR tab); widgets and actions are object names;
+// image tabs are indexes of the product page's inner tab widget.
+struct PageEnabling
+{
+    QList<int> tabs;
+    QStringList enableWidgets;
+    QStringList disableWidgets;
+    QStringList enableActions;
+    QList<int> imageTabs;
+
+    bool isEmpty() const
+    {
+        return tabs.isEmpty() && enableWidgets.isEmpty() && disableWidgets.isEmpty()
+            && enableActions.isEmpty() && imageTabs.isEmpty();
+    }
+};
+PageEnabling pageEnablingForLevel(int showLevel, int tabInsideShow);

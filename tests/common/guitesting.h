@@ -1,0 +1,89 @@
+#pragma once
+// Helpers for widget tests (offscreen): answering the modal dialogs a slot
+// opens, and a main window made the way the program makes it.
+
+#include "wrightbench.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// While it lives, every modal dialog that opens is handed to the next handler
+// in order; a dialog with no handler left is closed (a message box by its Ok
+// or escape button, any other dialog rejected). What was shown is recorded.
+class ModalAnswerer
+{
+public:
+    using Handler = std::function<void(QWidget *)>;
+    struct Shown
+    {
+        QString className;
+        QString title;
+        QString text; // a message box's text
+    };
+
+    explicit ModalAnswerer(QList<Handler> handlers = {})
+        : pending(std::move(handlers))
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+        timer.start(10);
+    }
+
+    QList<Shown> shown;
+
+    static void close(QWidget *w)
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        } else if (auto *dialog = qobject_cast<QDialog *>(w)) {
+            dialog->reject();
+        } else {
+            w->close();
+        }
+    }
+
+private:
+    void poll()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w == current)
+            return;
+        current = w;
+        Shown s{QString::fromLatin1(w->metaObject()->className()), w->windowTitle(), QString()};
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            s.text = box->text();
+        shown.append(s);
+        if (pending.isEmpty()) {
+            close(w);
+        } else {
+            Handler h = pending.takeFirst();
+            h(w);
+        }
+    }
+
+    QList<Handler> pending;
+    QTimer timer;
+    QPointer<QWidget> current;
+};
+
+// A main window constructed and initialised as the program does it. The Java
+// probe is kept from finding java, so the window starts without a JDK and
+// without the probe's start-up time.
+inline std::unique_ptr<Wrightbench> makeInitializedWindow()
+{
+    auto window = std::make_unique<Wrightbench>(nullptr, Qt::WindowFlags());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "");
+    window->initialize();
+    qputenv("PATH", path);
+    return window;
+}
