@@ -1,0 +1,269 @@
+// Decoding, editing, rebuilding and signing real apks in the three system
+// layouts, and reading apk information with aapt.
+
+#include "android/apkinfo.h"
+#include "android/apkpipeline.h"
+#include "android/apkresources.h"
+#include "android/defaultkeys.h"
+#include "androidtestsupport.h"
+#include "core/process.h"
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+namespace {
+
+QString toolOutput(const char *tool, const QStringList &args)
+{
+    const QString program = findTool(QLatin1String(tool));
+    if (program.isEmpty()) {
+        ADD_FAILURE() << "tool " << tool << " is missing: run scripts/setup";
+        return QString();
+    }
+    ProcessOptions options;
+    options.timeoutMs = 60000;
+    options.mergeChannels = true;
+    options.log = false;
+    return QString::fromUtf8(runProcess(program, args, options).output);
+}
+
+// SHA-256 of the certificate in a PEM file, in hex, as apksigner prints it.
+QString certificateDigest(const QString &pemPath)
+{
+    const QByteArray pem = readFile(pemPath);
+    BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    X509 *cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    if (!cert)
+        return QStringLiteral("<no certificate in %1>").arg(pemPath);
+    unsigned char *der = nullptr;
+    const int len = i2d_X509(cert, &der);
+    const QByteArray digest = QCryptographicHash::hash(QByteArray(reinterpret_cast<char *>(der), len),
+                                                       QCryptographicHash::Sha256).toHex();
+    OPENSSL_free(der);
+    X509_free(cert);
+    return QString::fromLatin1(digest);
+}
+
+// The certificate digests of an apk's signers, checked by apksigner.
+QString signerDigest(const QString &apk)
+{
+    const QString out = toolOutput("apksigner", {QStringLiteral("verify"), QStringLiteral("--print-certs"), apk});
+    static const QRegularExpression re(QStringLiteral("Signer #1 certificate SHA-256 digest: ([0-9a-f]+)"));
+    const QRegularExpressionMatch m = re.match(out);
+    return m.hasMatch() ? m.captured(1) : QStringLiteral("<unsigned: %1>").arg(out);
+}
+
+const char *keyName(SigningKey k)
+{
+    switch (k) {
+    case SigningKey::Testkey: return "testkey";
+    case SigningKey::Releasekey: return "releasekey";
+    case SigningKey::Platform: return "platform";
+    case SigningKey::Media: return "media";
+    case SigningKey::Shared: return "shared";
+    }
+    return "";
+}
+
+struct LayoutCase
+{
+    const char *name;
+    SampleSystemOptions options;
+    SigningKey userKey;          // assigned by the user for this run
+    QStringList targets;         // framework, settings, browser, launcher below system/
+    QStringList keys;            // "user/<name>" or "default/<name>" per apk
+    QByteArray launcherPackage;  // the launcher that was decoded
+    QByteArray browserPackage;
+    int hotseatItems;            // in the layout file the display chooses
+    QString layoutInApk;         // that layout file inside the apk
+};
+
+void PrintTo(const LayoutCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ApkLayouts : public ::testing::TestWithParam<LayoutCase>
+{
+protected:
+    void TearDown() override
+    {
+        clearAssignedKeys();
+        setApkSystemVersion(SystemVersion());
+    }
+};
+
+TEST_P(ApkLayouts, DecodeEditRebuildSign)
+{
+    const LayoutCase &c = GetParam();
+    ASSERT_TOOL(apktool, "apktool");
+    ASSERT_TOOL(java, "java");
+    TempWorkspace ws;
+    ASSERT_TRUE(makeSampleSystem(c.options));
+
+    // The user's pair for one key type, like the Signature page leaves it.
+    std::string keyError;
+    ASSERT_TRUE(QDir().mkpath(toolRoot() + QStringLiteral("security")));
+    ASSERT_TRUE(generateKeyPair(QFile::encodeName(toolRoot() + QStringLiteral("security")).toStdString(),
+                                keyName(c.userKey), &keyError))
+        << keyError;
+    setKeyAssigned(c.userKey, true);
+
+    ASSERT_EQ(decodeAllApks(), 0) << runLogText().toStdString();
+    EXPECT_TRUE(runLogText().contains(QStringLiteral("System Version: ") + QLatin1String(sampleRelease(c.options.layout))));
+    for (const QString &name : kSystemApkNames)
+        EXPECT_TRUE(QFile::exists(apkRoot() + name + QStringLiteral("/apktool.yml"))) << name.toStdString();
+    EXPECT_TRUE(readFile(apkRoot() + QStringLiteral("Launcher2/AndroidManifest.xml")).contains("package=\"" + c.launcherPackage + "\""));
+    EXPECT_TRUE(readFile(apkRoot() + QStringLiteral("Browser/AndroidManifest.xml")).contains("package=\"" + c.browserPackage + "\""));
+    EXPECT_TRUE(QFileInfo(apktoolFrameworkDir() + QStringLiteral("/1.apk")).isFile()) << "the framework of the work tree";
+
+    // The decoded defaults, then one change in each apk.
+    EXPECT_EQ(getScreenOffTimeout(), kSampleScreenOffTimeout);
+    EXPECT_EQ(getHomePage(), QLatin1String(kSampleHomePage));
+    EXPECT_EQ(getFontSize(), 1);
+    QList<BookMark> marks;
+    ASSERT_EQ(getBookMarks(marks), 0);
+    ASSERT_EQ(marks.size(), 2);
+    EXPECT_EQ(QString::fromLocal8Bit(marks[1].title), QString::fromUtf8("\xe6\x96\xb0\xe9\x97\xbb\xe4\xb8\xad\xe5\xbf\x83"));
+    QList<HotseatItem> hotseat;
+    ASSERT_EQ(getHotseatLayout(hotseat), 0) << hotseatLayoutPath().toStdString();
+    EXPECT_EQ(hotseat.size(), c.hotseatItems);
+
+    EXPECT_EQ(setResourceItem(QStringLiteral("framework-res"), ResBool, QStringLiteral("config_sf_limitedAlpha"),
+                              QStringLiteral("true")), 0);
+    EXPECT_EQ(setScreenOffTimeout(600000), 0);
+    EXPECT_EQ(setHomePage(QStringLiteral("http://changed.example/")), 0);
+    EXPECT_EQ(setHotseatLayout({{QStringLiteral("a.b"), QStringLiteral("a.b.C"), 0, 0, 0},
+                                {QStringLiteral("d.e"), QStringLiteral("d.e.F"), 0, 1, 0}}), 0);
+
+    ASSERT_EQ(rebuildAllApks(), 0) << runLogText().toStdString();
+
+    for (int i = 0; i < kSystemApkNames.size(); ++i) {
+        const QString name = kSystemApkNames[i];
+        const QString target = level2Root() + QStringLiteral("system/") + c.targets[i];
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_EQ(readFile(target), readFile(apkRoot() + QStringLiteral("sign/") + name + QStringLiteral(".apk")))
+            << "the signed apk replaced the file it was decoded from";
+        const QString expectedCert = c.keys[i].startsWith(QLatin1String("user/"))
+            ? toolRoot() + QStringLiteral("security/") + c.keys[i].mid(5) + QStringLiteral(".x509.pem")
+            : toolRoot() + QStringLiteral("security/") + c.keys[i] + QStringLiteral(".x509.pem");
+        EXPECT_EQ(signerDigest(target), certificateDigest(expectedCert)) << c.keys[i].toStdString();
+    }
+
+    const QString system = level2Root() + QStringLiteral("system/");
+    EXPECT_TRUE(toolOutput("aapt", {QStringLiteral("dump"), QStringLiteral("--values"), QStringLiteral("resources"), system + c.targets[0]})
+                    .contains(QRegularExpression(QStringLiteral("config_sf_limitedAlpha: t=0x12 d=0xffffffff"))));
+    EXPECT_TRUE(toolOutput("aapt", {QStringLiteral("dump"), QStringLiteral("--values"), QStringLiteral("resources"), system + c.targets[1]})
+                    .contains(QStringLiteral("def_screen_off_timeout: t=0x10 d=0x000927c0")));
+    EXPECT_TRUE(toolOutput("aapt", {QStringLiteral("dump"), QStringLiteral("--values"), QStringLiteral("resources"), system + c.targets[2]})
+                    .contains(QStringLiteral("\"http://changed.example/\"")));
+    const QString tree = toolOutput("aapt", {QStringLiteral("dump"), QStringLiteral("xmltree"), system + c.targets[3], c.layoutInApk});
+    EXPECT_EQ(tree.count(QStringLiteral("=\"-101\"")), 2) << tree.toStdString();
+    EXPECT_TRUE(tree.contains(QStringLiteral("\"d.e.F\""))) << tree.toStdString();
+}
+
+const QStringList kDefaultKeys = {QStringLiteral("default/platform"), QStringLiteral("default/platform"),
+                                  QStringLiteral("default/media"), QStringLiteral("default/shared")};
+
+QStringList withUserKey(int index, const char *name)
+{
+    QStringList keys = kDefaultKeys;
+    keys[index] = QStringLiteral("user/") + QLatin1String(name);
+    return keys;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Android, ApkLayouts,
+    ::testing::Values(
+        LayoutCase{"Android42", {SampleLayout::Android42, false, false, true}, SigningKey::Platform,
+                   {QStringLiteral("framework/framework-res.apk"), QStringLiteral("app/SettingsProvider.apk"),
+                    QStringLiteral("app/Browser.apk"), QStringLiteral("app/Launcher2.apk")},
+                   {QStringLiteral("user/platform"), QStringLiteral("user/platform"), QStringLiteral("default/media"),
+                    QStringLiteral("default/shared")},
+                   "com.android.launcher", kSampleBrowserPackage, kSampleHotseatCounts[2],
+                   QStringLiteral("res/xml-sw720dp-v13/default_workspace.xml")},
+        LayoutCase{"Android44Launcher3", {SampleLayout::Android44, true, false, true}, SigningKey::Media,
+                   {QStringLiteral("framework/framework-res.apk"), QStringLiteral("priv-app/SettingsProvider.apk"),
+                    QStringLiteral("app/Browser.apk"), QStringLiteral("app/Launcher3.apk")},
+                   withUserKey(2, "media"), "com.android.launcher3", kSampleBrowserPackage, kSampleHotseatCounts[0],
+                   QStringLiteral("res/xml/default_workspace.xml")},
+        LayoutCase{"Android51Browser2", {SampleLayout::Android51, false, true, true}, SigningKey::Shared,
+                   {QStringLiteral("framework/framework-res.apk"),
+                    QStringLiteral("priv-app/SettingsProvider/SettingsProvider.apk"),
+                    QStringLiteral("app/Browser2/Browser2.apk"), QStringLiteral("priv-app/Launcher2/Launcher2.apk")},
+                   withUserKey(3, "shared"), "com.android.launcher", "com.android.browser2", kSampleHotseatCounts[2],
+                   QStringLiteral("res/xml-sw720dp-v13/default_workspace.xml")}),
+    [](const ::testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
+
+TEST(ApkPipeline, MissingBrowserStopsDecodingAndRebuildFailsThere)
+{
+    ASSERT_TOOL(apktool, "apktool");
+    TempWorkspace ws;
+    ASSERT_TRUE(makeSampleSystem({SampleLayout::Android42, false, false, false}));
+    EXPECT_EQ(decodeAllApks(), -1);
+    EXPECT_TRUE(QFile::exists(apkRoot() + QStringLiteral("SettingsProvider/apktool.yml")));
+    EXPECT_FALSE(QFile::exists(apkRoot() + QStringLiteral("Browser")));
+    EXPECT_FALSE(QFile::exists(apkRoot() + QStringLiteral("Launcher2"))) << "the apks after the missing one are not decoded";
+    EXPECT_TRUE(runLogText().contains(QStringLiteral("Err:%1system/app/Browser.apk is not found!").arg(level2Root())));
+
+    // A signed browser from an earlier pack must not stand in for the failed build.
+    ASSERT_TRUE(writeFile(apkRoot() + QStringLiteral("sign/Browser.apk"), "stale"));
+    ASSERT_TRUE(writeFile(apkRoot() + QStringLiteral("Browser.apk"), "stale"));
+    const QByteArray launcher = readFile(level2Root() + QStringLiteral("system/app/Launcher2.apk"));
+    EXPECT_EQ(rebuildAllApks(), -1);
+    EXPECT_TRUE(runLogText().contains(QStringLiteral("Not generate %1Browser.apk").arg(apkRoot())));
+    EXPECT_FALSE(QFile::exists(apkRoot() + QStringLiteral("sign/Browser.apk")));
+    EXPECT_EQ(readFile(level2Root() + QStringLiteral("system/app/Launcher2.apk")), launcher) << "not processed";
+    EXPECT_EQ(readFile(level2Root() + QStringLiteral("system/app/SettingsProvider.apk")),
+              readFile(apkRoot() + QStringLiteral("sign/SettingsProvider.apk")))
+        << "apks before the failure stay copied back";
+}
+
+TEST(ApkInfoTest, BadgingOfSampleApks)
+{
+    ASSERT_TOOL(aapt, "aapt");
+    TempWorkspace ws;
+    const QString apks = sampleApkFolder();
+    ASSERT_FALSE(apks.isEmpty());
+    ApkInfo info{QStringLiteral("old"), QStringLiteral("old")};
+    ASSERT_EQ(getApkPackageInfo(apks + QStringLiteral("/Browser.apk"), info), 0);
+    EXPECT_EQ(info.packageName, QLatin1String(kSampleBrowserPackage));
+    EXPECT_EQ(info.launchableActivity, QLatin1String(kSampleBrowserActivity));
+    ASSERT_EQ(getApkPackageInfo(apks + QStringLiteral("/LatinIME.apk"), info), 0);
+    EXPECT_EQ(info.packageName, QLatin1String(kSampleImePackage));
+
+    // An apk without a launchable activity: the field stays empty.
+    ASSERT_EQ(getApkPackageInfo(apks + QStringLiteral("/SettingsProvider.apk"), info), 0);
+    EXPECT_EQ(info.packageName, QStringLiteral("com.android.providers.settings"));
+    EXPECT_EQ(info.launchableActivity, QString());
+}
+
+TEST(ApkInfoTest, MissingApkAndStaleReport)
+{
+    ASSERT_TOOL(aapt, "aapt");
+    TempWorkspace ws;
+    ApkInfo info;
+    EXPECT_EQ(getApkPackageInfo(QString(), info), -1);
+    EXPECT_EQ(getApkPackageInfo(QStringLiteral("nothing/here.apk"), info), -1);
+    EXPECT_TRUE(runLogText().contains(QStringLiteral("Err:nothing/here.apk is not found!")));
+
+    // A report from an earlier run goes before aapt runs, so a failing run
+    // cannot deliver its stale values.
+    ASSERT_TRUE(writeFile(QLatin1String(kApkInfoReportFile), "package: name='com.stale'\n"));
+    ASSERT_TRUE(writeFile(QStringLiteral("broken.apk"), "not a zip"));
+    info.packageName = QStringLiteral("kept");
+    EXPECT_EQ(getApkPackageInfo(QStringLiteral("broken.apk"), info), -1);
+    EXPECT_EQ(info.packageName, QStringLiteral("kept"));
+    EXPECT_TRUE(runLogText().contains(QStringLiteral("remove apkpackageinfo!")));
+    EXPECT_TRUE(runLogText().contains(QStringLiteral("open Apk apkpackageinfo Err!")));
+}
+
+} // namespace
