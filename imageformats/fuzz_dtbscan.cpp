@@ -5,6 +5,7 @@
 
 #include "imageformats/dtbcombine.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

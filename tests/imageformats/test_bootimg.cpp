@@ -372,3 +372,30 @@ TEST(BootImage, RefusesMalformedImages)
     EXPECT_EQ(readFile(ws.file("cut/kernel.dtb")), patternBytes(100, 3));
     EXPECT_EQ(runUnpack(ws.file("nothing.img"), ws.file("cut")), BOOTIMG_ERR_OPEN);
 }
+
+// The same tools through imagewright-cli: build, unpack into a new folder,
+// and a refused image reported as a failure.
+TEST(BootImage, CommandLine)
+{
+    TempWorkspace ws(false);
+    const QString cli = buildDir() + QStringLiteral("/imagewright-cli");
+    ASSERT_TRUE(writeFile(ws.file("k"), patternBytes(5000, 1)));
+    ASSERT_TRUE(writeFile(ws.file("r"), patternBytes(3000, 2)));
+    const ProcessResult built = runTool(cli, {"--workdir", ws.path(), "bootimg", "build", "--kernel", "k",
+                                              "--ramdisk", "r", "--pagesize", "4096", "-o", "boot.img"});
+    ASSERT_TRUE(built.ok()) << built.errorOutput.constData();
+    const ProcessResult unpacked = runTool(cli, {"--workdir", ws.path(), "bootimg", "unpack", "boot.img", "new/dir"});
+    ASSERT_TRUE(unpacked.ok()) << unpacked.errorOutput.constData();
+    EXPECT_TRUE(unpacked.output.contains("BOARD_PAGE_SIZE 4096\n"));
+    EXPECT_EQ(readFile(ws.file("new/dir/uImage")), patternBytes(5000, 1));
+    EXPECT_EQ(readFile(ws.file("new/dir/boot.img-pagesize")), QByteArray("4096\n"));
+
+    const ProcessResult refused = runTool(cli, {"--workdir", ws.path(), "bootimg", "unpack", "k", "bad"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.errorOutput.contains("is not a boot image")) << refused.errorOutput.constData();
+    EXPECT_TRUE(folderEntries(ws.file("bad")).isEmpty());
+    EXPECT_EQ(runTool(cli, {"bootimg", "unpack", "boot.img"}).exitCode, 2);
+    const ProcessResult noKernel = runTool(cli, {"--workdir", ws.path(), "bootimg", "build", "--ramdisk", "r", "-o", "x"});
+    EXPECT_EQ(noKernel.exitCode, 1);
+    EXPECT_TRUE(noKernel.errorOutput.contains("error: no kernel image specified\n"));
+}

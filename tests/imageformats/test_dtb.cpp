@@ -225,3 +225,23 @@ TEST(DtbCombine, NothingToCombine)
     EXPECT_NE(printed.find("=> Found 0 unique DTB(s)\n"), std::string::npos);
     EXPECT_FALSE(QFileInfo::exists("tmp/dt.img"));
 }
+
+// Through imagewright-cli on a workspace: an old image is replaced; no usable
+// tree is a failure.
+TEST(DtbCombine, CommandLine)
+{
+    TempWorkspace ws(false);
+    const QString cli = buildDir() + QStringLiteral("/imagewright-cli");
+    const QByteArray tree = makeTree("board", "abc_x100_2g");
+    ASSERT_TRUE(writeFile("tmp/dt.img", "old"));
+    const ProcessResult r = runTool(cli, {"--workdir", ws.path(), "dtb-combine"});
+    ASSERT_TRUE(r.ok()) << r.errorOutput.constData();
+    EXPECT_TRUE(r.output.contains("completed\n"));
+    EXPECT_EQ(readFile("tmp/dt.img").mid(2048, tree.size()), tree);
+
+    ASSERT_TRUE(QFile::remove("tmp/board.dts"));
+    const ProcessResult none = runTool(cli, {"--workdir", ws.path(), "dtb-combine"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_FALSE(QFileInfo::exists("tmp/dt.img"));
+    EXPECT_EQ(runTool(cli, {"dtb-combine", "extra"}).exitCode, 2);
+}

@@ -375,3 +375,28 @@ TEST(RamdiskArchive, SpecialFiles)
     EXPECT_EQ(entries[1].mode, 0x11a4u);
     EXPECT_TRUE(entries[1].data.isEmpty());
 }
+
+// Through imagewright-cli, in a process of its own: the numbering of the first
+// archive of a run begins at 300000 (0x493e0).
+TEST(RamdiskArchive, CommandLine)
+{
+    TempWorkspace ws(false);
+    writeRamdiskTree(ws.file("initrd"));
+    ASSERT_TRUE(writeFile(ws.file("perms"), " 0 0 600\n"));
+    const QString cli = buildDir() + QStringLiteral("/imagewright-cli");
+    const ProcessResult r = runTool(cli, {"--workdir", ws.path(), "ramdisk", "pack", "out.cpio", "initrd"});
+    ASSERT_TRUE(r.ok()) << r.errorOutput.constData();
+    const QList<CpioEntry> entries = readNewc(readFile(ws.file("out.cpio")));
+    ASSERT_EQ(entries.size(), 6);
+    EXPECT_EQ(entries.first().ino, 0x493e0u);
+    EXPECT_EQ(entries.last().ino, 0x493e5u);
+
+    const ProcessResult listed = runTool(cli, {"--workdir", ws.path(), "ramdisk", "pack", "-f", "perms", "p.cpio", "initrd"});
+    ASSERT_TRUE(listed.ok()) << listed.errorOutput.constData();
+    EXPECT_EQ(readNewc(readFile(ws.file("p.cpio"))).first().mode, 0x8180u);
+
+    const ProcessResult failed = runTool(cli, {"--workdir", ws.path(), "ramdisk", "pack", "x.cpio", "missing"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.errorOutput.contains("Can not mk ramdisk fs!"));
+    EXPECT_EQ(runTool(cli, {"ramdisk", "pack", "x.cpio"}).exitCode, 2);
+}

@@ -1,0 +1,97 @@
+// imagewright-cli bootimg unpack IMAGE DIR | bootimg build OPTIONS...:
+// the boot image unpacker and builder.
+
+#include "cli.h"
+
+#include "imageformats/bootimg.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kName = QStringLiteral("bootimg");
+
+int runUnpack(const QStringList &args)
+{
+    const CliArgs a = parseCliArgs(args);
+    if (!a.error.isEmpty())
+        return cliUsageError(kName, a.error);
+    if (!a.flags.isEmpty())
+        return cliUsageError(kName, QStringLiteral("unknown option %1").arg(a.flags.first()));
+    if (a.positional.size() != 2)
+        return cliUsageError(kName, QStringLiteral("expected IMAGE and DIR"));
+    const QString image = a.positional.at(0);
+    const QString dir = a.positional.at(1);
+    if (!QDir().mkpath(dir)) {
+        cliStatus(QStringLiteral("Cannot create the folder %1").arg(dir));
+        return CliFailed;
+    }
+    cliStatus(QStringLiteral("Unpacking %1 into %2").arg(image, dir));
+    if (unpackbootimg(QFile::encodeName(image).constData(), QFile::encodeName(dir).constData()) != 0) {
+        cliStatus(QStringLiteral("Cannot unpack %1").arg(image));
+        return CliFailed;
+    }
+    cliStatus(QStringLiteral("Unpacked %1").arg(image));
+    return CliOk;
+}
+
+// The builder reads its own option/value pairs; they are passed on as given.
+int runBuild(const QStringList &args)
+{
+    std::vector<std::string> strings{"mkbootimg"};
+    for (const QString &s : args)
+        strings.push_back(QFile::encodeName(s).toStdString());
+    std::vector<const char *> argv;
+    for (const std::string &s : strings)
+        argv.push_back(s.c_str());
+    argv.push_back(nullptr);
+    const int rc = mkbootimg(int(strings.size()), argv.data());
+    if (rc != 0) {
+        cliStatus(QStringLiteral("Cannot build the boot image"));
+        return CliFailed;
+    }
+    cliStatus(QStringLiteral("Boot image written"));
+    return CliOk;
+}
+
+int runBootimg(const QStringList &args)
+{
+    if (args.isEmpty())
+        return cliUsageError(kName, QStringLiteral("expected unpack or build"));
+    if (args.first() == QLatin1String("unpack"))
+        return runUnpack(args.mid(1));
+    if (args.first() == QLatin1String("build"))
+        return runBuild(args.mid(1));
+    return cliUsageError(kName, QStringLiteral("unknown subcommand %1").arg(args.first()));
+}
+
+const CliRegistrar registrar(
+    kName, QStringLiteral("unpack or build an Android boot image"),
+    QStringLiteral(
+        "Usage: imagewright-cli bootimg unpack IMAGE DIR\n"
+        "       imagewright-cli bootimg build --kernel FILE --ramdisk FILE|NONE --output FILE [OPTIONS]\n\n"
+        "unpack splits the boot image IMAGE into DIR (created when missing): uImage,\n"
+        "ramdisk.img, kernel.dtb when the image has a second stage, and the text files\n"
+        "IMAGE-cmdline, IMAGE-base, IMAGE-pagesize. A damaged image is refused and\n"
+        "leaves no files.\n\n"
+        "build writes a boot image (header version 0). Options, each with a value:\n"
+        "  --output, -o FILE       the image to write\n"
+        "  --kernel FILE           the kernel\n"
+        "  --ramdisk FILE|NONE     the ramdisk, NONE for none\n"
+        "  --second FILE           a second stage (device tree or multi-DTB image)\n"
+        "  --cmdline TEXT          kernel command line, at most 511 characters\n"
+        "  --board NAME            board name, at most 15 characters\n"
+        "  --base HEX              base address (default 0x10000000)\n"
+        "  --kernel_offset HEX     (default 0x00008000)\n"
+        "  --ramdisk_offset HEX    (default 0x01000000)\n"
+        "  --second_offset HEX     (default 0x00F00000)\n"
+        "  --tags_offset HEX       (default 0x00000100)\n"
+        "  --pagesize 2048|4096    (default 2048)\n"
+        "Unknown options are skipped together with their value."),
+    runBootimg);
+
+} // namespace
