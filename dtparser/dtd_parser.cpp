@@ -108,6 +108,23 @@ void printValue(const def_value &v)
     }
 }
 
+// One prop per annotation of the unit; without memory the list stays short.
+bool appendProps(std::list<prop *> &props, dtd_parser *parser, const dtd_node_unit &unit)
+{
+    for (dtd_node *annotation : unit.items) {
+        prop *p = new (std::nothrow) prop(parser, annotation);
+        if (!p)
+            return false;
+        try {
+            props.push_back(p);
+        } catch (const std::bad_alloc &) {
+            delete p;
+            return false;
+        }
+    }
+    return true;
+}
+
 // The value a property reads, after taking the fresh backup a later change is
 // compared against; null with result 0 when the annotation is unbound.
 int boundValue(dtd_parser *parser, dtd_node *node, dts_node **bound)
@@ -156,7 +173,12 @@ int dtd_parser::init(char *path)
                 dt_print("no mem for new module()\n");
                 break;
             }
-            modules.push_back(mod);
+            try {
+                modules.push_back(mod);
+            } catch (const std::bad_alloc &) {
+                delete mod;
+                throw;
+            }
             for (dtd_node *d : m->devices.items) {
                 prop *deviceSelf = new (std::nothrow) prop(this, d);
                 device *dev = deviceSelf ? new (std::nothrow) device(this, deviceSelf) : nullptr;
@@ -165,24 +187,17 @@ int dtd_parser::init(char *path)
                     dt_print("no mem for new device()\n");
                     break;
                 }
-                for (dtd_node *p : d->props.items) {
-                    prop *pr = new (std::nothrow) prop(this, p);
-                    if (!pr) {
-                        dt_print("no mem for new prop()\n");
-                        break;
-                    }
-                    dev->props.push_back(pr);
+                if (!appendProps(dev->props, this, d->props))
+                    dt_print("no mem for new prop()\n");
+                try {
+                    mod->devices.push_back(dev);
+                } catch (const std::bad_alloc &) {
+                    delete dev;
+                    throw;
                 }
-                mod->devices.push_back(dev);
             }
-            for (dtd_node *p : m->props.items) {
-                prop *pr = new (std::nothrow) prop(this, p);
-                if (!pr) {
-                    dt_print("2,no mem for new prop()\n");
-                    break;
-                }
-                mod->props.push_back(pr);
-            }
+            if (!appendProps(mod->props, this, m->props))
+                dt_print("2,no mem for new prop()\n");
         }
     } catch (const std::bad_alloc &) {
         dt_print("no mem for new module()\n");
@@ -367,9 +382,7 @@ prop::prop(dtd_parser *parser, dtd_node *node) : node(node), parser(parser)
     // One sub-property per annotation placed under this one (a MATCH's
     // properties, a device's properties under its self property).
     if (node)
-        for (dtd_node *sub : node->props.items)
-            if (prop *p = new (std::nothrow) prop(parser, sub))
-                props.push_back(p);
+        appendProps(props, parser, node->props);
 #endif
 }
 
@@ -485,6 +498,15 @@ int prop::setValue(std::list<int> *values)
 }
 
 int prop::setValue(std::list<std::string *> *values)
+{
+    try {
+        return setStrings(values);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+}
+
+int prop::setStrings(std::list<std::string *> *values)
 {
     if (!values || !node || !parser)
         return -1;
@@ -627,9 +649,7 @@ Option::Option() : match(nullptr), parser(nullptr) {}
 Option::Option(dtd_parser *parser, dtd_node *match) : match(match), parser(parser)
 {
     if (match)
-        for (dtd_node *p : match->props.items)
-            if (prop *pr = new (std::nothrow) prop(parser, p))
-                props.push_back(pr);
+        appendProps(props, parser, match->props);
 }
 
 Option::~Option() { deleteAll(props); }
