@@ -163,28 +163,28 @@ int analyze_dts::value_to_int(std::string_view text)
     return int(v);
 }
 
-const std::string *analyze_dts::find_keystr(std::string_view text) const
+namespace {
+
+// The first key of the list, in list order, that occurs anywhere in the text.
+const std::string *firstKeyIn(const std::vector<std::string> &keys, std::string_view text)
 {
-    if (keystr_list.empty()) {
+    if (keys.empty()) {
         dt_print("keystr_list is empty\n");
         return nullptr;
     }
-    for (const std::string &k : keystr_list)
+    for (const std::string &k : keys)
         if (text.find(k) != npos)
             return &k;
     return nullptr;
 }
 
+} // namespace
+
+const std::string *analyze_dts::find_keystr(std::string_view text) const { return firstKeyIn(keystr_list, text); }
+
 const std::string *analyze_dts::find_dtd_keystr(std::string_view text) const
 {
-    if (dtd_keystr_list.empty()) {
-        dt_print("keystr_list is empty\n");
-        return nullptr;
-    }
-    for (const std::string &k : dtd_keystr_list)
-        if (text.find(k) != npos)
-            return &k;
-    return nullptr;
+    return firstKeyIn(dtd_keystr_list, text);
 }
 
 // ---------------------------------------------------------------- loading
@@ -523,6 +523,15 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
         return -1;
     }
     const size_t kind = size_t(key - dtd_keystr_list.data());
+    if (kind == 2)  // DEVICE ends the current MATCH, even when its node is skipped
+        cur_match = nullptr;
+#if !VELLUM_LIBRARY
+    if (kind == 2 || kind == 6) {  // DEVICE and MATCH: is the node after them commented out?
+        const int skipped = check_skipped_block(line);
+        if (skipped != 0)
+            return skipped < 0 ? -1 : 0;
+    }
+#endif
     dtd_node *node = nullptr;
     switch (kind) {
     case 0: // PROJECT
@@ -536,14 +545,6 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
         module_list.push_back(node);
         return 0;
     case 2: { // DEVICE
-        cur_match = nullptr;
-#if !VELLUM_LIBRARY
-        const int skipped = check_skipped_block(line);
-        if (skipped < 0)
-            return -1;
-        if (skipped > 0)
-            return 0;
-#endif
         node = parse_for_dtd_node(line, DTD_DEVICE);
         if (!node)
             return -1;
@@ -570,13 +571,6 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
         parse_name_for_dtd_node(node, line);
         break;
     case 6: { // MATCH
-#if !VELLUM_LIBRARY
-        const int skipped = check_skipped_block(line);
-        if (skipped < 0)
-            return -1;
-        if (skipped > 0)
-            return 0;
-#endif
         node = parse_for_dtd_node(line, DTD_MATCH);
         if (!node)
             return -1;

@@ -125,8 +125,9 @@ bool appendProps(std::list<prop *> &props, dtd_parser *parser, const dtd_node_un
     return true;
 }
 
-// The value a property reads, after taking the fresh backup a later change is
-// compared against; null with result 0 when the annotation is unbound.
+// The node a property is bound to, after taking the fresh backup a later
+// change is compared against: -1 when it has no value (or no memory for the
+// backup), 0 with null when the annotation is unbound.
 int boundValue(dtd_parser *parser, dtd_node *node, dts_node **bound)
 {
     *bound = node && parser ? parser->find_dts(node->dts_id) : nullptr;
@@ -134,8 +135,37 @@ int boundValue(dtd_parser *parser, dtd_node *node, dts_node **bound)
         return 0;
     if (!(*bound)->value)
         return -1;
-    (*bound)->backup = (*bound)->value->copy();
+    try {
+        (*bound)->backup = (*bound)->value->copy();
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
     return 0;
+}
+
+// The live list a property of that kind reads from its value (and the hex
+// flags of integer cells); -1 when the value is of another type.
+int liveValue(ValueType_t type, def_value &v, void **out, std::list<int> **hexFlags)
+{
+    switch (type) {
+    case VALUE_TYPE_U32:
+        if (v.type != 1)
+            return -1;
+        *out = &v.ints;
+        if (hexFlags)
+            *hexFlags = &v.hex_flags;
+        return 0;
+    case VALUE_TYPE_STRING:
+        if (v.type != 2)
+            return -1;
+        *out = &v.strings;
+        return 0;
+    case VALUE_TYPE_CHOICE:
+        *out = &v.cur_values;
+        return 0;
+    default:
+        return 0;
+    }
 }
 
 } // namespace
@@ -425,32 +455,9 @@ int prop::getValue(void **out)
         return -1;
     *out = nullptr;
     dts_node *bound = nullptr;
-    try {
-        if (boundValue(parser, node, &bound) < 0)
-            return -1;
-    } catch (const std::bad_alloc &) {
+    if (boundValue(parser, node, &bound) < 0)
         return -1;
-    }
-    if (!bound)
-        return 0;
-    def_value &v = *bound->value;
-    switch (getType()) {
-    case VALUE_TYPE_U32:
-        if (v.type != 1)
-            return -1;
-        *out = &v.ints;
-        return 0;
-    case VALUE_TYPE_STRING:
-        if (v.type != 2)
-            return -1;
-        *out = &v.strings;
-        return 0;
-    case VALUE_TYPE_CHOICE:
-        *out = &v.cur_values;
-        return 0;
-    default:
-        return 0;
-    }
+    return bound ? liveValue(getType(), *bound->value, out, nullptr) : 0;
 }
 
 int prop::getOptionalValue(std::list<std::string *> **out)
@@ -573,33 +580,10 @@ int prop::getValueWithFormat(void **values, std::list<int> **hexFlags)
         *hexFlags = nullptr;
     if (!values || !hexFlags)
         return -1;
-    dts_node *bound = node && parser ? parser->find_dts(node->dts_id) : nullptr;
-    if (!bound || !bound->value)
+    dts_node *bound = nullptr;
+    if (boundValue(parser, node, &bound) < 0 || !bound)
         return -1;
-    try {
-        bound->backup = bound->value->copy();
-    } catch (const std::bad_alloc &) {
-        return -1;
-    }
-    def_value &v = *bound->value;
-    switch (getType()) {
-    case VALUE_TYPE_U32:
-        if (v.type != 1)
-            return -1;
-        *values = &v.ints;
-        *hexFlags = &v.hex_flags;
-        return 0;
-    case VALUE_TYPE_STRING:
-        if (v.type != 2)
-            return -1;
-        *values = &v.strings;
-        return 0;
-    case VALUE_TYPE_CHOICE:
-        *values = &v.cur_values;
-        return 0;
-    default:
-        return 0;
-    }
+    return liveValue(getType(), *bound->value, values, hexFlags);
 }
 
 bool prop::isHex()
