@@ -1,0 +1,27 @@
+#pragma once
+// Edits of the image list ./tmp/level1/image.cfg that the pack needs: listing
+// keys.conf under "[LIST_NORMAL]" when burn keys are configured, and listing a
+// media or data partition that the pack created. Entry lines end with CR LF
+// and are written as Latin-1; whether a file is listed is a case-sensitive
+// search for file="NAME". Lists of any length are handled.
+
+#include <QString>
+
+// Appends `file="NAME"  main_type="MAIN"  sub_type="SUB"` and CR LF to the
+// end of the list, whatever section that is. A list whose last line has no
+// line end gets one first, so the entry never joins that line. Logs "Fail to
+// open image.cfg" when the list cannot be opened.
+void appendImageListEntry(const QString &name, const QString &mainType, const QString &subType);
+
+// When keysConfigured() is set, lists keys.conf directly under the first
+// "[LIST_NORMAL]" header line (once). True when nothing needed doing or the
+// entry is there; false when keys.conf is missing or empty (an empty one is
+// deleted), the list cannot be read or written, or it has no such header.
+// The list is rewritten through a temporary file, never half-written.
+bool insertKeysConfEntry();
+
+// Pack steps: when ./tmp/level1/media.PARTITION (data.PARTITION) exists and
+// the list does not name it, append its entry with main type PARTITION and
+// sub type media (data).
+void listMediaPartition();
+void listDataPartition();
