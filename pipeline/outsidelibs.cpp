@@ -1,0 +1,226 @@
+#include "outsidelibs.h"
+
+#include "outside/mkfatimg/mkfatimg.h"
+#include "outside/orvimagepack/orvimagepack.h"
+#include "outside/respack/respack.h"
+
+#include "core/runlog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+
+#include <memory>
+
+namespace {
+
+constexpr int kLibraryMissing = -100;
+
+const QString kLevel1 = QStringLiteral("./tmp/level1/");
+const QString kMediaImage = QStringLiteral("./tmp/level1/media.PARTITION");
+const QString kMediaFolder = QStringLiteral("./tmp/level2/media/");
+
+// Logs a library's explanation of a failure and hands it to the caller.
+void passDetail(const QString &text, QString *detail)
+{
+    if (text.isEmpty())
+        return;
+    logInfo(text);
+    if (detail)
+        *detail = text;
+}
+
+// libmkfatimg for one use: loaded on construction (beside the program first,
+// then where an installation keeps it, then the system's library path),
+// unloaded on destruction, and the current directory put back as it was.
+class FatLibrary
+{
+public:
+    FatLibrary() : savedDirectory(QDir::currentPath())
+    {
+        QStringList candidates;
+        if (QCoreApplication::instance()) {
+            const QString appDir = QCoreApplication::applicationDirPath();
+            candidates << appDir + QStringLiteral("/mkfatimg");
+#ifdef IMAGEWRIGHT_PRIVATE_LIBDIR
+            candidates << appDir + QStringLiteral("/" IMAGEWRIGHT_PRIVATE_LIBDIR "/mkfatimg");
+#endif
+        }
+        candidates << QStringLiteral("mkfatimg");
+        for (const QString &name : candidates) {
+            library.setFileName(name);
+            if (library.load())
+                break;
+        }
+        if (!library.isLoaded()) {
+            logInfo(QStringLiteral("Load mkfatimg.dll failed!"));
+            logInfo(library.errorString());
+        }
+    }
+    ~FatLibrary()
+    {
+        if (library.isLoaded())
+            library.unload();
+        QDir::setCurrent(savedDirectory);
+    }
+    bool loaded() const { return library.isLoaded(); }
+    template <typename Fn> Fn resolve(const char *name) { return reinterpret_cast<Fn>(library.resolve(name)); }
+    // The library's own explanation of its last failure, when it offers one.
+    QString lastError()
+    {
+        const auto why = resolve<fat_last_error_fn>("fat_last_error");
+        return why ? QString::fromLocal8Bit(why()) : QString();
+    }
+
+private:
+    QString savedDirectory;
+    QLibrary library;
+};
+
+} // namespace
+
+bool unpackFirstLevel(const QString &packagePath, QString *detail)
+{
+    const auto pack = std::make_unique<COrvImagePack>();
+    const QByteArray path = packagePath.toLocal8Bit();
+    void *handle = pack->OrvImg_open(path.constData());
+    if (!handle) {
+        logInfo(QStringLiteral("Open %1 failed!").arg(packagePath));
+        passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
+        return false;
+    }
+    if (pack->OrvImg_unpack(path.constData(), kLevel1.toLocal8Bit().constData()) < 0) {
+        logInfo(QStringLiteral("Fail to image_unpack"));
+        passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
+        pack->OrvImg_close(handle);
+        return false;
+    }
+    pack->OrvImg_close(handle);
+    logInfo(QStringLiteral("Unpack first level of %1 success").arg(packagePath));
+    return true;
+}
+
+bool packFirstLevel(const QString &imageListPath, const QString &outputPath, QString *detail)
+{
+    const auto pack = std::make_unique<COrvImagePack>();
+    const QByteArray output = outputPath.toLocal8Bit();
+    const int rc = pack->OrvImg_pack(imageListPath.toLocal8Bit().constData(), kLevel1.toLocal8Bit().constData(),
+                                     output.constData(), 2);
+    if (rc < 0) {
+        logInfo(QStringLiteral("Fail to image_pack,return: %1").arg(rc));
+        passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
+        return false;
+    }
+    logInfo(QStringLiteral("Check %1 image").arg(outputPath));
+    if (pack->OrvImg_check(output.constData()) < 0) {
+        logInfo(QStringLiteral("Fail to check %1").arg(outputPath));
+        passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
+        return false;
+    }
+    return true;
+}
+
+int unpackLogoImage(QString *detail)
+{
+    const int rc = res_img_unpack("./tmp/level1/logo.PARTITION", "./tmp/level2/logo_res", 1);
+    if (rc != 0) {
+        logInfo(QStringLiteral("unpack logo.partition failed!"));
+        passDetail(QString::fromLocal8Bit(res_img_last_error()), detail);
+    }
+    return rc;
+}
+
+int packLogoImage(QString *detail)
+{
+    const int rc = res_img_pack("./tmp/level2/logo_res", "./tmp/level1/logo.PARTITION");
+    if (rc != 0) {
+        logInfo(QStringLiteral("Failed to pack logo.partition!"));
+        passDetail(QString::fromLocal8Bit(res_img_last_error()), detail);
+    }
+    return rc;
+}
+
+namespace {
+
+// fat_extract_image with a log line announcing it once the library is ready.
+int callFatExtract(const QString &image, const QString &folder, const QString &announce, QString *detail)
+{
+    FatLibrary lib;
+    if (!lib.loaded())
+        return kLibraryMissing;
+    const auto extract = lib.resolve<fat_extract_image_fn>("fat_extract_image");
+    if (!extract) {
+        logInfo(QStringLiteral("Cannot load fat_extract_image!"));
+        return kLibraryMissing;
+    }
+    logInfo(announce);
+    const int rc = extract(image.toLocal8Bit().constData(), folder.toLocal8Bit().constData());
+    if (rc != 0)
+        passDetail(lib.lastError(), detail);
+    return rc;
+}
+
+} // namespace
+
+int extractFatImage(const QString &image, const QString &folder, QString *detail)
+{
+    return callFatExtract(image, folder,
+                          QStringLiteral("Unpack %1 to directory %2").arg(image, QDir(folder).absolutePath()), detail);
+}
+
+bool extractMediaImage(QString *detail)
+{
+    const int rc = callFatExtract(
+        kMediaImage, kMediaFolder,
+        QStringLiteral("Unpack %1 to directory %2/tmp/level2/media").arg(kMediaImage, QDir::currentPath()), detail);
+    if (rc == kLibraryMissing)
+        return false;
+    if (rc != 0) {
+        logInfo(QStringLiteral("Unpack media.img failed!"));
+        return false;
+    }
+    return true;
+}
+
+int makeFatImage(const QString &folder, const QString &sizeText, const QString &image, const QString &label,
+                 qint64 *partitionSize, QString *detail)
+{
+    FatLibrary lib;
+    if (!lib.loaded())
+        return kLibraryMissing;
+    const auto make = lib.resolve<fat_make_image_fn>("fat_make_image");
+    const auto size = lib.resolve<fat_get_partition_size_fn>("fat_get_partition_size");
+    if (!make || !size) {
+        logInfo(QStringLiteral("Cannot load fat_make_image!"));
+        return kLibraryMissing;
+    }
+    const QByteArray imagePath = image.toLocal8Bit();
+    const int rc = make(folder.toLocal8Bit().constData(), sizeText.toLocal8Bit().constData(), imagePath.constData(),
+                        label.toLocal8Bit().constData(), 0);
+    if (rc != 0) {
+        passDetail(lib.lastError(), detail);
+        return rc;
+    }
+    if (partitionSize)
+        *partitionSize = size(imagePath.constData());
+    return 0;
+}
+
+bool makeMediaImage(const QString &sizeInGigabytes, const QString &label, QString *detail)
+{
+    // The field's text as a number of gigabytes, in whole megabytes.
+    const int megabytes = int(sizeInGigabytes.toFloat() * 1024);
+    const QString sizeText = QString::number(megabytes) + QLatin1Char('m');
+    logInfo(QStringLiteral("Pack media.img size: %1").arg(sizeText));
+    logInfo(QStringLiteral("Pack Disk name %1").arg(label));
+    qint64 partitionSize = -1;
+    const int rc = makeFatImage(kMediaFolder, sizeText, kMediaImage, label, &partitionSize, detail);
+    if (rc == kLibraryMissing)
+        return false;
+    if (rc != 0) {
+        logInfo(QStringLiteral("Pack media.partition failed!"));
+        return false;
+    }
+    logInfo(QStringLiteral("media.partition size, %1").arg(partitionSize));
+    return true;
+}
