@@ -65,3 +65,20 @@ int cliUsageError(const QString &command, const QString &message)
     }
     return CliUsage;
 }
+
+bool cliPositionals(const QString &command, const QStringList &args, int min, int max, QStringList &positional,
+                    int &exitCode)
+{
+    const CliArgs a = parseCliArgs(args);
+    QString error = a.error;
+    if (error.isEmpty() && !a.flags.isEmpty())
+        error = QStringLiteral("unknown option %1").arg(a.flags.first());
+    if (error.isEmpty() && (a.positional.size() < min || a.positional.size() > max))
+        error = QStringLiteral("wrong number of arguments");
+    if (!error.isEmpty()) {
+        exitCode = cliUsageError(command, error);
+        return false;
+    }
+    positional = a.positional;
+    return true;
+}

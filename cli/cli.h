@@ -45,3 +45,9 @@ const QList<CliCommand> &cliCommands();
 void cliStatus(const QString &line);
 // A usage error: the message, then the command's usage, on standard error.
 int cliUsageError(const QString &command, const QString &message);
+
+// For subcommands that take only positional arguments: checks that args has
+// no options and between min and max words. On a usage error returns false
+// and sets exitCode (the usage has been printed).
+bool cliPositionals(const QString &command, const QStringList &args, int min, int max, QStringList &positional,
+                    int &exitCode);

@@ -1,0 +1,46 @@
+// imagewright-cli logo unpack|pack: the logo resource image
+// (docs/formats/logo.md).
+
+#include "cli.h"
+
+#include "outside/respack/respack.h"
+
+#include <QFile>
+
+namespace {
+
+const QString kName = QStringLiteral("logo");
+
+int runLogo(const QStringList &args)
+{
+    const QString verb = args.value(0);
+    if (verb != QLatin1String("unpack") && verb != QLatin1String("pack"))
+        return cliUsageError(kName, QStringLiteral("expected unpack or pack"));
+    QStringList p;
+    int exitCode = CliOk;
+    if (!cliPositionals(kName, args.mid(1), 2, 2, p, exitCode))
+        return exitCode;
+    const QByteArray first = QFile::encodeName(p[0]), second = QFile::encodeName(p[1]);
+    cliStatus(verb == QLatin1String("unpack") ? QStringLiteral("Unpacking %1 into %2").arg(p[0], p[1])
+                                              : QStringLiteral("Packing %1 into %2").arg(p[0], p[1]));
+    const int rc = verb == QLatin1String("unpack") ? res_img_unpack(first.constData(), second.constData(), 1)
+                                                   : res_img_pack(first.constData(), second.constData());
+    if (rc != 0) {
+        cliStatus(QStringLiteral("Failed: ") + QString::fromLocal8Bit(res_img_last_error()));
+        return CliFailed;
+    }
+    cliStatus(QStringLiteral("Done"));
+    return CliOk;
+}
+
+const CliRegistrar registrar(
+    kName, QStringLiteral("unpack or pack a logo resource image"),
+    QStringLiteral("Usage: imagewright-cli logo unpack IMAGE DIR\n"
+                   "       imagewright-cli logo pack DIR IMAGE\n\n"
+                   "unpack writes every logo of IMAGE (poweron, bootup, bootup_720, bootup_1080, ...)\n"
+                   "into DIR, replacing files of the same names; every checksum is verified. pack\n"
+                   "stores every file directly inside DIR in IMAGE (a sub-folder is refused).\n"
+                   "The format is docs/formats/logo.md."),
+    runLogo);
+
+} // namespace

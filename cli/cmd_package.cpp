@@ -1,0 +1,109 @@
+// imagewright-cli package list|check|unpack|pack: the upgrade package
+// container (docs/formats/package.md).
+
+#include "cli.h"
+
+#include "outside/orvimagepack/orvimagepack.h"
+#include "outside/orvimagepack/package.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+const QString kName = QStringLiteral("package");
+
+int failWith(const QString &what, const std::string &why)
+{
+    cliStatus(what + QStringLiteral(": ") + QString::fromLocal8Bit(why.c_str()));
+    return CliFailed;
+}
+
+int runList(const QString &package)
+{
+    orvpkg::FileSource source;
+    std::string why;
+    if (!source.open(QFile::encodeName(package).toStdString(), why))
+        return failWith(QStringLiteral("Cannot open %1").arg(package), why);
+    orvpkg::PackageReader reader;
+    if (reader.open(source) != orvpkg::PKG_OK)
+        return failWith(QStringLiteral("Not a valid package %1").arg(package), reader.error());
+    const orvpkg::PackageHeader &h = reader.header();
+    std::printf("package format %u.%u, %zu entries, %llu bytes\n", h.versionMajor, h.versionMinor,
+                reader.entries().size(), static_cast<unsigned long long>(h.totalSize));
+    std::printf("%14s %14s %8s  %-12s %-12s %s\n", "offset", "size", "crc32c", "main_type", "sub_type", "file");
+    for (const orvpkg::PackageEntry &e : reader.entries())
+        std::printf("%14llu %14llu %08x  %-12s %-12s %s\n", static_cast<unsigned long long>(e.offset),
+                    static_cast<unsigned long long>(e.size), e.crc, e.mainType.c_str(), e.subType.c_str(),
+                    e.name.c_str());
+    return CliOk;
+}
+
+int runPackage(const QStringList &args)
+{
+    if (args.isEmpty())
+        return cliUsageError(kName, QStringLiteral("expected list, check, unpack or pack"));
+    const QString verb = args.first();
+    const struct
+    {
+        const char *name;
+        int words;
+    } verbs[] = {{"list", 1}, {"check", 1}, {"unpack", 2}, {"pack", 3}};
+    int words = -1;
+    for (const auto &v : verbs)
+        if (verb == QLatin1String(v.name))
+            words = v.words;
+    if (words < 0)
+        return cliUsageError(kName, QStringLiteral("unknown subcommand %1").arg(verb));
+    QStringList p;
+    int exitCode = CliOk;
+    if (!cliPositionals(kName, args.mid(1), words, words, p, exitCode))
+        return exitCode;
+    QList<QByteArray> paths;
+    for (const QString &s : p)
+        paths << QFile::encodeName(s);
+
+    if (verb == QLatin1String("list"))
+        return runList(p[0]);
+    COrvImagePack lib;
+    if (verb == QLatin1String("check")) {
+        cliStatus(QStringLiteral("Checking %1").arg(p[0]));
+        if (lib.OrvImg_check(paths[0].constData()) < 0)
+            return failWith(QStringLiteral("Check failed"), lib.lastError());
+        cliStatus(QStringLiteral("%1 is a valid package").arg(p[0]));
+        return CliOk;
+    }
+    if (verb == QLatin1String("unpack")) {
+        cliStatus(QStringLiteral("Unpacking %1 into %2").arg(p[0], p[1]));
+        if (lib.OrvImg_unpack(paths[0].constData(), paths[1].constData()) < 0)
+            return failWith(QStringLiteral("Unpack failed"), lib.lastError());
+        cliStatus(QStringLiteral("Unpacked %1").arg(p[0]));
+        return CliOk;
+    }
+    cliStatus(QStringLiteral("Packing the files %1 lists from %2 into %3").arg(p[0], p[1], p[2]));
+    if (lib.OrvImg_pack(paths[0].constData(), paths[1].constData(), paths[2].constData(), 2) < 0)
+        return failWith(QStringLiteral("Pack failed"), lib.lastError());
+    cliStatus(QStringLiteral("Checking %1").arg(p[2]));
+    if (lib.OrvImg_check(paths[2].constData()) < 0)
+        return failWith(QStringLiteral("Check failed"), lib.lastError());
+    cliStatus(QStringLiteral("Packed %1").arg(p[2]));
+    return CliOk;
+}
+
+const CliRegistrar registrar(
+    kName, QStringLiteral("list, check, unpack or pack an upgrade package"),
+    QStringLiteral(
+        "Usage: imagewright-cli package list PACKAGE\n"
+        "       imagewright-cli package check PACKAGE\n"
+        "       imagewright-cli package unpack PACKAGE DIR\n"
+        "       imagewright-cli package pack IMAGE_CFG DIR OUTPUT\n\n"
+        "list prints the entries (offset, size, CRC-32C, types, file name) after checking\n"
+        "the header, the table and the image list; check also verifies every entry's\n"
+        "checksum. unpack writes every listed file and image.cfg into DIR (created when\n"
+        "missing). pack stores the files IMAGE_CFG lists, read from DIR, in OUTPUT\n"
+        "(replaced only once complete; a listed name may differ from the file's in\n"
+        "letter case) and checks the result. The format is docs/formats/package.md."),
+    runPackage);
+
+} // namespace
