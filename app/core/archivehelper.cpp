@@ -3,6 +3,7 @@
 #include "runlog.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -10,6 +11,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
@@ -194,7 +196,11 @@ ArchiveResult extractArchive(const QString &archivePath, const QString &destinat
     return result;
 }
 
-ArchiveResult createZip(const QString &archivePath, const QStringList &files)
+namespace {
+
+// Writes a zip holding each (file, entry name) pair, to a temporary file that
+// replaces archivePath only when complete.
+ArchiveResult writeZip(const QString &archivePath, const QList<QPair<QString, QString>> &entries, bool store)
 {
     ensureUtf8Locale();
     ArchiveResult result;
@@ -207,6 +213,8 @@ ArchiveResult createZip(const QString &archivePath, const QStringList &files)
     archive *out = archive_write_new();
     archive_write_set_format_zip(out);
     archive_write_set_options(out, "hdrcharset=UTF-8");
+    if (store)
+        archive_write_set_options(out, "compression=store");
     const int fd = target.handle();
     if (archive_write_open_fd(out, fd) != ARCHIVE_OK) {
         result.error = QString::fromLocal8Bit(archive_error_string(out));
@@ -215,7 +223,7 @@ ArchiveResult createZip(const QString &archivePath, const QStringList &files)
     }
 
     bool failed = false;
-    for (const QString &file : files) {
+    for (const auto &[file, entryName] : entries) {
         QFile in(file);
         const QFileInfo info(file);
         if (!info.isFile() || !in.open(QIODevice::ReadOnly)) {
@@ -224,7 +232,7 @@ ArchiveResult createZip(const QString &archivePath, const QStringList &files)
             break;
         }
         archive_entry *entry = archive_entry_new();
-        archive_entry_update_pathname_utf8(entry, info.fileName().toUtf8().constData());
+        archive_entry_update_pathname_utf8(entry, entryName.toUtf8().constData());
         archive_entry_set_size(entry, info.size());
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_perm(entry, 0644);
@@ -246,7 +254,7 @@ ArchiveResult createZip(const QString &archivePath, const QStringList &files)
         archive_entry_free(entry);
         if (failed)
             break;
-        result.extracted << info.fileName();
+        result.extracted << entryName;
     }
     if (archive_write_close(out) != ARCHIVE_OK && !failed) {
         result.error = QString::fromLocal8Bit(archive_error_string(out));
@@ -261,4 +269,27 @@ ArchiveResult createZip(const QString &archivePath, const QStringList &files)
     result.ok = target.commit();
     logInfo(QStringLiteral("Created %1 holding %2").arg(archivePath, result.extracted.join(QStringLiteral(", "))));
     return result;
+}
+
+} // namespace
+
+ArchiveResult createZip(const QString &archivePath, const QStringList &files)
+{
+    QList<QPair<QString, QString>> entries;
+    for (const QString &file : files)
+        entries.append({file, QFileInfo(file).fileName()});
+    return writeZip(archivePath, entries, false);
+}
+
+ArchiveResult createZipFromFolder(const QString &archivePath, const QString &folder, bool store)
+{
+    QList<QPair<QString, QString>> entries;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        entries.append({file, root.relativeFilePath(file)});
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+    return writeZip(archivePath, entries, store);
 }

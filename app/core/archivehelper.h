@@ -32,6 +32,11 @@ ArchiveResult extractArchive(const QString &archivePath, const QString &destinat
 // Creates (replaces) a zip archive holding each file under its own file name.
 ArchiveResult createZip(const QString &archivePath, const QStringList &files);
 
+// Creates (replaces) a zip archive of every file below folder, under its path
+// relative to folder, in name order. With store, entries are not compressed
+// (a boot animation must be stored so it can be read in place).
+ArchiveResult createZipFromFolder(const QString &archivePath, const QString &folder, bool store = false);
+
 // Sets a UTF-8 character type for this process when the environment's locale
 // is not one: libarchive converts entry names through the C library's locale
 // and gives no names for non-ASCII entries in the "C" locale.
