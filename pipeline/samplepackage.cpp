@@ -11,13 +11,13 @@
 #include "imageformats/ramdisk.h"
 #include "outside/orvimagepack/orvimagepack.h"
 #include "outside/respack/respack.h"
+#include "pipeline/outsidelibs.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -383,6 +383,7 @@ bool Builder::systemPartition()
                 return false;
         }
     }
+    QDir().mkpath(sys + QStringLiteral("/media"));
     if (!createZipFromFolder(sys + QStringLiteral("/media/bootanimation.zip"), anim, true).ok)
         return fail(QStringLiteral("cannot write media/bootanimation.zip"));
 
@@ -438,16 +439,11 @@ bool Builder::mediaPartition()
     if (!write(media + QStringLiteral("/Read me.txt"), "Files here are preloaded on the media partition.\n"))
         return false;
 
-    QLibrary lib(QStringLiteral("mkfatimg"));
-    using MakeFn = int (*)(const char *, const char *, const char *, const char *, int);
-    auto make = reinterpret_cast<MakeFn>(lib.resolve("fat_make_image"));
-    if (!make)
-        return fail(QStringLiteral("cannot load fat_make_image from the mkfatimg library: ") + lib.errorString());
-    const int rc = make(QFile::encodeName(media + QLatin1Char('/')).constData(), "64m",
-                        QFile::encodeName(l1(QStringLiteral("media.PARTITION"))).constData(), "ORVANIX", 0);
-    lib.unload();
+    QString why;
+    const int rc = makeFatImage(media + QLatin1Char('/'), QStringLiteral("16m"), l1(QStringLiteral("media.PARTITION")),
+                                QStringLiteral("ORVANIX"), nullptr, &why);
     if (rc != 0)
-        return fail(QStringLiteral("cannot make the media FAT image (%1)").arg(rc));
+        return fail(QStringLiteral("cannot make the media FAT image (%1) %2").arg(rc).arg(why));
     return true;
 }
 
