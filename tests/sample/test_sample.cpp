@@ -1,0 +1,138 @@
+// The sample upgrade package: complete, and readable by every reader of ours.
+
+#include "bootloader/ascsetting.h"
+#include "core/process.h"
+#include "imageformats/bootimg.h"
+#include "imageformats/extimage.h"
+#include "imageformats/sparseimage.h"
+#include "outside/orvimagepack/orvimagepack.h"
+#include "outside/respack/respack.h"
+#include "pipeline/outsidelibs.h"
+#include "pipeline/samplepackage.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+class SamplePackage : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ws = new TempWorkspace;
+        SamplePackageOptions o;
+        o.apkCache = buildDir() + QStringLiteral("/testcache");
+        QString error;
+        ASSERT_EQ(makeSamplePackage(ws->file("sample.img"), o, &error), 0) << error.toStdString();
+        auto pack = std::make_unique<COrvImagePack>();
+        ASSERT_GE(pack->OrvImg_check(QFile::encodeName(ws->file("sample.img")).constData()), 0);
+        ASSERT_GE(pack->OrvImg_unpack(QFile::encodeName(ws->file("sample.img")).constData(),
+                                      QFile::encodeName(ws->file("l1/")).constData()), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete ws;
+        ws = nullptr;
+    }
+    static TempWorkspace *ws;
+};
+TempWorkspace *SamplePackage::ws = nullptr;
+
+TEST_F(SamplePackage, ListsEveryPartitionInBothSections)
+{
+    const QByteArray list = readFile(ws->file("l1/image.cfg"));
+    EXPECT_TRUE(list.startsWith("[LIST_NORMAL]\r\n"));
+    EXPECT_TRUE(list.contains("\r\n[LIST_VERIFY]\r\n"));
+    for (const char *name : {"DDR.USB", "bootloader.PARTITION", "boot.PARTITION", "recovery.PARTITION",
+                             "system.PARTITION", "data.PARTITION", "media.PARTITION", "logo.PARTITION",
+                             "cus_config.PARTITION", "tarvo.dtb", "tarvo_target.dtd", "bootloader.VERIFY"}) {
+        EXPECT_TRUE(list.contains(QByteArray("file=\"") + name + "\"")) << name;
+        EXPECT_TRUE(QFileInfo(ws->file("l1/") + QLatin1String(name)).size() > 0) << name;
+    }
+}
+
+TEST_F(SamplePackage, PartitionTableEndsWithData)
+{
+    for (const char *image : {"bootloader.PARTITION", "DDR.USB"}) {
+        const std::string path = QFile::encodeName(ws->file("l1/") + QLatin1String(image)).toStdString();
+        uint32_t chip = 0, w8 = 0, ddrVersion = 0, w36 = 0, w52 = 0;
+        ASSERT_EQ(read_asc_setting(path.c_str(), &chip, &w8, &ddrVersion, &w36, &w52), 0) << image;
+        EXPECT_EQ(chip, 36u);
+        EXPECT_EQ(ddrVersion, 2u);
+        PartitionEntry entries[16] = {};
+        ASSERT_EQ(read_partitions(entries, sizeof(PartitionEntry)), 0) << image;
+        close_asc_setting();
+        int count = 0;
+        while (count < 16 && !is_last_partition(entries[count]))
+            ++count;
+        ++count;
+        ASSERT_EQ(count, 9) << image;
+        const std::vector<PartitionEntry> table(entries, entries + count);
+        EXPECT_EQ(partition_name(table.front()), "bootloader");
+        EXPECT_EQ(partition_name(table[5]), "system");
+        EXPECT_EQ(partition_name(table.back()), "data");
+        EXPECT_TRUE(is_last_partition(table.back()));
+    }
+}
+
+TEST_F(SamplePackage, BootImagesCarryKernelRamdiskAndTheBoardsTree)
+{
+    for (const char *image : {"boot.PARTITION", "recovery.PARTITION"}) {
+        const QString out = ws->file(QStringLiteral("split-") + image);
+        QDir().mkpath(out);
+        ASSERT_EQ(unpackbootimg(QFile::encodeName(ws->file("l1/") + QLatin1String(image)).constData(),
+                                QFile::encodeName(out).constData()), 0);
+        EXPECT_EQ(readFile(out + "/kernel.dtb"), readFile(ws->file("l1/tarvo.dtb")));
+        EXPECT_TRUE(readFile(out + "/uImage").startsWith("Orvanix sample kernel"));
+        EXPECT_TRUE(readFile(out + "/ramdisk.img").startsWith("\x1f\x8b"));
+    }
+}
+
+TEST_F(SamplePackage, SystemIsAnAndroid44TreeWithApksAnimationAndLinks)
+{
+    SparseImageConverter converter(QFile::encodeName(ws->file("l1/system.PARTITION")).toStdString(),
+                                   QFile::encodeName(ws->file("system.raw")).toStdString());
+    ASSERT_TRUE(converter.convert());
+    ExtImageReader reader;
+    ASSERT_EQ(reader.extract(QFile::encodeName(ws->file("system.raw")).toStdString(),
+                             QFile::encodeName(ws->file("system")).toStdString()),
+              ExtractOk);
+    EXPECT_TRUE(readFile(ws->file("system/build.prop")).contains("ro.build.version.release=4.4"));
+    for (const char *file : {"app/LatinIME.apk", "app/PinyinIME.apk", "app/Browser.apk", "framework/framework-res.apk",
+                             "media/bootanimation.zip", "usr/keylayout/Generic.kl"})
+        EXPECT_TRUE(QFileInfo(ws->file("system/") + QLatin1String(file)).size() > 0) << file;
+    EXPECT_TRUE(readFile(ws->file("system/orv_link_list")).contains("bin/ls"));
+}
+
+TEST_F(SamplePackage, LogoMediaAndDataHoldTheirFiles)
+{
+    ASSERT_EQ(res_img_unpack(QFile::encodeName(ws->file("l1/logo.PARTITION")).constData(),
+                             QFile::encodeName(ws->file("logo")).constData(), 1), 0);
+    for (const char *logo : {"poweron", "bootup", "bootup_720", "bootup_1080"}) {
+        const QByteArray bmp = readFile(ws->file("logo/") + QLatin1String(logo));
+        ASSERT_GT(bmp.size(), 54) << logo;
+        EXPECT_TRUE(bmp.startsWith("BM")) << logo;
+        EXPECT_EQ(bmp.at(28), 16) << logo; // 16 bits per pixel
+    }
+    ASSERT_EQ(extractFatImage(ws->file("l1/media.PARTITION"), ws->file("media/")), 0);
+    EXPECT_TRUE(readFile(ws->file("media/Pictures/Sample picture 1.png")).startsWith("\x89PNG"));
+
+    SparseImageConverter converter(QFile::encodeName(ws->file("l1/data.PARTITION")).toStdString(),
+                                   QFile::encodeName(ws->file("data.raw")).toStdString());
+    ASSERT_TRUE(converter.convert());
+    ExtImageReader reader;
+    ASSERT_EQ(reader.extract(QFile::encodeName(ws->file("data.raw")).toStdString(),
+                             QFile::encodeName(ws->file("data")).toStdString()),
+              ExtractOk);
+    EXPECT_TRUE(readFile(ws->file("data/local/welcome.txt")).startsWith("Preloaded"));
+}
+
+TEST_F(SamplePackage, BoardDeclaresItsDisplaySize)
+{
+    const QByteArray dtd = readFile(ws->file("l1/tarvo_target.dtd"));
+    const qsizetype fb = dtd.indexOf("tarvofb{") >= 0 ? dtd.indexOf("tarvofb{") : dtd.indexOf("tarvofb {");
+    ASSERT_GE(fb, 0);
+    EXPECT_GT(dtd.indexOf("display_size_default", fb), fb);
+}
