@@ -103,7 +103,7 @@ TEST_F(SamplePackage, SystemIsAnAndroid44TreeWithApksAnimationAndLinks)
     for (const char *file : {"app/LatinIME.apk", "app/PinyinIME.apk", "app/Browser.apk", "framework/framework-res.apk",
                              "media/bootanimation.zip", "usr/keylayout/Generic.kl"})
         EXPECT_TRUE(QFileInfo(ws->file("system/") + QLatin1String(file)).size() > 0) << file;
-    EXPECT_TRUE(readFile(ws->file("system/orv_link_list")).contains("bin/ls"));
+    EXPECT_TRUE(readFile(ws->file("system/orv_link_list")).contains("toolbox bin/ ls ")) << readFile(ws->file("system/orv_link_list")).toStdString();
 }
 
 TEST_F(SamplePackage, LogoMediaAndDataHoldTheirFiles)
