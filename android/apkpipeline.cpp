@@ -149,6 +149,9 @@ int rebuildApk(const QString &name, ApkLayout layout)
     pause();
     if (layout == ApkLayout::Before44)
         logInfo(QStringLiteral("Signed apk Time: %1").arg(clockText()));
+    // A signing run that was stopped or failed may leave a partial file.
+    if (!signing.ok())
+        QFile::remove(signedApk);
     if (!QFileInfo::exists(signedApk)) {
         if (!signing.output.isEmpty())
             logInfo(QStringLiteral("signapk output: \n") + QString::fromLocal8Bit(signing.output));

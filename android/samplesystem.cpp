@@ -3,7 +3,6 @@
 #include "androidutil.h"
 #include "apkpipeline.h"
 #include "core/process.h"
-#include "core/runlog.h"
 
 #include <QCryptographicHash>
 #include <QDir>

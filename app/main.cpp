@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFont>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -50,11 +49,7 @@ int main(int argc, char *argv[])
     int exitCode = 0;
     {
         Wrightbench window(nullptr, {});
-        QApplication::setFont(QFont(QStringLiteral("Times New Roman"), 11));
-        window.setWindowFlags(window.windowFlags() & ~Qt::WindowMaximizeButtonHint);
-        window.setFixedSize(window.width(), window.height());
-        window.initialize();
-        window.setWindowTitle(QObject::tr("Orvanix %1").arg(QLatin1String(kAppNameVersion)));
+        prepareMainWindow(window);
         window.show();
         exitCode = app.exec();
 

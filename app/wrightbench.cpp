@@ -20,6 +20,7 @@
 #include "ui_wrightbench.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -70,6 +71,15 @@ Wrightbench::Wrightbench(QWidget *parent, Qt::WindowFlags flags)
 }
 
 Wrightbench::~Wrightbench() = default;
+
+void prepareMainWindow(Wrightbench &window)
+{
+    QApplication::setFont(QFont(QStringLiteral("Times New Roman"), 11));
+    window.setWindowFlags(window.windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    window.setFixedSize(window.width(), window.height());
+    window.initialize();
+    window.setWindowTitle(QObject::tr("Orvanix %1").arg(QLatin1String(kAppNameVersion)));
+}
 
 void Wrightbench::setUpFrame()
 {

@@ -352,3 +352,8 @@ private:
     void setUpAdvancePage();
     std::unique_ptr<Ui::PageAdvance> uiAdvance;
 };
+
+// The start-up steps after construction, as the program takes them: the
+// application font, a fixed size without the maximise button, the
+// initialisation and the versioned title.
+void prepareMainWindow(Wrightbench &window);

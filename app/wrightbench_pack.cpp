@@ -48,7 +48,9 @@ void Wrightbench::startPackThread(const QString &path)
     // connected with blocking queued connections, the depth, sizes and patch
     // folder copied in, and started. Until it exists the run ends at once.
     Q_UNUSED(path);
-    handleShowPackError(tr("The pack worker is not available."));
+    const QString text = tr("The pack worker is not available.");
+    logInfo(text);
+    handleShowPackError(text);
 }
 
 bool Wrightbench::CheckPack()

@@ -83,5 +83,7 @@ void Wrightbench::startUnpackThread(const QString &path)
     // window's slots with blocking queued connections, and started with the
     // path and the depth. Until it exists the run ends at once.
     Q_UNUSED(path);
-    handleShowUnpackError(tr("The unpack worker is not available."));
+    const QString text = tr("The unpack worker is not available.");
+    logInfo(text);
+    handleShowUnpackError(text);
 }

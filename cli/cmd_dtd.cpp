@@ -137,8 +137,9 @@ std::string valueText(prop *p)
 
 void printProp(FILE *out, prop *p, int indent)
 {
-    std::fprintf(out, "%*s%-24s %-7s L%d  %s\n", indent, "", nameOf(p).c_str(), typeWord(p->getType()),
-                 p->getShowLevel(), valueText(p).c_str());
+    const std::string value = valueText(p);
+    std::fprintf(out, "%*s%-24s %-7s L%d%s%s\n", indent, "", nameOf(p).c_str(), typeWord(p->getType()),
+                 p->getShowLevel(), value.empty() ? "" : "  ", value.c_str());
     if (p->getType() == VALUE_TYPE_MATCH)
         for (prop *sub : *p->getProps())
             printProp(out, sub, indent + 2);

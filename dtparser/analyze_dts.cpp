@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -163,28 +164,28 @@ int analyze_dts::value_to_int(std::string_view text)
     return int(v);
 }
 
-const std::string *analyze_dts::find_keystr(std::string_view text) const
+namespace {
+
+// The first key of the list, in list order, that occurs anywhere in the text.
+const std::string *firstKeyIn(const std::vector<std::string> &keys, std::string_view text)
 {
-    if (keystr_list.empty()) {
+    if (keys.empty()) {
         dt_print("keystr_list is empty\n");
         return nullptr;
     }
-    for (const std::string &k : keystr_list)
+    for (const std::string &k : keys)
         if (text.find(k) != npos)
             return &k;
     return nullptr;
 }
 
+} // namespace
+
+const std::string *analyze_dts::find_keystr(std::string_view text) const { return firstKeyIn(keystr_list, text); }
+
 const std::string *analyze_dts::find_dtd_keystr(std::string_view text) const
 {
-    if (dtd_keystr_list.empty()) {
-        dt_print("keystr_list is empty\n");
-        return nullptr;
-    }
-    for (const std::string &k : dtd_keystr_list)
-        if (text.find(k) != npos)
-            return &k;
-    return nullptr;
+    return firstKeyIn(dtd_keystr_list, text);
 }
 
 // ---------------------------------------------------------------- loading
@@ -206,8 +207,10 @@ int analyze_dts::load_file(const char *path)
 int analyze_dts::load_lines(const char *path)
 {
     std::ifstream in(path, std::ios::in);
-    if (!in)
-        return 0;  // a file that cannot be opened reads as empty
+    if (!in) {
+        parsed = 1;  // a file that cannot be opened reads as empty
+        return 0;
+    }
     int result = 0;
     std::string line;
     while (std::getline(in, line)) {
@@ -523,6 +526,15 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
         return -1;
     }
     const size_t kind = size_t(key - dtd_keystr_list.data());
+    if (kind == 2)  // DEVICE ends the current MATCH, even when its node is skipped
+        cur_match = nullptr;
+#if !VELLUM_LIBRARY
+    if (kind == 2 || kind == 6) {  // DEVICE and MATCH: is the node after them commented out?
+        const int skipped = check_skipped_block(line);
+        if (skipped != 0)
+            return skipped < 0 ? -1 : 0;
+    }
+#endif
     dtd_node *node = nullptr;
     switch (kind) {
     case 0: // PROJECT
@@ -536,14 +548,6 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
         module_list.push_back(node);
         return 0;
     case 2: { // DEVICE
-        cur_match = nullptr;
-#if !VELLUM_LIBRARY
-        const int skipped = check_skipped_block(line);
-        if (skipped < 0)
-            return -1;
-        if (skipped > 0)
-            return 0;
-#endif
         node = parse_for_dtd_node(line, DTD_DEVICE);
         if (!node)
             return -1;
@@ -570,13 +574,6 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
         parse_name_for_dtd_node(node, line);
         break;
     case 6: { // MATCH
-#if !VELLUM_LIBRARY
-        const int skipped = check_skipped_block(line);
-        if (skipped < 0)
-            return -1;
-        if (skipped > 0)
-            return 0;
-#endif
         node = parse_for_dtd_node(line, DTD_MATCH);
         if (!node)
             return -1;
@@ -606,12 +603,66 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
 
 namespace {
 
+// An output text file. A regular file (or a new one) is written beside its
+// final name and renamed into place only when everything was written, so a
+// failed write never leaves half a DTD or DTS behind; anything else (a
+// device, a pipe) is written directly.
+class OutputFile
+{
+public:
+    explicit OutputFile(const char *path) : target(path)
+    {
+        std::error_code ec;
+        const auto st = std::filesystem::status(target, ec);
+        const bool replaceable = st.type() == std::filesystem::file_type::not_found
+                                 || st.type() == std::filesystem::file_type::regular;
+        written = replaceable ? target + ".partial" : target;
+        file = std::fopen(written.c_str(), "w");
+    }
+    ~OutputFile()
+    {
+        if (file) {
+            std::fclose(file);
+            if (written != target)
+                std::remove(written.c_str());
+        }
+    }
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    FILE *get() const { return file; }
+    void write(std::string_view line)
+    {
+        std::fwrite(line.data(), 1, line.size(), file);
+        std::fputc('\n', file);
+    }
+    // Closes the file; with keep, renames it into place. 0 or -1.
+    int finish(bool keep)
+    {
+        const bool failed = std::ferror(file) != 0;
+        const bool closed = std::fclose(file) == 0;
+        file = nullptr;
+        if (written == target)
+            return keep && closed && !failed ? 0 : -1;
+        if (!keep || !closed || failed || std::rename(written.c_str(), target.c_str()) != 0) {
+            std::remove(written.c_str());
+            return -1;
+        }
+        return 0;
+    }
+
+private:
+    std::string target;
+    std::string written;
+    FILE *file = nullptr;
+};
+
 int writeLines(const char *path, const std::vector<std::string_view> &lines, bool fromStore)
 {
     if (!path)
         return -1;
-    FILE *out = std::fopen(path, "w");
-    if (!out)
+    OutputFile output(path);
+    if (!output.get())
         return -1;
     static const char *const keyWords[] = {"PROJECT", "MODULE", "DEVICE", "PROP_U32", "PROP_STR",
                                            "PROP_CHOICE", "MATCH", "REMOVE", "ADD"};
@@ -630,8 +681,7 @@ int writeLines(const char *path, const std::vector<std::string_view> &lines, boo
                 continue;
             }
 #endif
-            std::fwrite(line.data(), 1, line.size(), out);
-            std::fputc('\n', out);
+            output.write(line);
             continue;
         }
         const char *key = nullptr;
@@ -656,16 +706,11 @@ int writeLines(const char *path, const std::vector<std::string_view> &lines, boo
             }
             skip = decimalValue(count);
         } else if (k == "ADD") {
-            const std::string_view text = after(line, line.find(k) + 4);
-            std::fwrite(text.data(), 1, text.size(), out);
-            std::fputc('\n', out);
+            output.write(after(line, line.find(k) + 4));
         }
     }
-    if (std::ferror(out))
-        result = -1;
-    if (std::fclose(out) != 0)
-        result = -1;
-    return result;
+    // A generation that stopped at a bad REMOVE keeps what it wrote.
+    return output.finish(true) == 0 ? result : -1;
 }
 
 } // namespace
@@ -700,13 +745,10 @@ int analyze_dts::saveFile(const char *path) const
 {
     if (!path)
         return -1;
-    FILE *out = std::fopen(path, "w");
-    if (!out)
+    OutputFile output(path);
+    if (!output.get())
         return -1;
-    for (const auto &[no, text] : backup_lines) {
-        std::fwrite(text.data(), 1, text.size(), out);
-        std::fputc('\n', out);
-    }
-    const bool failed = std::ferror(out) != 0;
-    return std::fclose(out) != 0 || failed ? -1 : 0;
+    for (const auto &[no, text] : backup_lines)
+        output.write(text);
+    return output.finish(true);
 }

@@ -108,8 +108,26 @@ void printValue(const def_value &v)
     }
 }
 
-// The value a property reads, after taking the fresh backup a later change is
-// compared against; null with result 0 when the annotation is unbound.
+// One prop per annotation of the unit; without memory the list stays short.
+bool appendProps(std::list<prop *> &props, dtd_parser *parser, const dtd_node_unit &unit)
+{
+    for (dtd_node *annotation : unit.items) {
+        prop *p = new (std::nothrow) prop(parser, annotation);
+        if (!p)
+            return false;
+        try {
+            props.push_back(p);
+        } catch (const std::bad_alloc &) {
+            delete p;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The node a property is bound to, after taking the fresh backup a later
+// change is compared against: -1 when it has no value (or no memory for the
+// backup), 0 with null when the annotation is unbound.
 int boundValue(dtd_parser *parser, dtd_node *node, dts_node **bound)
 {
     *bound = node && parser ? parser->find_dts(node->dts_id) : nullptr;
@@ -117,8 +135,37 @@ int boundValue(dtd_parser *parser, dtd_node *node, dts_node **bound)
         return 0;
     if (!(*bound)->value)
         return -1;
-    (*bound)->backup = (*bound)->value->copy();
+    try {
+        (*bound)->backup = (*bound)->value->copy();
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
     return 0;
+}
+
+// The live list a property of that kind reads from its value (and the hex
+// flags of integer cells); -1 when the value is of another type.
+int liveValue(ValueType_t type, def_value &v, void **out, std::list<int> **hexFlags)
+{
+    switch (type) {
+    case VALUE_TYPE_U32:
+        if (v.type != 1)
+            return -1;
+        *out = &v.ints;
+        if (hexFlags)
+            *hexFlags = &v.hex_flags;
+        return 0;
+    case VALUE_TYPE_STRING:
+        if (v.type != 2)
+            return -1;
+        *out = &v.strings;
+        return 0;
+    case VALUE_TYPE_CHOICE:
+        *out = &v.cur_values;
+        return 0;
+    default:
+        return 0;
+    }
 }
 
 } // namespace
@@ -156,7 +203,12 @@ int dtd_parser::init(char *path)
                 dt_print("no mem for new module()\n");
                 break;
             }
-            modules.push_back(mod);
+            try {
+                modules.push_back(mod);
+            } catch (const std::bad_alloc &) {
+                delete mod;
+                throw;
+            }
             for (dtd_node *d : m->devices.items) {
                 prop *deviceSelf = new (std::nothrow) prop(this, d);
                 device *dev = deviceSelf ? new (std::nothrow) device(this, deviceSelf) : nullptr;
@@ -165,24 +217,17 @@ int dtd_parser::init(char *path)
                     dt_print("no mem for new device()\n");
                     break;
                 }
-                for (dtd_node *p : d->props.items) {
-                    prop *pr = new (std::nothrow) prop(this, p);
-                    if (!pr) {
-                        dt_print("no mem for new prop()\n");
-                        break;
-                    }
-                    dev->props.push_back(pr);
+                if (!appendProps(dev->props, this, d->props))
+                    dt_print("no mem for new prop()\n");
+                try {
+                    mod->devices.push_back(dev);
+                } catch (const std::bad_alloc &) {
+                    delete dev;
+                    throw;
                 }
-                mod->devices.push_back(dev);
             }
-            for (dtd_node *p : m->props.items) {
-                prop *pr = new (std::nothrow) prop(this, p);
-                if (!pr) {
-                    dt_print("2,no mem for new prop()\n");
-                    break;
-                }
-                mod->props.push_back(pr);
-            }
+            if (!appendProps(mod->props, this, m->props))
+                dt_print("2,no mem for new prop()\n");
         }
     } catch (const std::bad_alloc &) {
         dt_print("no mem for new module()\n");
@@ -367,9 +412,7 @@ prop::prop(dtd_parser *parser, dtd_node *node) : node(node), parser(parser)
     // One sub-property per annotation placed under this one (a MATCH's
     // properties, a device's properties under its self property).
     if (node)
-        for (dtd_node *sub : node->props.items)
-            if (prop *p = new (std::nothrow) prop(parser, sub))
-                props.push_back(p);
+        appendProps(props, parser, node->props);
 #endif
 }
 
@@ -412,32 +455,9 @@ int prop::getValue(void **out)
         return -1;
     *out = nullptr;
     dts_node *bound = nullptr;
-    try {
-        if (boundValue(parser, node, &bound) < 0)
-            return -1;
-    } catch (const std::bad_alloc &) {
+    if (boundValue(parser, node, &bound) < 0)
         return -1;
-    }
-    if (!bound)
-        return 0;
-    def_value &v = *bound->value;
-    switch (getType()) {
-    case VALUE_TYPE_U32:
-        if (v.type != 1)
-            return -1;
-        *out = &v.ints;
-        return 0;
-    case VALUE_TYPE_STRING:
-        if (v.type != 2)
-            return -1;
-        *out = &v.strings;
-        return 0;
-    case VALUE_TYPE_CHOICE:
-        *out = &v.cur_values;
-        return 0;
-    default:
-        return 0;
-    }
+    return bound ? liveValue(getType(), *bound->value, out, nullptr) : 0;
 }
 
 int prop::getOptionalValue(std::list<std::string *> **out)
@@ -485,6 +505,15 @@ int prop::setValue(std::list<int> *values)
 }
 
 int prop::setValue(std::list<std::string *> *values)
+{
+    try {
+        return setStrings(values);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+}
+
+int prop::setStrings(std::list<std::string *> *values)
 {
     if (!values || !node || !parser)
         return -1;
@@ -551,33 +580,10 @@ int prop::getValueWithFormat(void **values, std::list<int> **hexFlags)
         *hexFlags = nullptr;
     if (!values || !hexFlags)
         return -1;
-    dts_node *bound = node && parser ? parser->find_dts(node->dts_id) : nullptr;
-    if (!bound || !bound->value)
+    dts_node *bound = nullptr;
+    if (boundValue(parser, node, &bound) < 0 || !bound)
         return -1;
-    try {
-        bound->backup = bound->value->copy();
-    } catch (const std::bad_alloc &) {
-        return -1;
-    }
-    def_value &v = *bound->value;
-    switch (getType()) {
-    case VALUE_TYPE_U32:
-        if (v.type != 1)
-            return -1;
-        *values = &v.ints;
-        *hexFlags = &v.hex_flags;
-        return 0;
-    case VALUE_TYPE_STRING:
-        if (v.type != 2)
-            return -1;
-        *values = &v.strings;
-        return 0;
-    case VALUE_TYPE_CHOICE:
-        *values = &v.cur_values;
-        return 0;
-    default:
-        return 0;
-    }
+    return liveValue(getType(), *bound->value, values, hexFlags);
 }
 
 bool prop::isHex()
@@ -627,9 +633,7 @@ Option::Option() : match(nullptr), parser(nullptr) {}
 Option::Option(dtd_parser *parser, dtd_node *match) : match(match), parser(parser)
 {
     if (match)
-        for (dtd_node *p : match->props.items)
-            if (prop *pr = new (std::nothrow) prop(parser, p))
-                props.push_back(pr);
+        appendProps(props, parser, match->props);
 }
 
 Option::~Option() { deleteAll(props); }

@@ -173,6 +173,8 @@ public:
 
 private:
     friend class device;
+    int setStrings(std::list<std::string *> *values);
+
     dtd_node *node;
 #if !VELLUM_LIBRARY
     std::list<prop *> props;

@@ -518,7 +518,7 @@ void TreeCopy::recordConfig(const Inode &inode, const std::string &rel)
     e.path = rel.empty() ? "/" : rel;
     e.uid = inode.uid;
     e.gid = inode.gid;
-    e.mode = inode.mode & 07777;
+    e.mode = inode.mode;
     const Status st = vol.forEachXattr(inode, [&](int index, const std::string &name, const std::string &value) {
         if (index != ext::kXattrSecurity)
             return;

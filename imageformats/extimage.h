@@ -18,8 +18,8 @@
 //
 //   PATH UID GID MODE CAPABILITIES LABEL
 //
-// PATH is relative to the root ("/" for the root itself), MODE the permission
-// bits in octal (four digits), CAPABILITIES the permitted set of the
+// PATH is relative to the root ("/" for the root itself), MODE the whole mode
+// (file type and permission bits) in octal, six digits, CAPABILITIES the permitted set of the
 // security.capability attribute in hexadecimal (0 when none), LABEL the
 // security.selinux attribute ("-" when none). In PATH and LABEL a byte that
 // is a blank, a control character or "\" is written as "\" and three octal

@@ -94,8 +94,8 @@ bool unescapeField(const std::string &text, std::string &out)
 std::string formatFsConfigLine(const FsConfigEntry &e)
 {
     char numbers[96];
-    std::snprintf(numbers, sizeof numbers, " %" PRIu32 " %" PRIu32 " %04" PRIo32 " %" PRIx64 " ", e.uid, e.gid,
-                  e.mode & 07777, e.capabilities);
+    std::snprintf(numbers, sizeof numbers, " %" PRIu32 " %" PRIu32 " %06" PRIo32 " %" PRIx64 " ", e.uid, e.gid,
+                  e.mode & 0177777, e.capabilities);
     return escapeField(e.path) + numbers + (e.label.empty() ? std::string("-") : escapeField(e.label)) + "\n";
 }
 
@@ -106,7 +106,7 @@ bool parseFsConfigLine(const std::string &rawLine, FsConfigEntry &e)
         return false;
     std::uint64_t uid = 0, gid = 0, mode = 0, caps = 0;
     if (!unescapeField(f[0], e.path) || e.path.empty() || !parseUnsigned(f[1], 10, 0xFFFFFFFFu, uid)
-        || !parseUnsigned(f[2], 10, 0xFFFFFFFFu, gid) || !parseUnsigned(f[3], 8, 07777, mode)
+        || !parseUnsigned(f[2], 10, 0xFFFFFFFFu, gid) || !parseUnsigned(f[3], 8, 0177777, mode)
         || !parseUnsigned(f[4], 16, ~std::uint64_t(0), caps))
         return false;
     e.uid = std::uint32_t(uid);

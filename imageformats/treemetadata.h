@@ -18,7 +18,7 @@ struct FsConfigEntry
     std::string path;          // relative to the tree root, "/" for the root
     std::uint32_t uid = 0;
     std::uint32_t gid = 0;
-    std::uint32_t mode = 0;    // permission, set-id and sticky bits only
+    std::uint32_t mode = 0;    // file type and permission bits (type 0: any type)
     std::uint64_t capabilities = 0;
     std::string label;         // empty: none
 };

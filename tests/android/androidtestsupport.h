@@ -6,23 +6,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <ostream>
-
-// Byte strings print as text in failure messages.
-inline void PrintTo(const QByteArray &bytes, std::ostream *os)
-{
-    *os << '"';
-    for (const char c : bytes) {
-        if (c == '\n')
-            *os << "\\n";
-        else if (c == '\r')
-            *os << "\\r";
-        else
-            *os << c;
-    }
-    *os << '"';
-}
-
 // The run log of the current TempWorkspace so far.
 QString runLogText();
 

@@ -57,13 +57,16 @@ ModalAnswerer::Handler tickDepth(QStringList boxes)
     };
 }
 
-// Answers an open-file dialog with a file.
+// Answers a file dialog with a file, typed into its name field (selectFile()
+// leaves the field alone while it has the focus).
 ModalAnswerer::Handler chooseFile(QString path)
 {
     return [path](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-        dialog->selectFile(path);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(path);
         static_cast<QDialog *>(dialog)->accept();
     };
 }

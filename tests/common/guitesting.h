@@ -7,8 +7,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -54,25 +56,40 @@ public:
 private:
     void poll()
     {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || w == current)
+        // A dialog may process events while it is being shown, before its
+        // own event loop runs; closing it then would leave exec() waiting
+        // forever. Act only from inside a loop deeper than the test's own.
+        if (QThread::currentThread()->loopLevel() <= baseLoopLevel)
             return;
-        current = w;
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        for (auto &[dialog, handler] : answered) {
+            if (dialog != w)
+                continue;
+            // Still open (the answer came too early, or was refused):
+            // answer again after a while.
+            if (sinceAnswer.elapsed() > 300) {
+                sinceAnswer.restart();
+                handler(w);
+            }
+            return;
+        }
         Shown s{QString::fromLatin1(w->metaObject()->className()), w->windowTitle(), QString()};
         if (auto *box = qobject_cast<QMessageBox *>(w))
             s.text = box->text();
         shown.append(s);
-        if (pending.isEmpty()) {
-            close(w);
-        } else {
-            Handler h = pending.takeFirst();
-            h(w);
-        }
+        const Handler handler = pending.isEmpty() ? Handler(&ModalAnswerer::close) : pending.takeFirst();
+        answered.append({QPointer<QWidget>(w), handler});
+        sinceAnswer.restart();
+        handler(w);
     }
 
     QList<Handler> pending;
+    const int baseLoopLevel = QThread::currentThread()->loopLevel();
     QTimer timer;
-    QPointer<QWidget> current;
+    QList<std::pair<QPointer<QWidget>, Handler>> answered;
+    QElapsedTimer sinceAnswer;
 };
 
 // A main window constructed and initialised as the program does it. The Java

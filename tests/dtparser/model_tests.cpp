@@ -4,6 +4,8 @@
 
 #include "dtparser_support.h"
 
+#include <filesystem>
+
 namespace {
 
 const char kBoard[] = "/dts-v1/;\n"                                  // 1
@@ -370,7 +372,18 @@ TEST(DtModel, SaveFileReportsAFileThatCannotBeWritten)
     EXPECT_EQ(dtd.parser.saveFile(nullptr), -1);
     EXPECT_EQ(dtd.parser.saveFile((dtd.pathText + ".none/board.dtd").c_str()), -1);
     EXPECT_EQ(dtd.parser.genDtsFile((dtd.pathText + ".none/board.dts").c_str()), -1);
+    // A write error is reported, not taken for success.
+    EXPECT_EQ(dtd.parser.saveFile("/dev/full"), -1);
+    EXPECT_EQ(dtd.parser.genDtsFile("/dev/full"), -1);
+    // Devices are written as they are, never replaced.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dtd.parser.genDtsFile("/dev/null"), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    // A regular file is replaced whole, with nothing left beside it.
     const std::string saved = dtd.pathText + ".saved";
+    writeFile(QString::fromStdString(saved), QByteArray(100000, 'x'));
     EXPECT_EQ(dtd.parser.saveFile(saved.c_str()), 0);
     EXPECT_EQ(fileText(saved), kBoard);
+    EXPECT_FALSE(std::filesystem::exists(saved + ".partial"));
 }

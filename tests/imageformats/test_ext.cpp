@@ -181,13 +181,13 @@ TEST(ExtReader, OwnersModesCapabilitiesAndLabelsAreRecorded)
     QMap<QString, QString> config;
     for (const QString &line : lines(readFile(out + QStringLiteral("/orv_fs_config"))))
         config.insert(line.section(QLatin1Char(' '), 0, 0), line);
-    EXPECT_EQ(config.value(QStringLiteral("/")), QStringLiteral("/ 0 0 0755 0 u:object_r:rootfs:s0"));
-    EXPECT_EQ(config.value(QStringLiteral("bin")), QStringLiteral("bin 0 2000 0755 0 u:object_r:system_file:s0"));
-    EXPECT_EQ(config.value(QStringLiteral("bin/mksh")), QStringLiteral("bin/mksh 0 2000 0755 0 u:object_r:shell_exec:s0"));
-    EXPECT_EQ(config.value(QStringLiteral("bin/sh")), QStringLiteral("bin/sh 0 2000 0777 0 u:object_r:system_file:s0"));
-    EXPECT_EQ(config.value(QStringLiteral("bin/ping")), QStringLiteral("bin/ping 1000 3003 2750 200002000 -"));
-    EXPECT_EQ(config.value(QStringLiteral("etc/hosts")), QStringLiteral("etc/hosts 70000 70001 0400 0 -"));
-    EXPECT_EQ(config.value(QStringLiteral("app/a\\040b.apk")).section(QLatin1Char(' '), 3), QStringLiteral("0644 0 -"));
+    EXPECT_EQ(config.value(QStringLiteral("/")), QStringLiteral("/ 0 0 040755 0 u:object_r:rootfs:s0"));
+    EXPECT_EQ(config.value(QStringLiteral("bin")), QStringLiteral("bin 0 2000 040755 0 u:object_r:system_file:s0"));
+    EXPECT_EQ(config.value(QStringLiteral("bin/mksh")), QStringLiteral("bin/mksh 0 2000 100755 0 u:object_r:shell_exec:s0"));
+    EXPECT_EQ(config.value(QStringLiteral("bin/sh")), QStringLiteral("bin/sh 0 2000 120777 0 u:object_r:system_file:s0"));
+    EXPECT_EQ(config.value(QStringLiteral("bin/ping")), QStringLiteral("bin/ping 1000 3003 102750 200002000 -"));
+    EXPECT_EQ(config.value(QStringLiteral("etc/hosts")), QStringLiteral("etc/hosts 70000 70001 100400 0 -"));
+    EXPECT_EQ(config.value(QStringLiteral("app/a\\040b.apk")).section(QLatin1Char(' '), 3), QStringLiteral("100644 0 -"));
     EXPECT_EQ(config.size(), 10); // root, lost+found, app, app/a b.apk, bin (4 entries), etc, etc/hosts
 }
 

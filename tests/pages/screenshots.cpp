@@ -16,7 +16,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QFont>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -164,11 +163,7 @@ int main(int argc, char *argv[])
     setUpWorkspace();
 
     Wrightbench window(nullptr, {});
-    QApplication::setFont(QFont(QStringLiteral("Times New Roman"), 11));
-    window.setWindowFlags(window.windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    window.setFixedSize(window.width(), window.height());
-    window.initialize();
-    window.setWindowTitle(QObject::tr("Orvanix %1").arg(QLatin1String(kAppNameVersion)));
+    prepareMainWindow(window);
     window.show();
     save(&window, QStringLiteral("window_fresh"));
 

@@ -1,0 +1,29 @@
+#pragma once
+// Writes an Android sparse image from a raw image and the list of blocks that
+// matter (for a filesystem: the blocks its bitmaps mark in use). Blocks
+// outside the list become don't-care chunks; inside it, runs of blocks made
+// of one repeated 32-bit value become fill chunks, everything else raw chunks.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct BlockRun
+{
+    std::uint64_t start = 0;
+    std::uint64_t count = 0;
+};
+
+struct SparseWriteStats
+{
+    std::uint32_t chunks = 0;
+    std::uint64_t rawBlocks = 0;
+    std::uint64_t fillBlocks = 0;
+    std::uint64_t dontCareBlocks = 0;
+};
+
+// runs must be sorted, not overlapping, inside totalBlocks. Writes outPath
+// (created or truncated); false with error set on any failure.
+bool writeSparseImage(const std::string &rawPath, const std::string &outPath, std::uint32_t blockSize,
+                      std::uint64_t totalBlocks, const std::vector<BlockRun> &runs, std::string &error,
+                      SparseWriteStats *stats = nullptr);
