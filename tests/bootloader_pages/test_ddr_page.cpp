@@ -4,7 +4,6 @@
 #include "bootpagefixture.h"
 #include "bootloader/ddrsettings.h"
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,16 +16,6 @@ constexpr int kDdrClk = 0;     // u32 at 0, decimal
 constexpr int kPctlMcfg = 23;  // u32 at 72, hexadecimal
 constexpr int kMr0 = 49;       // u16 at 150, hexadecimal
 constexpr int kTrfc = 13;      // "t_rfc"
-
-ModalAnswerer::Handler chooseFile(const QString &path)
-{
-    return [path](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own, which checks the choice
-    };
-}
 
 QStringList texts(const ModalAnswerer &answers)
 {

@@ -7,7 +7,6 @@
 #include "pages/storagedrives.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -16,16 +15,6 @@
 #include <QTreeView>
 
 namespace {
-
-ModalAnswerer::Handler chooseFile(const QString &path)
-{
-    return [path](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own, which checks the choice
-    };
-}
 
 ModalAnswerer::Handler answer(QMessageBox::StandardButton button)
 {
