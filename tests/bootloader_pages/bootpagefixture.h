@@ -33,19 +33,19 @@ protected:
     // Chip 36, DDR version 2, system / cache / data (all ones).
     static BootImageSpec bootSpec()
     {
-        BootImageSpec spec;
-        spec.partitions = threeRowTable();
-        return spec;
+        BootImageSpec imageSpec;
+        imageSpec.partitions = threeRowTable();
+        return imageSpec;
     }
 
     // Writes bootloader.PARTITION and DDR.USB (same block and table, other
     // filler); returns their bytes.
-    std::pair<QByteArray, QByteArray> writeBootImages(BootImageSpec spec = bootSpec())
+    std::pair<QByteArray, QByteArray> writeBootImages(BootImageSpec imageSpec = bootSpec())
     {
-        spec.filler_seed = 1;
-        const QByteArray boot = bootImageBytes(spec);
-        spec.filler_seed = 2;
-        const QByteArray ddr = bootImageBytes(spec);
+        imageSpec.filler_seed = 1;
+        const QByteArray boot = bootImageBytes(imageSpec);
+        imageSpec.filler_seed = 2;
+        const QByteArray ddr = bootImageBytes(imageSpec);
         EXPECT_TRUE(writeFile(kBoot, boot));
         EXPECT_TRUE(writeFile(kDdrUsb, ddr));
         return {boot, ddr};

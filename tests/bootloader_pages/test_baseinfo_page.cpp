@@ -155,9 +155,9 @@ TEST_F(BootPageTest, ModifyStopsAtTheFirstImageThatFails)
 
 TEST_F(BootPageTest, APointerOfZeroGivesAnEmptyTable)
 {
-    BootImageSpec spec = bootSpec();
-    spec.settings_pointer = 0;
-    ASSERT_TRUE(writeFile(kBoot, bootImageBytes(spec)));
+    BootImageSpec imageSpec = bootSpec();
+    imageSpec.settings_pointer = 0;
+    ASSERT_TRUE(writeFile(kBoot, bootImageBytes(imageSpec)));
     CaptureStderr();
     window->handleLoadPartion();
     EXPECT_EQ(GetCapturedStderr(), "bootloader.PARTITION not have partition table! \n");
@@ -173,10 +173,10 @@ TEST_F(BootPageTest, APointerOfZeroGivesAnEmptyTable)
 
 TEST_F(BootPageTest, DerivedSizesOfAMediaAndDataTable)
 {
-    BootImageSpec spec = bootSpec();
-    spec.partitions = {make_partition_entry("SYSTEM", 0x30000000), make_partition_entry("media", 0x1C0000000),
+    BootImageSpec imageSpec = bootSpec();
+    imageSpec.partitions = {make_partition_entry("SYSTEM", 0x30000000), make_partition_entry("media", 0x1C0000000),
                        make_partition_entry("data", 0x48000000), make_partition_entry("rest", kLastPartitionSize)};
-    ASSERT_TRUE(writeFile(kBoot, bootImageBytes(spec)));
+    ASSERT_TRUE(writeFile(kBoot, bootImageBytes(imageSpec)));
     window->handleLoadPartion();
     const Wrightbench::PartitionSizes &sizes = window->partitionSizes();
     EXPECT_EQ(sizes.systemSizeMB, 768);

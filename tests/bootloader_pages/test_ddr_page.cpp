@@ -37,14 +37,14 @@ protected:
     // item kPctlMcfg at 0x10; returns its bytes.
     QByteArray writeDdr(uint32_t chip = 36, uint32_t version = 2)
     {
-        BootImageSpec spec = bootSpec();
-        spec.chip_type = chip;
-        spec.ddr_version = version;
-        spec.ddr_settings = sample_ddr_settings(chip, version);
+        BootImageSpec imageSpec = bootSpec();
+        imageSpec.chip_type = chip;
+        imageSpec.ddr_version = version;
+        imageSpec.ddr_settings = sample_ddr_settings(chip, version);
         if (chip == 36)
-            ddr_store_field(find_ddr_layout(chip, version)->fields[kPctlMcfg], spec.ddr_settings.data(), 0x10);
-        spec.filler_seed = 2;
-        const QByteArray bytes = bootImageBytes(spec);
+            ddr_store_field(find_ddr_layout(chip, version)->fields[kPctlMcfg], imageSpec.ddr_settings.data(), 0x10);
+        imageSpec.filler_seed = 2;
+        const QByteArray bytes = bootImageBytes(imageSpec);
         EXPECT_TRUE(writeFile(kDdrUsb, bytes));
         return bytes;
     }
@@ -83,10 +83,10 @@ protected:
 
 TEST_F(DdrPageTest, LoadsTheItemsOfTheImageOnceEachTime)
 {
-    BootImageSpec spec = bootSpec();
-    spec.ddr_settings = sample_ddr_settings(36, 2);
-    spec.ddr_settings[212] = 0x34, spec.ddr_settings[213] = 0x12;
-    ASSERT_TRUE(writeFile(kDdrUsb, bootImageBytes(spec)));
+    BootImageSpec imageSpec = bootSpec();
+    imageSpec.ddr_settings = sample_ddr_settings(36, 2);
+    imageSpec.ddr_settings[212] = 0x34, imageSpec.ddr_settings[213] = 0x12;
+    ASSERT_TRUE(writeFile(kDdrUsb, bootImageBytes(imageSpec)));
 
     window->handleLoadDDR();
     window->handleLoadDDR();

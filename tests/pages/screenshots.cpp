@@ -102,12 +102,12 @@ bool makeSampleLevel1()
 {
     if (!QDir().mkpath(QStringLiteral("tmp/level1")))
         return false;
-    BootImageSpec spec;
-    spec.partitions = sample_partition_table();
-    if (write_boot_image("tmp/level1/bootloader.PARTITION", spec) != 0)
+    BootImageSpec imageSpec;
+    imageSpec.partitions = sample_partition_table();
+    if (write_boot_image("tmp/level1/bootloader.PARTITION", imageSpec) != 0)
         return false;
-    spec.filler_seed = 2;
-    if (write_boot_image("tmp/level1/DDR.USB", spec) != 0)
+    imageSpec.filler_seed = 2;
+    if (write_boot_image("tmp/level1/DDR.USB", imageSpec) != 0)
         return false;
     const std::pair<const char *, qint64> images[] = {
         {"logo.PARTITION", 0x5a3000},     {"boot.PARTITION", 0x7c6800}, {"recovery.PARTITION", 0x9e1000},
