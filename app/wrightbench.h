@@ -9,15 +9,22 @@
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QPoint>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include "bootloader/ascsetting.h"
+#include "bootloader/ddrsettings.h"
+
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
 class QMovie;
+class QPushButton;
+class QStandardItemModel;
 class QTableWidgetItem;
 class QTabWidget;
 class QThread;
@@ -60,6 +67,21 @@ public:
     // runs; the icon and the text go to the status bar.
     void showBusyStatus(const QString &iconPath, const QString &text);
     void showDoneStatus(const QString &iconPath, const QString &text);
+
+    // Sizes derived from the partition table of bootloader.PARTITION (Base
+    // Info page), refreshed at each load and after each change of the table.
+    struct PartitionSizes
+    {
+        int systemSizeMB = 0; // the system partition, MiB
+        bool hasDataPartition = false;
+        bool hasMediaPartition = false;
+        float dataSizeGB = 0;  // GiB; 0 when data takes the rest of the storage
+        float mediaSizeGB = 0; // GiB
+    };
+    const PartitionSizes &partitionSizes() const { return partSizes; }
+
+    // Whether boot.partition was replaced by hand: the pack keeps it.
+    bool isBootPartitionReplaced() const { return bootPartitionReplaced; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -291,11 +313,28 @@ private:
 
     // ---- Base Info: partition table (pages/page_baseinfo.cpp)
     void setUpBaseInfoPage();
+    bool partitionTableFromModel(std::vector<PartitionEntry> &table);
+    void refreshPartitionSizes();
     std::unique_ptr<Ui::PageBaseInfo> uiBaseInfo;
+    QStandardItemModel *partitionModel = nullptr;
+    QList<PartitionEntry> partitionRecords; // the raw entries as loaded, in table order
+    PartitionSizes partSizes;
 
     // ---- DDR page (pages/page_ddr.cpp)
     void setUpDdrPage();
+    void hideDdrBits();
+    void clearDdrDetails();
+    void rebuildDdrTree();
+    void showDdrItem(int index);
+    int selectedDdrItem() const;
+    bool writeDdrSettings();
     std::unique_ptr<Ui::PageDdr> uiDdr;
+    std::vector<DdrItem> ddrItems;         // in descriptor order
+    QHash<QString, int> ddrNameIndex;      // item name -> index
+    const DdrLayout *ddrLayout = nullptr;  // of the image loaded last
+    QStandardItemModel *ddrModel = nullptr;
+    QPushButton *ddrBitButtons[32] = {};   // button i stands for bit i
+    QLabel *ddrBitCaptions[8] = {};
 
     // ---- Bootloader and kernel replacement (pages/page_replace.cpp)
     bool bootPartitionReplaced = false; // the pack keeps the replaced boot image

@@ -6,11 +6,11 @@
 //
 // Typical use:
 //
-//   BootImageSpec spec;                         // chip 36, DDR version 2
-//   spec.partitions = sample_partition_table();
-//   write_boot_image("tmp/level1/bootloader.PARTITION", spec);
-//   spec.filler_seed = 2;                       // same block, other filler
-//   write_boot_image("tmp/level1/DDR.USB", spec);
+//   BootImageSpec imageSpec;                         // chip 36, DDR version 2
+//   imageSpec.partitions = sample_partition_table();
+//   write_boot_image("tmp/level1/bootloader.PARTITION", imageSpec);
+//   imageSpec.filler_seed = 2;                       // same block, other filler
+//   write_boot_image("tmp/level1/DDR.USB", imageSpec);
 
 #include "bootloader/ascsetting.h"
 
@@ -49,10 +49,10 @@ std::vector<PartitionEntry> sample_partition_table();
 // chip type and version have no layout.
 std::vector<uint8_t> sample_ddr_settings(uint32_t chip_type, uint32_t version);
 
-// The image bytes; empty when the spec does not fit (a region past the end
+// The image bytes; empty when the imageSpec does not fit (a region past the end
 // of the image, regions overlapping each other or the settings pointer, more
 // than 16 partitions).
-std::vector<uint8_t> build_boot_image(const BootImageSpec &spec);
+std::vector<uint8_t> build_boot_image(const BootImageSpec &imageSpec);
 
-// Writes build_boot_image(spec) to path. 0 on success, -1 on failure.
-int write_boot_image(const std::string &path, const BootImageSpec &spec);
+// Writes build_boot_image(imageSpec) to path. 0 on success, -1 on failure.
+int write_boot_image(const std::string &path, const BootImageSpec &imageSpec);

@@ -2,14 +2,12 @@
 // the boot image unpacker and builder.
 
 #include "cli.h"
+#include "cmd_argv.h"
 
 #include "imageformats/bootimg.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -42,14 +40,8 @@ int runUnpack(const QStringList &args)
 // The builder reads its own option/value pairs; they are passed on as given.
 int runBuild(const QStringList &args)
 {
-    std::vector<std::string> strings{"mkbootimg"};
-    for (const QString &s : args)
-        strings.push_back(QFile::encodeName(s).toStdString());
-    std::vector<const char *> argv;
-    for (const std::string &s : strings)
-        argv.push_back(s.c_str());
-    argv.push_back(nullptr);
-    const int rc = mkbootimg(int(strings.size()), argv.data());
+    const ToolArgv argv(QStringList{QStringLiteral("mkbootimg")} + args);
+    const int rc = mkbootimg(argv.argc(), argv.argv());
     if (rc != 0) {
         cliStatus(QStringLiteral("Cannot build the boot image"));
         return CliFailed;

@@ -1,13 +1,9 @@
 // imagewright-cli ramdisk pack [-f LIST] OUTPUT DIR: the ramdisk archive writer.
 
 #include "cli.h"
+#include "cmd_argv.h"
 
 #include "imageformats/ramdisk.h"
-
-#include <QFile>
-
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -26,18 +22,13 @@ int runRamdisk(const QStringList &args)
     if (a.positional.size() != 2)
         return cliUsageError(kName, QStringLiteral("expected OUTPUT and DIR"));
 
-    std::vector<std::string> strings;
+    QStringList toolArgs;
     if (a.options.contains(QStringLiteral("-f")))
-        strings = {"-f", QFile::encodeName(a.options.value(QStringLiteral("-f"))).toStdString()};
-    for (const QString &p : a.positional)
-        strings.push_back(QFile::encodeName(p).toStdString());
-    std::vector<const char *> argv;
-    for (const std::string &s : strings)
-        argv.push_back(s.c_str());
-    argv.push_back(nullptr);
+        toolArgs << QStringLiteral("-f") << a.options.value(QStringLiteral("-f"));
+    const ToolArgv argv(toolArgs + a.positional);
 
     cliStatus(QStringLiteral("Archiving %1 into %2").arg(a.positional.at(1), a.positional.at(0)));
-    if (make_ramdisk_archive(int(strings.size()), argv.data()) != 0) {
+    if (make_ramdisk_archive(argv.argc(), argv.argv()) != 0) {
         cliStatus(QStringLiteral("Can not mk ramdisk fs!"));
         return CliFailed;
     }

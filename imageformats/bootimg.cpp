@@ -91,6 +91,7 @@ public:
         return true;
     }
     void keep() { keep_ = true; }
+    const char *dir() const { return dir_; }
 
 private:
     const char *dir_;
@@ -121,7 +122,8 @@ int write_payload(FILE *image, const char *image_path, OutputSet &out, const std
         return BOOTIMG_ERR_WRITE;
     const CopyResult r = copy_file_bytes(image, f, size);
     if (r.writeFailed) {
-        std::fprintf(stderr, "error: failed writing '%s': %s\n", name.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "error: failed writing '%s': %s\n", join_path(out.dir(), name).c_str(),
+                     std::strerror(errno));
         std::fclose(f);
         return BOOTIMG_ERR_WRITE;
     }
@@ -475,14 +477,11 @@ int mkbootimg(int argc, const char *const *argv)
         return 1;
     }
     int rc = write_image(out, s, payloads, 3);
-    const int err = errno;
     if (std::fclose(out) != 0 && rc == 0) {
         std::fprintf(stderr, "error: failed writing '%s': %s\n", s.output, std::strerror(errno));
         rc = 1;
     }
-    if (rc != 0) {
+    if (rc != 0)
         std::remove(s.output);
-        errno = err;
-    }
     return rc;
 }

@@ -36,6 +36,14 @@ std::vector<std::string> list_and_clear(const std::string &dir)
     return names;
 }
 
+void remove_scratch()
+{
+    list_and_clear(g_out);
+    rmdir(g_out.c_str());
+    unlink(g_image.c_str());
+    rmdir(g_dir.c_str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -62,6 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     g_image = g_dir + "/boot.partition";
     g_out = g_dir + "/out";
     mkdir(g_out.c_str(), 0700);
+    std::atexit(remove_scratch);
     return 0;
 }
 

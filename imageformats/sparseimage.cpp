@@ -223,10 +223,13 @@ bool SparseImageConverter::convert()
         // outputs that cannot hold holes).
         auto writePattern = [&](std::uint64_t at, std::uint64_t count, const unsigned char pattern[4]) -> bool {
             ensureBuffer();
-            for (std::size_t i = 0; i < rangecopy::kCopyBufferSize; i += 4)
-                std::memcpy(buffer.get() + i, pattern, 4);
+            // Only as much of the buffer as the run needs, filled by doubling.
+            const std::size_t used = std::size_t(std::min<std::uint64_t>(count, rangecopy::kCopyBufferSize));
+            std::memcpy(buffer.get(), pattern, 4);
+            for (std::size_t filled = 4; filled < used; filled *= 2)
+                std::memcpy(buffer.get() + filled, buffer.get(), std::min(filled, used - filled));
             while (count > 0) {
-                const std::size_t n = std::size_t(std::min<std::uint64_t>(count, rangecopy::kCopyBufferSize));
+                const std::size_t n = std::size_t(std::min<std::uint64_t>(count, used));
                 if (!rangecopy::writeExact(destination, at, buffer.get(), n))
                     return false;
                 if (hasCrc)

@@ -3,46 +3,334 @@
 
 #include "wrightbench.h"
 
+#include "bootloader/ddrsettings.h"
+#include "core/runlog.h"
+#include "level1files.h"
+#include "messageboxes.h"
+
 #include "ui_page_ddr.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QStandardItemModel>
+
+namespace {
+
+std::string ddrImagePath() { return QFile::encodeName(level1File(QStringLiteral("DDR.USB"))).toStdString(); }
+
+bool showsHex(const DdrItem &item) { return item.showMode == 1 || item.showMode == 2; }
+
+// How many bit buttons an item shows: 32 for width code 1, 16 for 2.
+int bitButtonCount(const DdrItem &item)
+{
+    if (!showsHex(item))
+        return 0;
+    return item.widthCode == 1 ? 32 : item.widthCode == 2 ? 16 : 0;
+}
+
+} // namespace
 
 void Wrightbench::setUpDdrPage()
 {
-    // Bit buttons, captions and the value validator are prepared here.
+    QPushButton *const buttons[32] = {
+        uiDdr->pushButton_DDRBitValue0, uiDdr->pushButton_DDRBitValue1, uiDdr->pushButton_DDRBitValue2,
+        uiDdr->pushButton_DDRBitValue3, uiDdr->pushButton_DDRBitValue4, uiDdr->pushButton_DDRBitValue5,
+        uiDdr->pushButton_DDRBitValue6, uiDdr->pushButton_DDRBitValue7, uiDdr->pushButton_DDRBitValue8,
+        uiDdr->pushButton_DDRBitValue9, uiDdr->pushButton_DDRBitValue10, uiDdr->pushButton_DDRBitValue11,
+        uiDdr->pushButton_DDRBitValue12, uiDdr->pushButton_DDRBitValue13, uiDdr->pushButton_DDRBitValue14,
+        uiDdr->pushButton_DDRBitValue15, uiDdr->pushButton_DDRBitValue16, uiDdr->pushButton_DDRBitValue17,
+        uiDdr->pushButton_DDRBitValue18, uiDdr->pushButton_DDRBitValue19, uiDdr->pushButton_DDRBitValue20,
+        uiDdr->pushButton_DDRBitValue21, uiDdr->pushButton_DDRBitValue22, uiDdr->pushButton_DDRBitValue23,
+        uiDdr->pushButton_DDRBitValue24, uiDdr->pushButton_DDRBitValue25, uiDdr->pushButton_DDRBitValue26,
+        uiDdr->pushButton_DDRBitValue27, uiDdr->pushButton_DDRBitValue28, uiDdr->pushButton_DDRBitValue29,
+        uiDdr->pushButton_DDRBitValue30, uiDdr->pushButton_DDRBitValue31
+    };
+    QLabel *const captions[8] = {
+        uiDdr->label_BitHit0, uiDdr->label_BitHit1, uiDdr->label_BitHit2, uiDdr->label_BitHit3,
+        uiDdr->label_BitHit4, uiDdr->label_BitHit5, uiDdr->label_BitHit6, uiDdr->label_BitHit7
+    };
+    for (int bit = 0; bit < 32; ++bit) {
+        ddrBitButtons[bit] = buttons[bit];
+        // The click handler knows the bit by the button's name.
+        buttons[bit]->setObjectName(QString::number(bit));
+        connect(buttons[bit], &QPushButton::clicked, this, &Wrightbench::handleSetDDRBitValueFromBtn);
+    }
+    std::copy(captions, captions + 8, ddrBitCaptions);
+    hideDdrBits();
+    uiDdr->lineEdit_DDR_Value->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9A-Fa-f]+$")), this));
+
+    ddrModel = new QStandardItemModel(this);
+    uiDdr->treeView_DDR->setModel(ddrModel);
+    connect(uiDdr->treeView_DDR, &QTreeView::clicked, this, &Wrightbench::HandleDDRTreeViewClicked);
+    connect(uiDdr->DDRFindBtn, &QPushButton::clicked, this, &Wrightbench::handleDDRFindBtn);
+    // Only the user's edits write the image, not the value shown for an item.
+    connect(uiDdr->lineEdit_DDR_Value, &QLineEdit::textEdited, this, &Wrightbench::handleSetDDRBitValueToBtn);
+    connect(uiDdr->DDRExport_Btn, &QPushButton::clicked, this, &Wrightbench::handleDDRExport_Btn);
+    connect(uiDdr->DDRImport_Btn, &QPushButton::clicked, this, &Wrightbench::handleDDRImport_Btn);
+}
+
+void Wrightbench::hideDdrBits()
+{
+    for (QPushButton *button : ddrBitButtons) {
+        button->setText(QStringLiteral("0"));
+        button->hide();
+    }
+    for (QLabel *caption : ddrBitCaptions)
+        caption->hide();
+    uiDdr->label_DDR_BitShow1->hide();
+    uiDdr->label_DDR_BitShow2->hide();
+}
+
+void Wrightbench::clearDdrDetails()
+{
+    uiDdr->label_DDRPropetyName->clear();
+    uiDdr->label_DDRPropetyType->clear();
+    uiDdr->textEdit_DDRDescripts->clear();
+    uiDdr->lineEdit_DDR_Value->clear();
+    uiDdr->label_DDRValueShowType->clear();
+    hideDdrBits();
+}
+
+void Wrightbench::rebuildDdrTree()
+{
+    ddrModel->clear();
+    ddrNameIndex.clear();
+    for (size_t k = 0; k < ddrItems.size(); ++k) {
+        const QString name = QString::fromStdString(ddrItems[k].name);
+        ddrNameIndex.insert(name, int(k));
+        auto *row = new QStandardItem(name);
+        row->setEditable(false);
+        ddrModel->appendRow(row);
+    }
 }
 
 void Wrightbench::handleLoadDDR()
 {
-    // Loads the DDR items of DDR.USB.
+    // A second load replaces the list; it never appends to it.
+    ddrItems.clear();
+    ddrLayout = nullptr;
+    clearDdrDetails();
+    rebuildDdrTree();
+
+    std::string error;
+    const int res = load_ddr_items(ddrImagePath(), ddrItems, &ddrLayout, &error);
+    switch (res) {
+    case DDR_OK:
+        break;
+    case DDR_OPEN_FAILED:
+        errorBox(this, tr("error"), tr("Open DDR failed!"));
+        return;
+    case DDR_READ_FAILED:
+        errorBox(this, tr("error"), tr("Read DDR failed!"));
+        return;
+    case DDR_FILE_NOT_FOUND:
+        errorBox(this, tr("Error"), tr("Unable to find %1!").arg(QString::fromLatin1(ddrLayout->descriptor)));
+        return;
+    default:
+        if (ddrLayout && ddrLayout->size == 128)
+            errorBox(this, tr("Error"), tr("Failed to parse ./res/DDR/Version1.xml!"));
+        else
+            errorBox(this, tr("Error"), tr("Parse filed: %1").arg(QString::fromStdString(error)));
+        return;
+    }
+    rebuildDdrTree();
+}
+
+void Wrightbench::showDdrItem(int index)
+{
+    hideDdrBits();
+    if (index < 0 || index >= int(ddrItems.size()))
+        return;
+    const DdrItem &item = ddrItems[size_t(index)];
+    uiDdr->label_DDRPropetyName->setText(QString::fromStdString(item.name));
+    uiDdr->label_DDRPropetyType->setText(QString::fromStdString(item.type));
+    uiDdr->textEdit_DDRDescripts->setPlainText(QString::fromStdString(item.description));
+    if (showsHex(item)) {
+        uiDdr->lineEdit_DDR_Value->setText(QString::number(item.value, 16).toUpper());
+        uiDdr->label_DDRValueShowType->setText(tr("Hex"));
+        const int bits = bitButtonCount(item);
+        for (int bit = 0; bit < bits; ++bit) {
+            ddrBitButtons[bit]->setText((item.value >> bit) & 1 ? QStringLiteral("1") : QStringLiteral("0"));
+            ddrBitButtons[bit]->show();
+        }
+        for (int i = 0; i < bits / 4; ++i)
+            ddrBitCaptions[i]->show();
+        if (bits > 0)
+            uiDdr->label_DDR_BitShow1->show();
+        if (bits > 16)
+            uiDdr->label_DDR_BitShow2->show();
+    } else if (item.showMode == 3) {
+        uiDdr->lineEdit_DDR_Value->setText(QString::number(item.value));
+        uiDdr->label_DDRValueShowType->setText(tr("Dec"));
+    }
 }
 
 void Wrightbench::HandleDDRTreeViewClicked(const QModelIndex &index)
 {
-    // Shows the chosen DDR item.
-    Q_UNUSED(index);
+    showDdrItem(ddrNameIndex.value(index.data().toString(), index.row()));
 }
 
 void Wrightbench::handleDDRFindBtn()
 {
-    // Finds a DDR item by name.
+    const QString text = uiDdr->lineEdit_FindDDR->text();
+    if (text.isEmpty())
+        return;
+    const QList<QStandardItem *> found = ddrModel->findItems(text, Qt::MatchContains);
+    if (found.isEmpty()) {
+        infoBox(this, tr("info"), tr("Not found!"));
+        return;
+    }
+    const QModelIndex index = found.first()->index();
+    uiDdr->treeView_DDR->setCurrentIndex(index);
+    HandleDDRTreeViewClicked(index);
+}
+
+int Wrightbench::selectedDdrItem() const
+{
+    const QModelIndex index = uiDdr->treeView_DDR->currentIndex();
+    if (!index.isValid())
+        return -1;
+    const int k = ddrNameIndex.value(index.data().toString(), index.row());
+    return k >= 0 && k < int(ddrItems.size()) ? k : -1;
+}
+
+// Writes every item into DDR.USB; shows what went wrong and returns false
+// when the image was not written.
+bool Wrightbench::writeDdrSettings()
+{
+    switch (write_ddr_items(ddrImagePath(), ddrItems)) {
+    case DDR_OK:
+        return true;
+    case DDR_OPEN_FAILED:
+        errorBox(this, tr("error"), tr("Open DDR failed!"));
+        return false;
+    case DDR_WRONG_LAYOUT:
+        errorBox(this, tr("error"), tr("DDR Version or chip type is wrong!"));
+        return false;
+    default:
+        errorBox(this, tr("error"), tr("Write DDR failed!"));
+        return false;
+    }
 }
 
 void Wrightbench::handleSetDDRBitValueFromBtn()
 {
-    // Toggles one bit of the shown item and writes the settings.
+    auto *button = qobject_cast<QPushButton *>(sender());
+    const int k = selectedDdrItem();
+    if (!button || k < 0)
+        return;
+    button->setText(button->text() == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
+
+    // The buttons hold the low bits of the value; bits above the buttons shown
+    // (the upper lanes of an array item) stay as they were.
+    DdrItem &item = ddrItems[size_t(k)];
+    const int shown = bitButtonCount(item);
+    uint64_t value = shown >= 64 ? 0 : item.value & ~((uint64_t(1) << shown) - 1);
+    for (int bit = 0; bit < 32; ++bit)
+        if (ddrBitButtons[bit]->text() == QLatin1String("1"))
+            value |= uint64_t(1) << bit;
+    uiDdr->lineEdit_DDR_Value->setText(QString::number(value, 16).toUpper());
+    item.value = value;
+    if (!writeDdrSettings())
+        errorBox(this, tr("error"), tr("Modify DDR setting failed!"));
 }
 
 void Wrightbench::handleSetDDRBitValueToBtn(const QString &text)
 {
-    // Takes the typed value of the shown item and writes the settings.
     Q_UNUSED(text);
+    const int k = selectedDdrItem();
+    if (k < 0)
+        return;
+    DdrItem &item = ddrItems[size_t(k)];
+    const bool hex = showsHex(item);
+    bool ok = false;
+    uint64_t value = uiDdr->lineEdit_DDR_Value->text().toULongLong(&ok, hex ? 16 : 10);
+    // Text that is not a number of the field's width reads as 0.
+    const uint64_t mask =
+        ddrLayout && size_t(k) < ddrLayout->fields.size() ? ddrLayout->fields[size_t(k)].mask() : 0xFFFFFFFFu;
+    if (!ok || value > mask)
+        value = 0;
+
+    if (hex) {
+        const QString type = uiDdr->label_DDRPropetyType->text();
+        const int bits = type == QLatin1String("unsigned int") ? 32 : type == QLatin1String("unsigned short") ? 16 : 0;
+        for (int bit = 0; bit < bits; ++bit)
+            ddrBitButtons[bit]->setText((value >> bit) & 1 ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    item.value = value;
+    if (!writeDdrSettings())
+        errorBox(this, tr("error"), tr("Modify DDR setting failed!"));
 }
 
 void Wrightbench::handleDDRExport_Btn()
 {
-    // Exports the DDR settings to an XML file.
+    if (ddrItems.empty()) {
+        errorBox(this, tr("error"), tr("there is no ddr parameter"));
+        return;
+    }
+    // An existing file is never replaced, so the dialog need not ask.
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save DDR Setting file"), QDir::currentPath(),
+                                                      tr("xml Files (*.xml)"), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return;
+    std::string error;
+    const int res = export_ddr_items(ddrImagePath(), ddrItems, QFile::encodeName(path).toStdString(), &error);
+    switch (res) {
+    case DDR_OK:
+        infoBox(this, tr("Info"), tr("Export to %1 success!").arg(path));
+        break;
+    case DDR_SAVE_FAILED:
+        errorBox(this, tr("error"), tr("save %1 failed!").arg(path));
+        break;
+    case DDR_FILE_NOT_FOUND:
+        errorBox(this, tr("Error"), tr("Unable to open %1!").arg(path));
+        break;
+    case DDR_PARSE_FAILED:
+        errorBox(this, tr("Error"), tr("Parse filed: %1").arg(QString::fromStdString(error)));
+        break;
+    default:
+        errorBox(this, tr("Error"), tr("Failed to open %1!").arg(path));
+        break;
+    }
 }
 
 void Wrightbench::handleDDRImport_Btn()
 {
-    // Imports the DDR settings from an XML file.
+    const QString path = QFileDialog::getOpenFileName(this, tr("Import DDR Setting File"), QStringLiteral("./"),
+                                                      tr("xml Files (*.xml)"));
+    if (path.isEmpty())
+        return;
+    logInfo(QStringLiteral("Import ddr Setting file ") + path);
+
+    std::vector<DdrItem> imported;
+    std::string error;
+    switch (read_ddr_import(ddrImagePath(), QFile::encodeName(path).toStdString(), ddrItems, imported, &error)) {
+    case DDR_OK:
+        break;
+    case DDR_FILE_NOT_FOUND:
+        errorBox(this, tr("Error"), tr("Unable to find %1!").arg(path));
+        return;
+    case DDR_PARSE_FAILED:
+        errorBox(this, tr("Error"), tr("Parse filed: %1").arg(QString::fromStdString(error)));
+        return;
+    default:
+        // Other names, another number of items, or values that do not fit.
+        if (!error.empty())
+            logWarning(QStringLiteral("DDR import refused: ") + QString::fromStdString(error));
+        errorBox(this, tr("error"), tr("%1 is not the version1 type file!").arg(path));
+        return;
+    }
+
+    clearDdrDetails();
+    ddrItems = std::move(imported);
+    if (!writeDdrSettings()) {
+        errorBox(this, tr("error"), tr("Import DDR setting failed!"));
+        return;
+    }
+    rebuildDdrTree();
+    infoBox(this, tr("Info"), tr("Import DDR setting success!"));
 }

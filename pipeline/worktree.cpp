@@ -12,10 +12,9 @@
 QString findFileIgnoringCase(const QString &folder, const QString &name)
 {
     const QString spelled = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-    if (QFileInfo::exists(spelled))
+    if (QFileInfo(spelled).isFile())
         return spelled;
-    const QStringList entries =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return folder.endsWith(QLatin1Char('/')) ? folder + entry : folder + QLatin1Char('/') + entry;
@@ -25,6 +24,11 @@ QString findFileIgnoringCase(const QString &folder, const QString &name)
 QString level1File(const QString &name)
 {
     return findFileIgnoringCase(QStringLiteral("./tmp/level1"), name);
+}
+
+bool level1FileExists(const QString &name)
+{
+    return QFileInfo(level1File(name)).isFile();
 }
 
 bool replaceFileWithCopy(const QString &source, const QString &destination, QString *error)

@@ -10,13 +10,15 @@
 
 #include <QString>
 
-// The file called name in folder, matched without regard to ASCII case: the
-// exact name when it exists, else the first matching entry in name order, else
-// folder + "/" + name as spelled (for a file that is to be created).
+// The file called name in folder, matched without regard to case: the exact
+// name when it is a file, else the first file whose name equals it ignoring
+// case (in name order), else folder + "/" + name as spelled (for a file that
+// is to be created).
 QString findFileIgnoringCase(const QString &folder, const QString &name);
 
-// findFileIgnoringCase in ./tmp/level1.
+// findFileIgnoringCase in ./tmp/level1, and whether such a file exists.
 QString level1File(const QString &name);
+bool level1FileExists(const QString &name);
 
 // Replaces destination by a copy of source: the copy is written beside
 // destination and renamed over it only when complete, so a failure leaves the

@@ -14,9 +14,9 @@ inline std::vector<PartitionEntry> threeRowTable()
             make_partition_entry("data", kLastPartitionSize, 0x33000000, 4)};
 }
 
-inline QByteArray bootImageBytes(const BootImageSpec &spec)
+inline QByteArray bootImageBytes(const BootImageSpec &imageSpec)
 {
-    const std::vector<uint8_t> b = build_boot_image(spec);
+    const std::vector<uint8_t> b = build_boot_image(imageSpec);
     return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
 }
 

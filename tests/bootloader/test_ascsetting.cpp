@@ -20,9 +20,9 @@ struct Image
     QByteArray bytes;
 };
 
-Image makeImage(const TempWorkspace &ws, const BootImageSpec &spec, const QString &name = QStringLiteral("boot.bin"))
+Image makeImage(const TempWorkspace &ws, const BootImageSpec &imageSpec, const QString &name = QStringLiteral("boot.bin"))
 {
-    Image img{ws.file(name), bootImageBytes(spec)};
+    Image img{ws.file(name), bootImageBytes(imageSpec)};
     EXPECT_FALSE(img.bytes.isEmpty());
     EXPECT_TRUE(writeFile(img.path, img.bytes));
     return img;
@@ -30,9 +30,9 @@ Image makeImage(const TempWorkspace &ws, const BootImageSpec &spec, const QStrin
 
 BootImageSpec threeRowSpec()
 {
-    BootImageSpec spec;
-    spec.partitions = threeRowTable();
-    return spec;
+    BootImageSpec imageSpec;
+    imageSpec.partitions = threeRowTable();
+    return imageSpec;
 }
 
 } // namespace
@@ -40,11 +40,11 @@ BootImageSpec threeRowSpec()
 TEST(AscSetting, ReadsTheFiveWordsAndAThreeRowTable)
 {
     TempWorkspace ws(false);
-    BootImageSpec spec = threeRowSpec();
-    spec.word8 = 0x11111111;
-    spec.word36 = 0x36363636;
-    spec.word52 = 0x52525252;
-    const Image img = makeImage(ws, spec);
+    BootImageSpec imageSpec = threeRowSpec();
+    imageSpec.word8 = 0x11111111;
+    imageSpec.word36 = 0x36363636;
+    imageSpec.word52 = 0x52525252;
+    const Image img = makeImage(ws, imageSpec);
 
     uint32_t chip = 0, w8 = 0, version = 0, w36 = 0, w52 = 0;
     ASSERT_EQ(read_asc_setting(img.path.toLocal8Bit().constData(), &chip, &w8, &version, &w36, &w52), 0);
@@ -76,9 +76,9 @@ TEST(AscSetting, ReadsTheFiveWordsAndAThreeRowTable)
 TEST(AscSetting, OnlyTheLow16BitsOfThePointersCount)
 {
     TempWorkspace ws(false);
-    BootImageSpec spec = threeRowSpec();
-    spec.settings_pointer = 0x00120400;
-    const Image img = makeImage(ws, spec);
+    BootImageSpec imageSpec = threeRowSpec();
+    imageSpec.settings_pointer = 0x00120400;
+    const Image img = makeImage(ws, imageSpec);
     ASSERT_EQ(leAt(img.bytes, 512, 4), 0x00120400u);
 
     // High bits in the block's table offset too.
@@ -123,10 +123,10 @@ TEST(AscSetting, WritingOneSizeChangesExactlyItsEightBytes)
 TEST(AscSetting, ATableWithoutLastPartitionHasSixteenEntries)
 {
     TempWorkspace ws(false);
-    BootImageSpec spec;
+    BootImageSpec imageSpec;
     for (int i = 0; i < 16; ++i)
-        spec.partitions.push_back(make_partition_entry("p" + std::to_string(i), 0x100000 * (i + 1)));
-    const Image img = makeImage(ws, spec);
+        imageSpec.partitions.push_back(make_partition_entry("p" + std::to_string(i), 0x100000 * (i + 1)));
+    const Image img = makeImage(ws, imageSpec);
 
     ASSERT_EQ(read_asc_setting(img.path.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     PartitionEntry entries[kMaxPartitions] = {};
@@ -140,10 +140,10 @@ TEST(AscSetting, ATableWithoutLastPartitionHasSixteenEntries)
 TEST(AscSetting, SettingsPointerIsReadWithoutKeepingTheFileOpen)
 {
     TempWorkspace ws(false);
-    BootImageSpec spec = threeRowSpec();
-    spec.settings_pointer = 0;
-    spec.partition_offset = 0x800;
-    const Image zero = makeImage(ws, spec);
+    BootImageSpec imageSpec = threeRowSpec();
+    imageSpec.settings_pointer = 0;
+    imageSpec.partition_offset = 0x800;
+    const Image zero = makeImage(ws, imageSpec);
     uint32_t pointer = 7;
     ASSERT_EQ(read_settings_pointer(zero.path.toLocal8Bit().constData(), &pointer), 0);
     EXPECT_EQ(pointer, 0u);
@@ -219,9 +219,9 @@ TEST(AscSetting, ATableCutShortFailsAtItsEntryAndIsNeverGrownByAWrite)
 TEST(AscSetting, DdrSettingsAreWrittenInPlaceWithAParameterCopy)
 {
     TempWorkspace ws(false);
-    BootImageSpec spec = threeRowSpec();
-    spec.ddr_settings = std::vector<uint8_t>(216, 0x11);
-    const Image img = makeImage(ws, spec, QStringLiteral("tmp/level1/DDR.USB"));
+    BootImageSpec imageSpec = threeRowSpec();
+    imageSpec.ddr_settings = std::vector<uint8_t>(216, 0x11);
+    const Image img = makeImage(ws, imageSpec, QStringLiteral("tmp/level1/DDR.USB"));
 
     ASSERT_EQ(read_asc_setting(img.path.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     uint8_t settings[216];
@@ -246,10 +246,10 @@ TEST(AscSetting, DdrSettingsAreWrittenInPlaceWithAParameterCopy)
 TEST(AscSetting, DdrWriteFailures)
 {
     TempWorkspace ws(false);
-    BootImageSpec spec = threeRowSpec();
-    spec.partition_offset = 0x480;
-    spec.image_size = 0x600 + 216;
-    const Image img = makeImage(ws, spec);
+    BootImageSpec imageSpec = threeRowSpec();
+    imageSpec.partition_offset = 0x480;
+    imageSpec.image_size = 0x600 + 216;
+    const Image img = makeImage(ws, imageSpec);
 
     ASSERT_EQ(read_asc_setting(img.path.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     uint8_t settings[220] = {};
@@ -283,9 +283,9 @@ TEST(BootImageWriter, RefusesSpecsThatDoNotFit)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        BootImageSpec spec = threeRowSpec();
-        c.change(spec);
-        EXPECT_TRUE(build_boot_image(spec).empty());
+        BootImageSpec imageSpec = threeRowSpec();
+        c.change(imageSpec);
+        EXPECT_TRUE(build_boot_image(imageSpec).empty());
     }
     EXPECT_EQ(build_boot_image(threeRowSpec()).size(), 0x2000u);
 }

@@ -16,12 +16,12 @@ const QString kDdr = QStringLiteral("tmp/level1/DDR.USB");
 // sample settings; returns its bytes.
 QByteArray makeDdrImage(uint32_t chip, uint32_t version, std::vector<uint8_t> settings = {})
 {
-    BootImageSpec spec;
-    spec.chip_type = chip;
-    spec.ddr_version = version;
-    spec.partitions = threeRowTable();
-    spec.ddr_settings = std::move(settings);
-    const QByteArray bytes = bootImageBytes(spec);
+    BootImageSpec imageSpec;
+    imageSpec.chip_type = chip;
+    imageSpec.ddr_version = version;
+    imageSpec.partitions = threeRowTable();
+    imageSpec.ddr_settings = std::move(settings);
+    const QByteArray bytes = bootImageBytes(imageSpec);
     EXPECT_FALSE(bytes.isEmpty());
     EXPECT_TRUE(writeFile(kDdr, bytes));
     return bytes;

@@ -61,6 +61,20 @@ private:
     std::vector<const char *> pointers_;
 };
 
+// Calls a C-style entry point with args, keeping what it wrote on standard
+// error in *err when asked.
+template <typename Entry>
+int callWithArgs(Entry entry, const QStringList &args, std::string *err = nullptr)
+{
+    ArgVector v(args);
+    testing::internal::CaptureStderr();
+    const int rc = entry(v.argc(), v.argv());
+    const std::string e = testing::internal::GetCapturedStderr();
+    if (err)
+        *err = e;
+    return rc;
+}
+
 // The entries of a folder, sorted, for "nothing was left behind" checks.
 inline QStringList folderEntries(const QString &dir)
 {

@@ -37,13 +37,7 @@ int runUnpack(const QString &image, const QString &dir, std::string *out = nullp
 
 int runBuild(const QStringList &args, std::string *err = nullptr)
 {
-    ArgVector v(QStringList{QStringLiteral("mkbootimg")} + args);
-    testing::internal::CaptureStderr();
-    const int rc = mkbootimg(v.argc(), v.argv());
-    const std::string e = testing::internal::GetCapturedStderr();
-    if (err)
-        *err = e;
-    return rc;
+    return callWithArgs(mkbootimg, QStringList{QStringLiteral("mkbootimg")} + args, err);
 }
 
 struct PeerCase

@@ -141,13 +141,7 @@ QList<CpioEntry> readNewc(const QByteArray &b)
 
 int packArchive(const QStringList &args, std::string *err = nullptr)
 {
-    ArgVector v(args);
-    testing::internal::CaptureStderr();
-    const int rc = make_ramdisk_archive(v.argc(), v.argv());
-    const std::string e = testing::internal::GetCapturedStderr();
-    if (err)
-        *err = e;
-    return rc;
+    return callWithArgs(make_ramdisk_archive, args, err);
 }
 
 QStringList names(const QList<CpioEntry> &entries)

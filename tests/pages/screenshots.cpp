@@ -6,8 +6,11 @@
 // full contrast; hidden controls stay hidden as the user sees them.
 
 #include "core/runlog.h"
+#include "bootloader/bootimagewriter.h"
 #include "core/workspace.h"
 #include "pages/customizitemdlg.h"
+#include "pages/qtotalnandsize.h"
+#include "pages/replacefiledialog.h"
 #include "wrightbench.h"
 
 #include <QAbstractButton>
@@ -20,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -91,6 +95,54 @@ void saveKernelDtdPanels(Wrightbench &window, QTabWidget *tabs)
     devices->show();
 }
 
+// A work tree like the one an unpack of the sample package leaves: the
+// bootloader images with the sample partition table and first-level images
+// of plausible sizes (sparse files). Made in a temporary workspace.
+bool makeSampleLevel1()
+{
+    if (!QDir().mkpath(QStringLiteral("tmp/level1")))
+        return false;
+    BootImageSpec imageSpec;
+    imageSpec.partitions = sample_partition_table();
+    if (write_boot_image("tmp/level1/bootloader.PARTITION", imageSpec) != 0)
+        return false;
+    imageSpec.filler_seed = 2;
+    if (write_boot_image("tmp/level1/DDR.USB", imageSpec) != 0)
+        return false;
+    const std::pair<const char *, qint64> images[] = {
+        {"logo.PARTITION", 0x5a3000},     {"boot.PARTITION", 0x7c6800}, {"recovery.PARTITION", 0x9e1000},
+        {"system.PARTITION", 0x1b4e2000}, {"Uboot.usb", 0x4d000},       {"tarvo.dtb", 0xb400},
+    };
+    for (const auto &[name, size] : images) {
+        QFile f(QStringLiteral("tmp/level1/") + QLatin1String(name));
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(size))
+            return false;
+    }
+    return true;
+}
+
+// The Base Info page with a loaded table, and the replacement dialogs over
+// that work tree.
+void saveBootloaderStates(Wrightbench &window, QTabWidget *tabs)
+{
+    const QString previous = QDir::currentPath();
+    QTemporaryDir workspace;
+    if (!workspace.isValid() || !enterWorkspace(workspace.path(), installedResourceDir()) || !makeSampleLevel1()) {
+        QTextStream(stderr) << "screenshots: cannot make the sample work tree\n";
+        ++failures;
+        QDir::setCurrent(previous);
+        return;
+    }
+    window.handleLoadPartion();
+    tabs->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("tab_Partion")));
+    save(&window, QStringLiteral("state_BaseInfo_loaded"));
+    ReplaceFileDialog bootloader(ReplaceFileDialog::BootloaderMode);
+    saveAlone(&bootloader, QStringLiteral("dialog_ReplaceFileDialog_bootloader"));
+    ReplaceFileDialog kernel(ReplaceFileDialog::KernelMode);
+    saveAlone(&kernel, QStringLiteral("dialog_ReplaceFileDialog_kernel"));
+    QDir::setCurrent(previous);
+}
+
 void saveMenus(Wrightbench &window)
 {
     for (QMenu *menu : window.menuBar()->findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
@@ -129,6 +181,7 @@ int main(int argc, char *argv[])
     save(&window, QStringLiteral("state_ProductInfo_animation"));
     images->setCurrentIndex(0);
     saveKernelDtdPanels(window, tabs);
+    saveBootloaderStates(window, tabs);
 
     // The DDR page is out of the tab widget; it is shown on its own, at the
     // size of a tab page, with its bit buttons.
@@ -146,6 +199,7 @@ int main(int argc, char *argv[])
     // Dialogs, in their start state.
     const std::pair<const char *, std::function<QWidget *()>> dialogs[] = {
         {"dialog_CustomizItemDlg", [] { return new CustomizItemDlg; }},
+        {"dialog_QTotalNandSize", [] { return new QTotalNandSize({QStringLiteral("/media/sdcard")}); }},
     };
     for (const auto &[name, make] : dialogs) {
         QWidget *dialog = make();

@@ -1,0 +1,64 @@
+#pragma once
+// A main window in a fresh workspace whose work tree holds bootloader and
+// DDR images made by the image writer.
+
+#include "bootfixtures.h"
+#include "guitesting.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+#include <utility>
+
+inline const QString kBoot = QStringLiteral("tmp/level1/bootloader.PARTITION");
+inline const QString kDdrUsb = QStringLiteral("tmp/level1/DDR.USB");
+constexpr qsizetype kTable = 0x800; // the writer's partition table offset
+constexpr qsizetype kDdrAt = 0x600; // the writer's DDR settings offset
+
+// Answers a file dialog with path.
+inline ModalAnswerer::Handler chooseFile(const QString &path)
+{
+    return [path](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own, which checks the choice
+    };
+}
+
+class BootPageTest : public ::testing::Test
+{
+protected:
+    // Chip 36, DDR version 2, system / cache / data (all ones).
+    static BootImageSpec bootSpec()
+    {
+        BootImageSpec imageSpec;
+        imageSpec.partitions = threeRowTable();
+        return imageSpec;
+    }
+
+    // Writes bootloader.PARTITION and DDR.USB (same block and table, other
+    // filler); returns their bytes.
+    std::pair<QByteArray, QByteArray> writeBootImages(BootImageSpec imageSpec = bootSpec())
+    {
+        imageSpec.filler_seed = 1;
+        const QByteArray boot = bootImageBytes(imageSpec);
+        imageSpec.filler_seed = 2;
+        const QByteArray ddr = bootImageBytes(imageSpec);
+        EXPECT_TRUE(writeFile(kBoot, boot));
+        EXPECT_TRUE(writeFile(kDdrUsb, ddr));
+        return {boot, ddr};
+    }
+
+    // A file of the given size whose blocks are never written.
+    static void makeSparseFile(const QString &path, qint64 size)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+    }
+
+    TempWorkspace ws;
+    std::unique_ptr<Wrightbench> window = makeInitializedWindow();
+};
