@@ -58,20 +58,6 @@ ModalAnswerer::Handler tickDepth(QStringList boxes)
     };
 }
 
-// Answers a file dialog with a file, typed into its name field (selectFile()
-// leaves the field alone while it has the focus).
-ModalAnswerer::Handler chooseFile(QString path)
-{
-    return [path](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        name->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    };
-}
-
 } // namespace
 
 TEST(Wrightbench, StartsIdleWithOnlyTheDepthActionAndLoad)

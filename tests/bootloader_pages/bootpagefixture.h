@@ -7,7 +7,6 @@
 #include "testsupport.h"
 
 #include <QFile>
-#include <QFileDialog>
 
 #include <utility>
 
@@ -15,17 +14,6 @@ inline const QString kBoot = QStringLiteral("tmp/level1/bootloader.PARTITION");
 inline const QString kDdrUsb = QStringLiteral("tmp/level1/DDR.USB");
 constexpr qsizetype kTable = 0x800; // the writer's partition table offset
 constexpr qsizetype kDdrAt = 0x600; // the writer's DDR settings offset
-
-// Answers a file dialog with path.
-inline ModalAnswerer::Handler chooseFile(const QString &path)
-{
-    return [path](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own, which checks the choice
-    };
-}
 
 class BootPageTest : public ::testing::Test
 {

@@ -8,10 +8,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -91,6 +95,21 @@ private:
     QList<std::pair<QPointer<QWidget>, Handler>> answered;
     QElapsedTimer sinceAnswer;
 };
+
+// Answers a file dialog with path, typed into its name field: selectFile()
+// leaves that field alone while it has the focus, and the dialog then
+// refuses to accept an empty name forever.
+inline ModalAnswerer::Handler chooseFile(const QString &path)
+{
+    return [path](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(path);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own, which checks the choice
+    };
+}
 
 // A main window constructed and initialised as the program does it. The Java
 // probe is kept from finding java, so the window starts without a JDK and
