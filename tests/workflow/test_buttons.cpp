@@ -38,16 +38,6 @@ ModalAnswerer::Handler tickDepth(QStringList boxes)
     };
 }
 
-ModalAnswerer::Handler chooseFile(QString path)
-{
-    return [path](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept();
-    };
-}
-
 // Closes a message box after noting whether the run controls were enabled
 // while it was up (the worker waits for it, so it is still running).
 ModalAnswerer::Handler noteControlsAndClose(Wrightbench &window, QList<bool> &loadEnabled)

@@ -3,6 +3,7 @@
 #include "../imageformats/extimage_fixtures.h"
 #include "testsupport.h"
 
+#include "bootloader/bootimagewriter.h"
 #include "core/archivehelper.h"
 #include "core/gziphelper.h"
 #include "core/runlog.h"
@@ -125,7 +126,13 @@ void writeFixturePackage(const QString &package, const FixtureOptions &options)
         list += "file=\"" + n + "\" main_type=\"" + n.mid(dot + 1) + "\" sub_type=\"" + n.left(dot) + "\"\r\n";
     };
 
-    ASSERT_TRUE(writeFile(level1 + QStringLiteral("/bootloader.PARTITION"), pattern(8192, 1)));
+    // A bootloader with a settings block and a partition table, so the pages
+    // that read it load without an error box.
+    BootImageSpec bootloader;
+    bootloader.partitions = sample_partition_table();
+    ASSERT_EQ(write_boot_image(QFile::encodeName(level1 + QStringLiteral("/bootloader.PARTITION")).toStdString(),
+                               bootloader),
+              0);
     listFile("bootloader.PARTITION");
     if (options.boot) {
         QDir().mkpath(work.filePath(QStringLiteral("boot")));
