@@ -6,6 +6,8 @@
 #include "messageboxes.h"
 #include "pages/customizitemdlg.h"
 #include "pipeline/depth.h"
+#include "pipeline/packthread.h"
+#include "pipeline/unpackthread.h"
 
 #include "ui_page_advance.h"
 #include "ui_page_baseinfo.h"
@@ -21,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -70,7 +73,20 @@ Wrightbench::Wrightbench(QWidget *parent, Qt::WindowFlags flags)
     setUpFrame();
 }
 
-Wrightbench::~Wrightbench() = default;
+Wrightbench::~Wrightbench()
+{
+    // A worker still running would call into a window that is gone, and the
+    // program would end under its feet: cut it off from the window, release
+    // it if it waits in a blocking call, and let it finish.
+    for (QThread *worker : {static_cast<QThread *>(unpackThread.data()), static_cast<QThread *>(packThread.data())}) {
+        if (!worker)
+            continue;
+        worker->disconnect(this);
+        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+        worker->wait();
+        delete worker;
+    }
+}
 
 void prepareMainWindow(Wrightbench &window)
 {
@@ -213,12 +229,52 @@ void Wrightbench::setAllTabsEnabled(QTabWidget *tabs, bool enabled)
         tabs->setTabEnabled(i, enabled);
 }
 
+// ---- Run controls around a worker. A worker reports its result while it
+// still runs (the result signals block it); the run controls come back only
+// when it has finished, so no second run starts beside it.
+
+void Wrightbench::beginWorkerRun(QThread *worker)
+{
+    packButtonAfterRun = false;
+    // The window's own slot runs on the GUI thread once the worker is done;
+    // the worker object then goes.
+    connect(worker, &QThread::finished, this, &Wrightbench::handleWorkerFinished);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+}
+
+bool Wrightbench::workerRunning() const
+{
+    return (unpackThread && unpackThread->isRunning()) || (packThread && packThread->isRunning());
+}
+
+void Wrightbench::releaseRunControls(bool withPackButton)
+{
+    if (workerRunning()) {
+        packButtonAfterRun = withPackButton;
+        return;
+    }
+    ui->usbUnpackBtn->setEnabled(true);
+    ui->actionUnpackDepth->setEnabled(true);
+    if (withPackButton)
+        ui->usbPackBtn->setEnabled(true);
+}
+
+void Wrightbench::handleWorkerFinished()
+{
+    ui->usbUnpackBtn->setEnabled(true);
+    ui->actionUnpackDepth->setEnabled(true);
+    if (packButtonAfterRun)
+        ui->usbPackBtn->setEnabled(true);
+    packButtonAfterRun = false;
+}
+
 // ---- Results of the workers
 
 void Wrightbench::handleShowUnpackError(const QString &strTip)
 {
-    ui->usbUnpackBtn->setEnabled(true);
-    ui->actionUnpackDepth->setEnabled(true);
+    // An unpack that went wrong leaves nothing to pack; the pack button stays
+    // as it is.
+    releaseRunControls(false);
     showDoneStatus(QStringLiteral("./res/Redpot1.png"), strTip);
     // The worker logged the text already.
     QMessageBox::critical(this, tr("Unpack Error"), strTip, QMessageBox::Ok);
@@ -226,18 +282,14 @@ void Wrightbench::handleShowUnpackError(const QString &strTip)
 
 void Wrightbench::handleShowPackError(const QString &strTip)
 {
-    ui->actionUnpackDepth->setEnabled(true);
-    ui->usbUnpackBtn->setEnabled(true);
-    ui->usbPackBtn->setEnabled(true);
+    releaseRunControls(true);
     showDoneStatus(QStringLiteral("./res/Redpot1.png"), strTip);
     QMessageBox::critical(this, tr("Pack Error"), strTip, QMessageBox::Ok);
 }
 
 void Wrightbench::handleUnpackSuccess()
 {
-    ui->usbPackBtn->setEnabled(true);
-    ui->usbUnpackBtn->setEnabled(true);
-    ui->actionUnpackDepth->setEnabled(true);
+    releaseRunControls(true);
     showDoneStatus(QStringLiteral("./res/Greenpot1.png"), tr("Unpack success"));
     unpackedOnce = true;
     infoBox(this, tr("Success"), tr("Unpack success!"), QMessageBox::Ok);
@@ -245,9 +297,7 @@ void Wrightbench::handleUnpackSuccess()
 
 void Wrightbench::handlePackSuccess()
 {
-    ui->actionUnpackDepth->setEnabled(true);
-    ui->usbPackBtn->setEnabled(true);
-    ui->usbUnpackBtn->setEnabled(true);
+    releaseRunControls(true);
     showDoneStatus(QStringLiteral("./res/Greenpot1.png"), tr("Pack success"));
     infoBox(this, tr("Success"), tr("Pack success!"), QMessageBox::Ok);
 }

@@ -10,6 +10,7 @@
 #include <QModelIndex>
 #include <QPoint>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,7 @@ class QPushButton;
 class QStandardItemModel;
 class QTableWidgetItem;
 class QTabWidget;
+class QThread;
 class UnpackThread;
 class PackThread;
 
@@ -252,6 +254,15 @@ private:
     QList<QAction *> unpackEnabledActions() const;
     // Enables or disables every tab; the current tab stays where it is.
     static void setAllTabsEnabled(QTabWidget *tabs, bool enabled);
+    // A run's worker: the run controls stay disabled until it has finished,
+    // then it is released.
+    void beginWorkerRun(QThread *worker);
+    bool workerRunning() const;
+    // The result slots give back the unpack button and the depth action, and
+    // the pack button when asked; while the worker runs, once it has finished.
+    void releaseRunControls(bool withPackButton);
+    void handleWorkerFinished();
+    bool packButtonAfterRun = false;
 
     std::unique_ptr<Ui::WrightbenchClass> ui;
     QLabel *statusTextLabel = nullptr;
@@ -266,14 +277,16 @@ private:
     void startUnpackThread(const QString &path);
 
     bool unpackedOnce = false;
-    UnpackThread *unpackThread = nullptr; // the latest unpack worker
+    QPointer<UnpackThread> unpackThread; // the latest unpack worker, until it is released
     int systemSize = 0;                   // MiB, from the unpack; handed to each pack
 
     // ---- Pack run (app/wrightbench_pack.cpp)
     void startPackThread(const QString &path);
 
-    PackThread *packThread = nullptr; // the latest pack worker
+    QPointer<PackThread> packThread; // the latest pack worker, until it is released
     QString packOutputPath;
+    QString mediaSizeText; // gigabytes, as CheckPack took them from the page
+    QString dataSizeText;
     bool mediaEnabled = false;
     bool dataEnabled = false;
     bool applySystemPatch = false;

@@ -3,13 +3,20 @@
 
 #include "wrightbench.h"
 
+#include "core/archivehelper.h"
+#include "core/dirhelpers.h"
 #include "core/runlog.h"
 #include "messageboxes.h"
+#include "pipeline/packthread.h"
+#include "pipeline/imagelist.h"
 
+#include "ui_page_datamedia.h"
+#include "ui_page_defaultset.h"
 #include "ui_wrightbench.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QProgressDialog>
 
 void Wrightbench::handleUsbPackBtn()
 {
@@ -20,8 +27,9 @@ void Wrightbench::handleUsbPackBtn()
     logInfo(QStringLiteral("handleUsbPackBtn Pack ") + path);
     if (!CheckPack())
         return;
-    // The image list gains its keys.conf entry here (insertKeysConfEntry)
-    // once the image list code exists; its result does not matter.
+    // Lists keys.conf when a key configuration was saved; a failure shows in
+    // the final pack.
+    insertKeysConfEntry();
 
     ui->usbPackBtn->setEnabled(false);
     ui->usbUnpackBtn->setEnabled(false);
@@ -44,22 +52,94 @@ void Wrightbench::handleUsbPackBtn()
 
 void Wrightbench::startPackThread(const QString &path)
 {
-    // The pack worker is created here with the output path, its signals
-    // connected with blocking queued connections, the depth, sizes and patch
-    // folder copied in, and started. Until it exists the run ends at once.
-    Q_UNUSED(path);
-    const QString text = tr("The pack worker is not available.");
-    logInfo(text);
-    handleShowPackError(text);
+    auto *worker = new PackThread(path);
+    packThread = worker;
+    beginWorkerRun(worker);
+    const auto blocking = Qt::BlockingQueuedConnection;
+    connect(worker, &PackThread::SendPackMessage, this, &Wrightbench::handleShowMessage, blocking);
+    connect(worker, &PackThread::SendErrorMessage, this, &Wrightbench::handleShowPackError, blocking);
+    connect(worker, &PackThread::PackSuccess, this, &Wrightbench::handlePackSuccess, blocking);
+    worker->depth = depth;
+    worker->systemSize = systemSize;
+    worker->mediaSizeText = mediaSizeText;
+    worker->dataSizeText = dataSizeText;
+    worker->mediaEnabled = mediaEnabled;
+    worker->dataEnabled = dataEnabled;
+    worker->bootPartitionReplaced = bootPartitionReplaced;
+    worker->useCombinedDeviceTree = deviceTreeFiles.size() >= 2;
+    worker->patchFolder = applySystemPatch ? QStringLiteral("./tmp/level2/patch") : QString();
+    worker->start(QThread::InheritPriority);
 }
 
 bool Wrightbench::CheckPack()
 {
-    // The checks of the brightness and partition sizes come with the pack worker.
+    bool isNumber = false;
+    const int brightness = uiDefault->lineEdit_Brightness->text().toInt(&isNumber, 10);
+    if (isNumber && brightness >= 256) {
+        errorBox(this, tr("Error"), tr("Brighntess value exceed range!"));
+        return false;
+    }
+    // A partition is built only while its size field is enabled.
+    mediaEnabled = false;
+    if (uiDataMedia->lineEdit_MediaPartition->isEnabled()) {
+        mediaSizeText = uiDataMedia->lineEdit_MediaPartition->text();
+        if (mediaSizeText.toFloat() == 0) {
+            errorBox(this, tr("Error"), tr("MediaPartition size is no!"));
+            return false;
+        }
+        mediaEnabled = true;
+    }
+    dataEnabled = false;
+    if (uiDataMedia->lineEdit_DataPartitionSize->isEnabled()) {
+        dataSizeText = uiDataMedia->lineEdit_DataPartitionSize->text();
+        if (dataSizeText.toFloat() == 0) {
+            errorBox(this, tr("Error"), tr("DataPartition size is 0!"));
+            return false;
+        }
+        dataEnabled = true;
+    }
     return true;
 }
 
 void Wrightbench::handleAddSystemPatch()
 {
-    // Importing a system patch archive comes with the pack worker.
+    const QString archive = QFileDialog::getOpenFileName(this, tr("Open Patch package"), QStringLiteral("./"),
+                                                         tr("Zip Files (*.zip *.rar)"));
+    if (archive.isEmpty())
+        return;
+    const QString folder = QStringLiteral("./tmp/level2/patch");
+    removeDirByShell(folder);
+    if (!QDir(folder).exists()) {
+        logInfo(QStringLiteral("create ./tmp/level2/patch "));
+        if (!QDir().mkpath(folder)) {
+            errorBox(this, tr("error"), tr("create ./tmp/level2/patch failed!"));
+            return;
+        }
+    }
+
+    QProgressDialog progress(this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setRange(0, 100);
+    progress.setWindowTitle(tr("Copy System Patch"));
+    progress.setLabelText(tr("Copy System Patch file ......"));
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(0);
+    progress.setValue(10);
+    progress.show();
+
+    logInfo(QStringLiteral("run 7z x -y -o./tmp/level2/patch/  \"%1\"").arg(archive));
+    progress.setValue(30);
+    const ArchiveResult result = extractArchive(archive, folder + QLatin1Char('/'));
+    for (const QString &refused : result.refused)
+        logWarning(QStringLiteral("patch entry left out: ") + refused);
+    if (!result.ok) {
+        // A patch that did not come out whole is not applied at all.
+        progress.setValue(100);
+        removeDirByShell(folder);
+        errorBox(this, tr("error"), tr("Import failed: %1").arg(result.error));
+        return;
+    }
+    applySystemPatch = true;
+    progress.setValue(100);
+    infoBox(this, tr("success"), tr("Import success!"), QMessageBox::Ok);
 }

@@ -5,7 +5,10 @@
 
 #include "core/runlog.h"
 #include "messageboxes.h"
+#include "android/apkpipeline.h"
 #include "pipeline/depth.h"
+#include "pipeline/keysconfigured.h"
+#include "pipeline/unpackthread.h"
 
 #include "ui_page_advance.h"
 #include "ui_page_datamedia.h"
@@ -53,6 +56,9 @@ void Wrightbench::resetForUnpack()
     bootPartitionReplaced = false;
     applySystemPatch = false;
     keysConfigured = false;
+    setKeysConfigured(false);
+    // Keys assigned for the previous package do not sign this one's apks.
+    clearAssignedKeys();
     for (QAction *action : unpackEnabledActions())
         action->setEnabled(false);
     for (QWidget *w : std::initializer_list<QWidget *>{
@@ -79,11 +85,29 @@ void Wrightbench::disconnectDefaultSettingEditors()
 
 void Wrightbench::startUnpackThread(const QString &path)
 {
-    // The unpack worker is created here, its signals connected to the
-    // window's slots with blocking queued connections, and started with the
-    // path and the depth. Until it exists the run ends at once.
-    Q_UNUSED(path);
-    const QString text = tr("The unpack worker is not available.");
-    logInfo(text);
-    handleShowUnpackError(text);
+    auto *worker = new UnpackThread;
+    unpackThread = worker;
+    beginWorkerRun(worker);
+    // Every signal blocks the worker until the window has handled it, so a
+    // page is fully loaded (and an error box closed) before the run goes on.
+    const auto blocking = Qt::BlockingQueuedConnection;
+    connect(worker, &UnpackThread::SendErrorMessage, this, &Wrightbench::handleShowUnpackError, blocking);
+    connect(worker, &UnpackThread::SendUnpackMessage, this, &Wrightbench::handleShowMessage, blocking);
+    connect(worker, &UnpackThread::loadSystemimgValue, this, &Wrightbench::handleSystemImgValue, blocking);
+    connect(worker, &UnpackThread::loadDefaultValue, this, &Wrightbench::handleDefaultValue, blocking);
+    connect(worker, &UnpackThread::loadLogo, this, &Wrightbench::handleloadLogo, blocking);
+    connect(worker, &UnpackThread::LoadAnimation, this, &Wrightbench::LoadAndStartAnimation, blocking);
+    connect(worker, &UnpackThread::loadMedia, this, &Wrightbench::handleLoadMedia, blocking);
+    connect(worker, &UnpackThread::loadDtd, this, &Wrightbench::handleLoadVellum, blocking);
+    connect(worker, &UnpackThread::loadKeyUI, this, &Wrightbench::handleLoadKeyUI, blocking);
+    connect(worker, &UnpackThread::loadPartTable, this, &Wrightbench::handleLoadPartion, blocking);
+    connect(worker, &UnpackThread::LoadApks, this, &Wrightbench::handleLoadApks, blocking);
+    connect(worker, &UnpackThread::loadDDR, this, &Wrightbench::handleLoadDDR, blocking);
+    connect(worker, &UnpackThread::LoadDefaultWallpaper, this, &Wrightbench::LoadDefaultWallpaperPath, blocking);
+    connect(worker, &UnpackThread::loadData, this, &Wrightbench::handleLoadData, blocking);
+    connect(worker, &UnpackThread::UnpackSuccess, this, &Wrightbench::handleUnpackSuccess, blocking);
+    connect(worker, qOverload<int, int>(&UnpackThread::ShowWidgets), this, &Wrightbench::handleShowWidgets, blocking);
+    worker->packagePath = path.toLocal8Bit();
+    worker->depth = depth;
+    worker->start(QThread::InheritPriority);
 }

@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include <QDir>
+
 namespace {
+QString startFolder;
+
 QList<CliCommand> &registry()
 {
     static QList<CliCommand> commands;
@@ -64,6 +68,18 @@ int cliUsageError(const QString &command, const QString &message)
         }
     }
     return CliUsage;
+}
+
+void setCliStartFolder(const QString &folder)
+{
+    startFolder = folder;
+}
+
+QString cliPath(const QString &path)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path) || startFolder.isEmpty())
+        return path;
+    return QDir::cleanPath(startFolder + QLatin1Char('/') + path);
 }
 
 bool cliPositionals(const QString &command, const QStringList &args, int min, int max, QStringList &positional,

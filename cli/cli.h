@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <functional>
 
@@ -45,6 +46,35 @@ const QList<CliCommand> &cliCommands();
 void cliStatus(const QString &line);
 // A usage error: the message, then the command's usage, on standard error.
 int cliUsageError(const QString &command, const QString &message);
+
+// A path given on the command line, as the user meant it: relative paths are
+// taken from the folder the program was started in, not the workspace.
+QString cliPath(const QString &path);
+// Called once by main() before it enters the workspace.
+void setCliStartFolder(const QString &folder);
+
+// Runs a pipeline worker (UnpackThread, PackThread) to its end. Its status
+// texts go to standard error one per line, its error texts with "error: "
+// before them; the connections are direct, so they print from the worker's
+// thread. CliOk only when it reported success and no error at all.
+template <typename Worker, typename StatusSignal, typename SuccessSignal>
+int runPipelineWorker(Worker &worker, StatusSignal statusSignal, SuccessSignal successSignal)
+{
+    bool failed = false;
+    bool succeeded = false;
+    QObject::connect(&worker, statusSignal, &worker, [](const QString &text) { cliStatus(text); }, Qt::DirectConnection);
+    QObject::connect(
+        &worker, &Worker::SendErrorMessage, &worker,
+        [&failed](const QString &text) {
+            failed = true;
+            cliStatus(QStringLiteral("error: ") + text);
+        },
+        Qt::DirectConnection);
+    QObject::connect(&worker, successSignal, &worker, [&succeeded] { succeeded = true; }, Qt::DirectConnection);
+    worker.start();
+    worker.wait();
+    return succeeded && !failed ? CliOk : CliFailed;
+}
 
 // For subcommands that take only positional arguments: checks that args has
 // no options and between min and max words. On a usage error returns false

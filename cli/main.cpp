@@ -68,6 +68,7 @@ int main(int argc, char *argv[])
             std::printf("%s\n", c.usage.toLocal8Bit().constData());
             return CliOk;
         }
+        setCliStartFolder(QDir::currentPath());
         if (!enterWorkspace(workdir.isEmpty() ? QDir::currentPath() : workdir, installedResourceDir())) {
             std::fprintf(stderr, "imagewright-cli: cannot use the workspace %s\n", workdir.toLocal8Bit().constData());
             return CliFailed;

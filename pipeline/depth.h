@@ -35,6 +35,16 @@ const QList<DepthArea> &depthAreas();
 // so they bring DEPTH_PRODUCT_INFO.
 int depthFromChosenAreas(int chosen);
 
+// Every flag at once.
+inline constexpr int DEPTH_ALL = 0x7ff;
+
+// A depth written as text: a number (decimal, or hexadecimal after "0x"), or a
+// comma list of the area names dtd, ddr, partition, key, replace, media,
+// data, logo, kernel, product, default, or "all". Names bring the flags they
+// need, as the depth dialog does (media brings partition, default brings
+// product). -1 for text that is none of these.
+int depthFromText(const QString &text);
+
 // What one completed unpack step makes usable. The unpack worker reports a
 // step as (showLevel, tabInsideShow); the window enables what this says.
 // Tabs are indexes of the main tab widget (0 "Product Info" .. 8

@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -442,11 +443,21 @@ TEST(Wrightbench, LoadAsksForDepthThenPackage)
     EXPECT_TRUE(load->isEnabled());
     EXPECT_FALSE(logText().contains(QStringLiteral("handleUsbUnpackBtn Unpack")));
 
-    // Media needs no Java: the unpack starts.
+    // Media needs no Java: the unpack starts, and ends with the error of a
+    // file that is no package; the Load button comes back when it has ended.
     {
         ModalAnswerer answerer({tickDepth({QStringLiteral("checkBox_Media")}), chooseFile(package)});
         load->click();
+        EXPECT_FALSE(load->isEnabled());
+        QElapsedTimer timer;
+        timer.start();
+        while (!load->isEnabled() && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(answerer.shown.size(), 3);
+        EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
+        EXPECT_EQ(answerer.shown[2].text, QStringLiteral("Unpack %1 failed").arg(package));
     }
+    EXPECT_TRUE(load->isEnabled());
     EXPECT_EQ(window->unpackDepth(), 0x24);
     EXPECT_TRUE(logText().contains(QStringLiteral("handleUsbUnpackBtn Unpack ") + package));
     EXPECT_EQ(child<QLineEdit>(*window, QStringLiteral("pathLabel"))->text(), package);

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Times the unpack and pack pipelines of imagewright-cli on the sample package
+# scaled to a system partition of about 1 GiB, against the reference tools
+# doing the same image work one after the other:
+#   unpack: simg2img + debugfs rdump (system and data), gzip -d + cpio -i
+#           (boot and recovery ramdisks)
+#   pack:   mke2fs -d + img2simg (system and data), cpio -o + gzip -9 (ramdisks)
+# The pipelines also do work the reference tools have no part in (the package
+# container, logos, the FAT media partition, apk decoding and signing), so the
+# ratio is given for the depth whose work the reference covers (kernel,
+# product, data) and the full depth is timed on its own.
+#
+# Usage: bench/pipeline_bench.sh [BUILD_DIR] [SYSTEM_EXTRA_MB]   (defaults: build, 900)
+# Runs on demand only; needs a few GiB of free space in $TMPDIR.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$top/build}" && pwd)"
+extra="${2:-900}"
+cli="$build/imagewright-cli"
+work="$(mktemp -d "${TMPDIR:-/tmp}/iw-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+export LC_ALL=C.UTF-8
+
+# seconds COMMAND...: runs it, prints the wall time in seconds and the peak
+# resident memory in MiB, "s MiB".
+measure() {
+  local out="$work/time.txt"
+  /usr/bin/time -f "%e %M" -o "$out" "$@" >/dev/null 2>"$work/last.err" || {
+    echo "failed: $*" >&2; cat "$work/last.err" >&2; exit 1; }
+  awk '{ printf "%.2f %d\n", $1, $2 / 1024 }' "$out"
+}
+total() { awk '{ s += $1; if ($2 > m) m = $2 } END { printf "%.2f %d\n", s, m }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "building the sample with $extra MiB of extra system files..." >&2
+"$cli" --workdir "$work/ws" sample "$work/sample.img" --system-extra-mb "$extra" >/dev/null 2>&1
+
+depth=kernel,product,data
+read -r t_unpack m_unpack < <(measure "$cli" --workdir "$work/ws" unpack "$work/sample.img" --depth "$depth")
+read -r t_pack m_pack < <(measure "$cli" --workdir "$work/ws" pack "$work/out.img" --depth "$depth")
+
+# The reference tools on the same first-level images and trees.
+l1="$work/ws/tmp/level1"; l2="$work/ws/tmp/level2"; ref="$work/ref"; mkdir -p "$ref"
+# The filesystem size a sparse image declares (block size times blocks), KiB.
+fs_kib() { echo $(( $(od -An -tu4 -j12 -N4 "$1") * $(od -An -tu4 -j16 -N4 "$1") / 1024 )); }
+sys_kib=$(fs_kib "$l1/system.PARTITION")
+dat_kib=$(fs_kib "$l1/data.PARTITION")
+{
+  for p in system data; do
+    measure simg2img "$l1/$p.PARTITION" "$ref/$p.raw"
+    mkdir -p "$ref/$p.tree"
+    measure debugfs -R "rdump / $ref/$p.tree" "$ref/$p.raw"
+  done
+  for k in kernel recovery; do
+    measure gzip -dkf -S .img "$l2/$k/ramdisk.img"
+    mkdir -p "$ref/$k.initrd"
+    measure sh -c "cd '$ref/$k.initrd' && cpio -idm --quiet < '$l2/$k/ramdisk'"
+  done
+} > "$work/ref-unpack.txt"
+{
+  measure mke2fs -q -F -t ext4 -b 4096 -I 256 -m 0 -d "$l2/system" "$ref/s2.raw" "${sys_kib}k"
+  measure img2simg "$ref/s2.raw" "$ref/s2.sparse"
+  measure mke2fs -q -F -t ext4 -b 4096 -I 256 -m 0 -d "$l2/data" "$ref/d2.raw" "${dat_kib}k"
+  measure img2simg "$ref/d2.raw" "$ref/d2.sparse"
+  for k in kernel recovery; do
+    measure sh -c "cd '$l2/$k/initrd' && find . | cpio -o -H newc --quiet > '$ref/$k.cpio'"
+    measure gzip -9f "$ref/$k.cpio"
+  done
+} > "$work/ref-pack.txt"
+read -r t_ref_unpack m_ref_unpack < <(total < "$work/ref-unpack.txt")
+read -r t_ref_pack m_ref_pack < <(total < "$work/ref-pack.txt")
+
+read -r t_all m_all < <(measure "$cli" --workdir "$work/all" unpack "$work/sample.img" --depth all)
+read -r t_all_pack m_all_pack < <(measure "$cli" --workdir "$work/all" pack "$work/all.img" --media-size 0.0625)
+
+printf 'system partition: %d MiB, sample package: %d MiB\n' $(( sys_kib / 1024 )) $(( $(stat -c %s "$work/sample.img") / 1048576 ))
+printf '%-34s %8s %8s %10s\n' "" seconds "MiB peak" "x reference"
+printf '%-34s %8s %8s %10s\n' "unpack --depth $depth" "$t_unpack" "$m_unpack" "$(ratio "$t_unpack" "$t_ref_unpack")"
+printf '%-34s %8s %8s\n' "  reference tools (sum, max)" "$t_ref_unpack" "$m_ref_unpack"
+printf '%-34s %8s %8s %10s\n' "pack --depth $depth" "$t_pack" "$m_pack" "$(ratio "$t_pack" "$t_ref_pack")"
+printf '%-34s %8s %8s\n' "  reference tools (sum, max)" "$t_ref_pack" "$m_ref_pack"
+printf '%-34s %8s %8s\n' "unpack --depth all" "$t_all" "$m_all"
+printf '%-34s %8s %8s\n' "pack (all areas, media 64 MiB)" "$t_all_pack" "$m_all_pack"

@@ -1,0 +1,65 @@
+// imagewright-cli unpack PACKAGE [--depth D]: the unpack pipeline into the
+// workspace's work tree, driven headless.
+
+#include "cli.h"
+
+#include "core/jdkprobe.h"
+#include "pipeline/depth.h"
+#include "pipeline/unpackthread.h"
+
+#include <QFileInfo>
+
+namespace {
+
+int runUnpack(const QStringList &args)
+{
+    const QString command = QStringLiteral("unpack");
+    const CliArgs a = parseCliArgs(args, {QStringLiteral("--depth")});
+    if (!a.error.isEmpty())
+        return cliUsageError(command, a.error);
+    if (!a.flags.isEmpty())
+        return cliUsageError(command, QStringLiteral("unknown option %1").arg(a.flags.first()));
+    if (a.positional.size() != 1)
+        return cliUsageError(command, QStringLiteral("expected PACKAGE"));
+    const int depth = depthFromText(a.options.value(QStringLiteral("--depth"), QStringLiteral("all")));
+    if (depth < 0)
+        return cliUsageError(command, QStringLiteral("unknown depth %1").arg(a.options.value(QStringLiteral("--depth"))));
+
+    // The unpack starts by deleting the work tree: make sure there is
+    // something to put in its place first.
+    const QString package = cliPath(a.positional.first());
+    const QFileInfo info(package);
+    if (!info.isFile() || !info.isReadable()) {
+        cliStatus(QStringLiteral("imagewright-cli: cannot read the package %1").arg(package));
+        return CliFailed;
+    }
+    if ((depth & DEPTH_DEFAULT_SET) && !probeJdk()) {
+        cliStatus(QStringLiteral("error: Do not Detect JDK environment! please instant JDK first"));
+        return CliFailed;
+    }
+
+    cliStatus(QStringLiteral("Unpacking %1 with depth 0x%2").arg(package).arg(depth, 0, 16));
+    UnpackThread worker;
+    worker.packagePath = package.toLocal8Bit();
+    worker.depth = depth;
+    QObject::connect(
+        &worker, &UnpackThread::loadSystemimgValue, &worker,
+        [](int size) { cliStatus(QStringLiteral("System image size: %1 MiB").arg(size)); }, Qt::DirectConnection);
+    return runPipelineWorker(worker, &UnpackThread::SendUnpackMessage, &UnpackThread::UnpackSuccess);
+}
+
+const CliRegistrar registrar(
+    QStringLiteral("unpack"), QStringLiteral("unpack an upgrade package into the work tree"),
+    QStringLiteral(
+        "Usage: imagewright-cli unpack PACKAGE [--depth D]\n\n"
+        "Unpacks the upgrade package PACKAGE into the workspace's work tree tmp/ (tmp/level1:\n"
+        "the package's images, tmp/level2: their contents), as the Load button does. The\n"
+        "previous work tree is deleted first.\n\n"
+        "D chooses what is unpacked to the second level: a number (decimal or 0x...) or a\n"
+        "comma list of dtd, ddr, partition, key, replace, media, data, logo, kernel,\n"
+        "product, default; or all (the default). media and data bring partition, default\n"
+        "brings product. default decodes the system apks and needs Java.\n\n"
+        "Progress and errors go to standard error. Exit status 1 when any step failed."),
+    runUnpack);
+
+} // namespace

@@ -1,0 +1,361 @@
+#include "packthread.h"
+
+#include "core/dirhelpers.h"
+#include "core/gziphelper.h"
+#include "core/process.h"
+#include "core/runlog.h"
+#include "imageformats/bootimg.h"
+#include "imageformats/ramdisk.h"
+#include "android/apkpipeline.h"
+#include "android/buildprop.h"
+#include "pipeline/depth.h"
+#include "pipeline/imagelist.h"
+#include "pipeline/outsidelibs.h"
+#include "pipeline/worktree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const QString kImageMaker = QStringLiteral("orv_make_ext4fs");
+
+// A name beside target that nothing else uses, for an image being built.
+QString partialName(const QString &target)
+{
+    return target + QStringLiteral(".partial");
+}
+
+bool renameOver(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Which file a path names, to tell a replaced file from the one before.
+struct FileIdentity
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity &o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode;
+    }
+};
+
+FileIdentity fileIdentity(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
+// The ext4 image maker beside the program or on PATH; empty (and logged) when
+// there is none.
+QString findImageMaker()
+{
+    const QString maker = resolveProgram(kImageMaker);
+    if (maker.isEmpty())
+        logInfo(QStringLiteral("Orv_make_ext4fs.exe wasn't found!"));
+    return maker;
+}
+
+} // namespace
+
+PackThread::PackThread(const QString &outputPath, QObject *parent)
+    : QThread(parent)
+    , output(outputPath)
+{
+}
+
+bool PackThread::fail(const QString &text)
+{
+    logInfo(text);
+    emit SendErrorMessage(text);
+    return false;
+}
+
+void PackThread::run()
+{
+    if (depth & DEPTH_DEFAULT_SET) {
+        emit SendPackMessage(tr("Pack system apk ..."));
+        if (rebuildAllApks() != 0) {
+            logInfo(QStringLiteral("Failed to Pack apks!"));
+            fail(tr("Fail to pack system apk "));
+            return;
+        }
+    }
+    if (depth & DEPTH_PRODUCT_INFO) {
+        if (!applySystemPatch())
+            return;
+        emit SendPackMessage(tr("Pack system image..."));
+        if (!systemStep()) {
+            fail(tr("Fail to pack system.partition"));
+            return;
+        }
+    }
+    if (depth & DEPTH_MEDIA) {
+        if (mediaEnabled) {
+            logInfo(QStringLiteral("Pack Media image ..."));
+            emit SendPackMessage(tr("Pack Media image ..."));
+            if (!mediaStep()) {
+                fail(tr("Fail to pack Media.partition "));
+                return;
+            }
+            listMediaPartition();
+        }
+        logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
+    }
+    if ((depth & DEPTH_DATA) && dataEnabled) {
+        emit SendPackMessage(tr("Pack Data image ..."));
+        if (!dataStep()) {
+            fail(tr("Fail to pack Data.partition "));
+            return;
+        }
+        listDataPartition();
+    }
+    if (depth & DEPTH_LOGO) {
+        logInfo(QStringLiteral("Pack logo image "));
+        emit SendPackMessage(tr("Pack logo image..."));
+        if (!logoStep()) {
+            fail(tr("Fail to pack logo.partition"));
+            return;
+        }
+    }
+    if (depth & DEPTH_KERNEL) {
+        logInfo(QStringLiteral("Pack recovery image "));
+        emit SendPackMessage(tr("Pack recovery image ..."));
+        if (!bootImageStep(true)) {
+            fail(tr("Fail to pack recovery.partition"));
+            return;
+        }
+        if (!bootPartitionReplaced) {
+            logInfo(QStringLiteral("Pack kernel image "));
+            emit SendPackMessage(tr("Pack boot image ..."));
+            if (!bootImageStep(false)) {
+                fail(tr("Fail to pack boot.partition"));
+                return;
+            }
+        }
+    }
+    logInfo(QStringLiteral("Pack images to the complete image "));
+    if (!finalStep(QStringLiteral("./tmp/level1/image.cfg"))) {
+        fail(tr("Fail to pack images to complete image"));
+        return;
+    }
+    logInfo(QStringLiteral("Pack success!"));
+    emit SendPackMessage(tr("Pack success"));
+    emit PackSuccess();
+}
+
+bool PackThread::applySystemPatch()
+{
+    if (patchFolder.isEmpty())
+        return true;
+    const QString source = patchFolder + QStringLiteral("/system");
+    if (!QFileInfo(source).isDir())
+        return fail(tr("Fail to copy file %1").arg(patchFolder));
+    logInfo(QStringLiteral("Copy ./tmp/level2/patch/system to ") + QStringLiteral("./tmp/level2/system"));
+    if (!copyDirTree(source, QStringLiteral("./tmp/level2/system"), true))
+        return fail(tr("Fail to copy file %1").arg(patchFolder));
+    logInfo(QStringLiteral("Copy ./tmp/level2/patch/system complete"));
+    return true;
+}
+
+bool PackThread::makeExt4Image(const QString &maker, const QString &mountPoint, int sizeMb,
+                               const QString &imageName, const QString &folder, int timeoutMs,
+                               const QString &resultLogFormat)
+{
+    // The maker writes beside the image; the image is replaced only by a
+    // complete result.
+    const QString image = level1File(imageName);
+    const QString partial = partialName(image);
+    QFile::remove(partial);
+    ProcessOptions options;
+    options.timeoutMs = timeoutMs;
+    options.mergeChannels = true;
+    const ProcessResult run = runProcess(
+        maker, {QStringLiteral("-l"), QStringLiteral("%1m").arg(sizeMb), QStringLiteral("-s"), QStringLiteral("-a"),
+                mountPoint, partial, folder},
+        options);
+    logInfo(resultLogFormat.arg(run.finished ? QStringLiteral("true") : QStringLiteral("false")));
+    const QFileInfo made(partial);
+    if (!run.ok() || !made.exists() || made.size() == 0) {
+        QString why;
+        if (!run.started)
+            why = run.errorString;
+        else if (!run.finished)
+            why = QStringLiteral("did not finish within %1 s").arg(timeoutMs / 1000);
+        else if (run.exitCode != 0 || run.crashed)
+            why = QStringLiteral("exit status %1").arg(run.crashed ? QStringLiteral("crash") : QString::number(run.exitCode));
+        else
+            why = QStringLiteral("no image written");
+        logInfo(QStringLiteral("%1 failed (%2): %3").arg(kImageMaker, why, QString::fromLocal8Bit(run.output).trimmed()));
+        QFile::remove(partial);
+        return false;
+    }
+    if (!renameOver(partial, image)) {
+        logInfo(QStringLiteral("Cannot replace %1").arg(image));
+        QFile::remove(partial);
+        return false;
+    }
+    return true;
+}
+
+bool PackThread::systemStep()
+{
+    const QString maker = findImageMaker();
+    if (maker.isEmpty())
+        return false;
+    const int size = systemSize == 0 ? 1024 : systemSize;
+    logInfo(QStringLiteral("Pack Sytem size: %1m").arg(size));
+    const bool ok = makeExt4Image(maker, QStringLiteral("system"), size, QStringLiteral("system.PARTITION"),
+                                  QStringLiteral("./tmp/level2/system/"), 300000,
+                                  QStringLiteral("pack system return %1"));
+    logInfo(QStringLiteral("system.partition size: %1").arg(QFileInfo(level1File(QStringLiteral("system.PARTITION"))).size()));
+    return ok;
+}
+
+bool PackThread::dataStep()
+{
+    const QString maker = findImageMaker();
+    if (maker.isEmpty())
+        return false;
+    const int size = int(dataSizeText.toFloat() * 1024);
+    logInfo(QStringLiteral("run Orv_make_ext4fs.exe -l %1m -s -a data %2 ./tmp/level2/data/")
+                .arg(size)
+                .arg(QStringLiteral("./tmp/level1/data.PARTITION")));
+    return makeExt4Image(maker, QStringLiteral("data"), size, QStringLiteral("data.PARTITION"),
+                         QStringLiteral("./tmp/level2/data/"), 600000, QStringLiteral("Pack data.partition return %1"));
+}
+
+bool PackThread::mediaStep()
+{
+    // The volume label is the media disk name the product page edits.
+    const QString label = QString::fromLocal8Bit(getDiskName().value_or(QByteArray()));
+    return makeMediaImage(mediaSizeText, label);
+}
+
+bool PackThread::logoStep()
+{
+    const QString folder = QStringLiteral("./tmp/level2/logo_res");
+    if (!QFileInfo::exists(folder)) {
+        logInfo(QStringLiteral("%1 wasn't found, not pack").arg(folder));
+        return true;
+    }
+    return packLogoImage() == 0;
+}
+
+bool PackThread::bootImageStep(bool recovery)
+{
+    // The recovery paths start with "./tmp", the boot paths with "tmp": both
+    // name the same work tree.
+    const QString folder = recovery ? QStringLiteral("./tmp/level2/recovery") : QStringLiteral("tmp/level2/kernel");
+    const QString what = recovery ? QStringLiteral("recovery") : QStringLiteral("boot");
+    const QString cpio = folder + QStringLiteral("/ramdisk.cpio");
+    const QString gz = cpio + QStringLiteral(".gz");
+    const QString initrd = folder + QStringLiteral("/initrd");
+
+    logInfo(QStringLiteral("mk ramdisk"));
+    {
+        const QByteArray out = QFile::encodeName(cpio);
+        const QByteArray in = QFile::encodeName(initrd);
+        const char *argv[] = {out.constData(), in.constData()};
+        if (make_ramdisk_archive(2, argv) != 0) {
+            logInfo(QStringLiteral("Can not mk ramdisk fs!"));
+            return false;
+        }
+    }
+
+    QFile::remove(gz);
+    logInfo(QStringLiteral("gzip ramdisk.cpio"));
+    const GzipResult packed = gzipFile(cpio, gz, 9);
+    if (!packed.ok || !QFileInfo::exists(gz)) {
+        logInfo(QStringLiteral("gzip -9 %1 failed: %2").arg(cpio, packed.error));
+        return false;
+    }
+    // Compressing replaces the archive, as the command-line tool does.
+    QFile::remove(cpio);
+
+    QString secondStage;
+    if (useCombinedDeviceTree)
+        secondStage = recovery ? QStringLiteral("./tmp/dt.img") : QStringLiteral("tmp/dt.img");
+    else
+        secondStage = recovery ? QStringLiteral("./tmp/level1/tarvo.dtb") : QStringLiteral("tmp/tarvo.dtb");
+    QString secondOption = QStringLiteral("--second");
+    if (!QFileInfo::exists(QStringLiteral("./tmp/tarvo.dtb")) && !QFileInfo::exists(QStringLiteral("./tmp/dt.img"))) {
+        // No device tree was generated: keep the one the image came with.
+        const QString own = folder + QStringLiteral("/kernel.dtb");
+        if (QFileInfo::exists(own)) {
+            secondStage = own;
+            logInfo(QStringLiteral("agv[6]: \"%1\"").arg(own));
+        } else {
+            // Two empty strings: the builder skips them as an unknown option.
+            secondOption.clear();
+            secondStage.clear();
+            logInfo(recovery ? QStringLiteral("agv[6]: \"\"") : QStringLiteral("agv[6]: \"0\""));
+        }
+    }
+    const QString newImage = folder + (recovery ? QStringLiteral("/recovery_new.img") : QStringLiteral("/boot_new.img"));
+    const QStringList arguments = {QStringLiteral("mkbootimg"),
+                                   QStringLiteral("--kernel"),
+                                   folder + QStringLiteral("/uImage"),
+                                   QStringLiteral("--ramdisk"),
+                                   gz,
+                                   secondOption,
+                                   secondStage,
+                                   QStringLiteral("--output"),
+                                   newImage,
+                                   QStringLiteral("--base"),
+                                   QStringLiteral("0x0"),
+                                   QStringLiteral("--kernel_offset"),
+                                   QStringLiteral("0x1080000")};
+    std::vector<QByteArray> encoded;
+    std::vector<const char *> argv;
+    for (const QString &a : arguments)
+        encoded.push_back(QFile::encodeName(a));
+    for (const QByteArray &a : encoded)
+        argv.push_back(a.constData());
+
+    logInfo(QStringLiteral("generate %1.img").arg(what));
+    if (mkbootimg(int(argv.size()), argv.data()) != 0) {
+        logInfo(QStringLiteral("Can not generate new %1.img!").arg(what));
+        return false;
+    }
+
+    const QString target = level1File(what + QStringLiteral(".partition"));
+    QString error;
+    if (!replaceFileWithCopy(newImage, target, &error)) {
+        logInfo(QStringLiteral("Can not copy new %1.img!").arg(what));
+        logInfo(error);
+        return false;
+    }
+    return true;
+}
+
+bool PackThread::finalStep(const QString &imageListPath)
+{
+    emit SendPackMessage(tr("Pack images to %1 ...").arg(output));
+    logInfo(QStringLiteral("Pack Whole Image three parameter:%1;%2;%3;")
+                .arg(imageListPath, QStringLiteral("./tmp/level1/"), output));
+    // The package library writes the package beside the output and renames
+    // it into place when complete.
+    const FileIdentity before = fileIdentity(output);
+    QString detail;
+    if (packFirstLevel(imageListPath, output, &detail))
+        return true;
+    if (!detail.isEmpty())
+        logInfo(detail);
+    // A new package that failed its check must not pass for a good one; an
+    // older file under the name (the pack itself failed) stays.
+    const FileIdentity after = fileIdentity(output);
+    if (after.exists && !(after == before))
+        QFile::remove(output);
+    return false;
+}

@@ -1,0 +1,427 @@
+#include "unpackthread.h"
+
+#include "core/archivehelper.h"
+#include "core/dirhelpers.h"
+#include "core/gziphelper.h"
+#include "core/runlog.h"
+#include "imageformats/bootimg.h"
+#include "imageformats/extimage.h"
+#include "imageformats/sparseimage.h"
+#include "android/apkpipeline.h"
+#include "android/buildprop.h"
+#include "pipeline/depth.h"
+#include "pipeline/outsidelibs.h"
+#include "pipeline/worktree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kLevel2 = QStringLiteral("./tmp/level2/");
+
+} // namespace
+
+UnpackThread::UnpackThread(QObject *parent)
+    : QThread(parent)
+{
+}
+
+bool UnpackThread::fail(const QString &text)
+{
+    logInfo(text);
+    emit SendErrorMessage(text);
+    return false;
+}
+
+void UnpackThread::run()
+{
+    systemSize = 0;
+    if (!prepareWorkTree())
+        return;
+
+    const QString package = QString::fromLocal8Bit(packagePath);
+    logInfo(QStringLiteral("Unpack %1").arg(package));
+    emit SendUnpackMessage(tr("Unpack images ..."));
+    if (!unpackFirstLevel()) {
+        fail(tr("Unpack %1 failed").arg(package));
+        return;
+    }
+
+    if (depth & DEPTH_DTD) {
+        emit loadDtd();
+        emit ShowWidgets(1, 0);
+    }
+    if (depth & DEPTH_DDR) {
+        emit loadDDR();
+        emit ShowWidgets(2, 0);
+    }
+    if (depth & DEPTH_KEY) {
+        emit loadKeyUI();
+        emit ShowWidgets(3, 0);
+    }
+    if (depth & DEPTH_PARTITION_TABLE) {
+        emit loadPartTable();
+        emit ShowWidgets(4, 0);
+    }
+    if (depth & DEPTH_REPLACE_UBOOT)
+        emit ShowWidgets(5, 1);
+
+    // Only the flags from DEPTH_MEDIA up need the second level.
+    if (depth > 31) {
+        if (depth & DEPTH_MEDIA) {
+            emit SendUnpackMessage(tr("Unpack Media image ..."));
+            const int result = mediaStep();
+            emit loadMedia(result);
+            logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
+            emit ShowWidgets(6, 0);
+        }
+        if (depth & DEPTH_DATA) {
+            emit SendUnpackMessage(tr("Unpack Data image ..."));
+            const int result = dataStep();
+            emit loadData(result);
+            emit ShowWidgets(6, 1);
+        }
+        if (depth & DEPTH_LOGO) {
+            emit SendUnpackMessage(tr("Unpack logo image ..."));
+            if (!logoStep()) {
+                fail(tr("Unpack logo.partition failed"));
+                return;
+            }
+            emit loadLogo();
+            emit ShowWidgets(7, 1);
+        }
+        if (depth & DEPTH_KERNEL) {
+            emit SendUnpackMessage(tr("Unpack recovery image ..."));
+            if (!ramdiskStep(QStringLiteral("recovery"), QStringLiteral("recovery.partition"))) {
+                fail(tr("Unpack recovery.partition failed!"));
+                return;
+            }
+            emit SendUnpackMessage(tr("Unpack boot image ..."));
+            if (!ramdiskStep(QStringLiteral("kernel"), QStringLiteral("boot.partition"))) {
+                fail(tr("Unpack boot.partition failed"));
+                return;
+            }
+            emit ShowWidgets(8, 0);
+        }
+        if (depth & DEPTH_PRODUCT_INFO) {
+            emit SendUnpackMessage(tr("Unpack system image ..."));
+            if (!systemStep()) {
+                fail(tr("Unpack system.partition failed"));
+                return;
+            }
+            initApkInfo();
+            emit loadSystemimgValue(systemSize);
+            emit SendUnpackMessage(tr("Unpack bootanimation ..."));
+            bootAnimationStep();
+            emit LoadAnimation();
+            emit LoadApks();
+            emit ShowWidgets(9, 0);
+        }
+        if (depth & DEPTH_DEFAULT_SET) {
+            emit SendUnpackMessage(tr("Delete old apk directory..."));
+            removeDirByShell(kLevel2 + QStringLiteral("apk/"));
+            emit SendUnpackMessage(tr("Unpack system apk information ..."));
+            if (!apkStep()) {
+                fail(tr("Unpack system apk failed"));
+                return;
+            }
+            emit SendUnpackMessage(tr("Load product infomation ..."));
+            emit loadDefaultValue();
+            emit LoadDefaultWallpaper();
+            emit ShowWidgets(10, 0);
+        }
+        logInfo(QStringLiteral("Unpack success!"));
+    }
+    emit SendUnpackMessage(tr("Unpack success!"));
+    emit UnpackSuccess();
+}
+
+bool UnpackThread::prepareWorkTree()
+{
+    emit SendUnpackMessage(tr("Delete former image file"));
+    clearDirFiles(QStringLiteral("./tmp/level1/"));
+    removeDirTree(QStringLiteral("./tmp/"));
+    // The two calls above keep hidden entries (a data or media partition may
+    // hold some); nothing of an earlier unpack may survive into this one.
+    removeDirByShell(QStringLiteral("./tmp/"));
+
+    emit SendUnpackMessage(tr("Creat new directory "));
+    QDir dir(QStringLiteral("."));
+    if (!dir.exists(QStringLiteral("tmp"))) {
+        dir.mkdir(QStringLiteral("tmp"));
+        logInfo(QStringLiteral("Create tmp/"));
+    }
+    if (!dir.cd(QStringLiteral("tmp")))
+        return fail(tr("cd ./tmp failed!"));
+    if (!dir.exists(QStringLiteral("level1"))) {
+        if (!dir.mkdir(QStringLiteral("level1")))
+            return fail(tr("create tmp/level1 failed!"));
+        logInfo(QStringLiteral("Create tmp/level1/"));
+    }
+    if (!dir.exists(QStringLiteral("level2"))) {
+        if (!dir.mkdir(QStringLiteral("level2")))
+            return fail(tr("create ./tmp/level2 failed!"));
+        logInfo(QStringLiteral("Create tmp/level2"));
+    }
+    return true;
+}
+
+bool UnpackThread::unpackFirstLevel()
+{
+    QString detail;
+    if (::unpackFirstLevel(QString::fromLocal8Bit(packagePath), &detail))
+        return true;
+    if (!detail.isEmpty())
+        logInfo(detail);
+    return false;
+}
+
+int UnpackThread::mediaStep()
+{
+    const QString image = QStringLiteral("./tmp/level1/media.PARTITION");
+    const QString existing = level1File(QStringLiteral("media.PARTITION"));
+    if (!QFileInfo::exists(existing)) {
+        logInfo(QStringLiteral("%1 is not exists, not unpack").arg(image));
+        return 1;
+    }
+    QDir level2(kLevel2);
+    if (!level2.exists(QStringLiteral("media"))) {
+        const bool made = level2.mkdir(QStringLiteral("media"));
+        logInfo(QStringLiteral("Create %1media").arg(kLevel2));
+        if (!made) {
+            logInfo(QStringLiteral("Create %1 failed!").arg(kLevel2 + QStringLiteral("media/")));
+            return 2;
+        }
+    }
+    return extractMediaImage() ? 0 : 2;
+}
+
+int UnpackThread::dataStep()
+{
+    const QString image = level1File(QStringLiteral("data.PARTITION"));
+    if (!QFileInfo::exists(image))
+        return 1;
+    logInfo(QStringLiteral("Unpack data image"));
+    const QString folder = kLevel2 + QStringLiteral("data/");
+    if (QFileInfo::exists(folder)) {
+        emit SendUnpackMessage(tr("Delete former data file ..."));
+        emit loadData(1);
+        removeDirByShell(folder);
+        logInfo(QStringLiteral("Delete ./tmp/level2/data/"));
+    }
+    QDir level2(kLevel2);
+    if (!level2.exists(QStringLiteral("data"))) {
+        const bool made = level2.mkdir(QStringLiteral("data"));
+        logInfo(QStringLiteral("Create %1data").arg(kLevel2));
+        if (!made) {
+            logInfo(QStringLiteral("Create %1 failed!").arg(kLevel2 + QStringLiteral("data")));
+            return 2;
+        }
+    }
+    emit SendUnpackMessage(tr("Unpack data image to DataExt4 ..."));
+    const ExtResult result = extractExtImage(image, kLevel2 + QStringLiteral("Dataext4"), kLevel2 + QStringLiteral("data"),
+                                             QString(), tr("Unpack DataExt4 to directory ..."), nullptr);
+    if (result == ExtResult::ConversionFailed) {
+        // The run goes on after this one: the other areas may still be usable.
+        const QString text = tr("image Convert to ext4 form failed!");
+        emit SendErrorMessage(text);
+        logInfo(text);
+        return 2;
+    }
+    return result == ExtResult::Ok ? 0 : 2;
+}
+
+UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath, const QString &rawPath,
+                                                     const QString &folder, const QString &extractingLog,
+                                                     const QString &extractingText, qint64 *rawSize)
+{
+    {
+        SparseImageConverter converter(QFile::encodeName(sparsePath).toStdString(),
+                                       QFile::encodeName(rawPath).toStdString());
+        if (!converter.convert()) {
+            logInfo(QStringLiteral("%1: %2").arg(sparsePath, QString::fromStdString(converter.errorText())));
+            return ExtResult::ConversionFailed;
+        }
+    }
+    if (!extractingLog.isEmpty())
+        logInfo(extractingLog);
+    emit SendUnpackMessage(extractingText);
+    ExtractLog::open();
+    ExtImageReader reader;
+    const int status =
+        reader.extract(QFile::encodeName(rawPath).toStdString(), QFile::encodeName(folder).toStdString());
+    ExtractLog::close();
+    if (rawSize)
+        *rawSize = QFileInfo(rawPath).size();
+    logInfo(QStringLiteral("Delete ") + rawPath);
+    QFile::remove(rawPath);
+    if (status == ExtractWithErrors)
+        logWarning(QStringLiteral("Some entries of %1 were skipped, see ext2explorelog.log").arg(sparsePath));
+    if (status < 0) {
+        // An image without a readable filesystem would otherwise pass as an
+        // empty partition, and the next pack would write it back empty.
+        logInfo(QStringLiteral("No ext4 filesystem could be read from %1 (%2), see ext2explorelog.log")
+                    .arg(sparsePath)
+                    .arg(status));
+        return ExtResult::NoFilesystem;
+    }
+    return ExtResult::Ok;
+}
+
+bool UnpackThread::logoStep()
+{
+    logInfo(QStringLiteral("Unpack Logo image"));
+    const QString image = level1File(QStringLiteral("logo.PARTITION"));
+    if (!QFileInfo::exists(image)) {
+        const QString spelled = QStringLiteral("./tmp/level1/logo.PARTITION");
+        logInfo(QStringLiteral("%1 is not exists, not unpack %2").arg(spelled, spelled));
+        return true;
+    }
+    const QString folder = kLevel2 + QStringLiteral("logo_res");
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkdir(folder);
+        logInfo(QStringLiteral("Create %1logo_res").arg(kLevel2));
+        if (!QDir(folder).exists()) {
+            logInfo(QStringLiteral("cd  %1 failed!").arg(folder));
+            return false;
+        }
+    }
+    return unpackLogoImage() == 0;
+}
+
+bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageName)
+{
+    const bool recovery = folderName == QLatin1String("recovery");
+    logInfo(recovery ? QStringLiteral("Unpack recovery image") : QStringLiteral("Unpack boot image"));
+    const QString folder = kLevel2 + folderName;
+    QDir().mkdir(folder);
+    logInfo(QStringLiteral("Create ./tmp/level2/") + folderName);
+
+    const QString image = level1File(imageName);
+    if (!QFileInfo::exists(image)) {
+        logInfo(QStringLiteral("./tmp/level1/%1 is not exist!").arg(imageName));
+        return false;
+    }
+    logInfo(QStringLiteral("unpack ") + imageName);
+    const int split = unpackbootimg(QFile::encodeName(image).constData(), QFile::encodeName(folder).constData());
+    if (split != BOOTIMG_OK) {
+        // Going on would build the ramdisk from nothing.
+        logInfo(QStringLiteral("unpackbootimg %1 failed: %2").arg(image).arg(split));
+        return false;
+    }
+
+    QDir dir(folder);
+    if (!dir.exists()) {
+        logInfo(recovery ? QStringLiteral("Can not cd recovery!") : QStringLiteral("Can not cd kernel!"));
+        return false;
+    }
+    const QString ramdiskImg = dir.filePath(QStringLiteral("ramdisk.img"));
+    const QString ramdiskGz = dir.filePath(QStringLiteral("ramdisk.gz"));
+    const QString ramdisk = dir.filePath(QStringLiteral("ramdisk"));
+    QFile::remove(ramdiskGz);
+    if (!QFile::copy(ramdiskImg, ramdiskGz)) {
+        logInfo(QStringLiteral("Can not copy ramdisk.img!"));
+        return false;
+    }
+    logInfo(QStringLiteral("gzip ramdisk.gz"));
+    const GzipResult gz = gunzipFile(ramdiskGz, ramdisk);
+    if (!gz.ok || !QFileInfo::exists(ramdisk)) {
+        logInfo(QStringLiteral("gzip -d %1 failed: %2").arg(ramdiskGz, gz.error));
+        return false;
+    }
+    // Decompressing replaces the compressed copy, as the command-line tool does.
+    QFile::remove(ramdiskGz);
+
+    const QString initrd = dir.filePath(QStringLiteral("initrd"));
+    if (!QFileInfo::exists(initrd)) {
+        if (!dir.mkdir(QStringLiteral("initrd"))) {
+            logInfo(QStringLiteral("Can not create ./tmp/level2/%1/initrd").arg(folderName));
+            return false;
+        }
+        logInfo(QStringLiteral("Create ./tmp/level2/%1/initrd").arg(folderName));
+    }
+    logInfo(QStringLiteral("cpio ramdisk"));
+    ExtractOptions options;
+    options.keepOutsideLinks = true; // a ramdisk's links point at absolute paths of the device
+    const ArchiveResult cpio = extractArchive(ramdisk, initrd, options);
+    for (const QString &refused : cpio.refused)
+        logWarning(QStringLiteral("ramdisk entry left out: ") + refused);
+    if (!cpio.ok) {
+        logInfo(QStringLiteral("cpio -i -F ../ramdisk failed: %1").arg(cpio.error));
+        return false;
+    }
+    return true;
+}
+
+bool UnpackThread::systemStep()
+{
+    QDir level2(kLevel2);
+    if (!level2.exists(QStringLiteral("system"))) {
+        if (!level2.mkdir(QStringLiteral("system"))) {
+            const QString text = tr("create ./tmp failed!");
+            logInfo(text);
+            emit SendErrorMessage(text);
+            return false;
+        }
+        logInfo(QStringLiteral("Create ./tmp/level2/system/"));
+    }
+    logInfo(QStringLiteral("Unpack system image"));
+    const QString folder = kLevel2 + QStringLiteral("system/");
+    if (QFileInfo::exists(folder)) {
+        emit SendUnpackMessage(tr("Delete former system file ..."));
+        removeDirByShell(folder);
+        logInfo(QStringLiteral("Delete ./tmp/level2/system/"));
+    }
+    const QString image = level1File(QStringLiteral("system.partition"));
+    if (!QFileInfo::exists(image)) {
+        logInfo(QStringLiteral("./tmp/level1/system.partition is not exist!"));
+        return false;
+    }
+    emit SendUnpackMessage(tr("Unpack system image to ext4 ..."));
+    logInfo(QStringLiteral("image Convert to ext4 form"));
+    qint64 rawSize = 0;
+    const ExtResult result = extractExtImage(image, kLevel2 + QStringLiteral("ext4"), kLevel2 + QStringLiteral("system"),
+                                             QStringLiteral("ext4 form Convert to file"),
+                                             tr("Unpack ext4 to directory ..."), &rawSize);
+    if (result == ExtResult::ConversionFailed) {
+        const QString text = tr("image Convert to ext4 form failed!");
+        emit SendErrorMessage(text);
+        logInfo(text);
+        return false;
+    }
+    systemSize = int(rawSize / 1048576);
+    return result == ExtResult::Ok;
+}
+
+void UnpackThread::bootAnimationStep()
+{
+    const QString zip = QStringLiteral("./tmp/level2/system/media/bootanimation.zip");
+    if (!QFileInfo::exists(zip)) {
+        logInfo(zip + QStringLiteral(" wasn't found"));
+        return;
+    }
+    const QString folder = QStringLiteral("./tmp/level2/system/media/bootanimation");
+    removeDirByShell(folder);
+    logInfo(QStringLiteral("run 7z x -y -o%1 %2").arg(folder, zip));
+    const ArchiveResult result = extractArchive(zip, folder);
+    // The animation page shows what there is; a broken archive is noted only.
+    if (!result.ok)
+        logWarning(QStringLiteral("Cannot extract %1: %2").arg(zip, result.error));
+}
+
+bool UnpackThread::apkStep()
+{
+    QDir level2(kLevel2);
+    if (!level2.exists(QStringLiteral("apk")) && !level2.mkdir(QStringLiteral("apk"))) {
+        logInfo(QStringLiteral("Failed to mkdir apk!"));
+        return false;
+    }
+    logInfo(QStringLiteral("Unpack Apk Information"));
+    if (decodeAllApks() != 0) {
+        logInfo(QStringLiteral("Failed to unpack ./tmp/level2/system/app/ !"));
+        return false;
+    }
+    return true;
+}

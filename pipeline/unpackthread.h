@@ -1,0 +1,80 @@
+#pragma once
+// UnpackThread: the worker that turns an upgrade package into the work tree.
+//
+// It deletes the previous work tree, extracts the first level with the
+// package library, then, in a fixed order and only for the areas of its depth,
+// unpacks partitions to the second level and asks its front end to load the
+// matching page. Progress goes out as status texts, the first failure as an
+// error text, the end of a good run as UnpackSuccess().
+//
+// The main window connects every signal with Qt::BlockingQueuedConnection, so
+// each page is loaded (and each error box closed) before the run goes on; the
+// command-line companion connects them directly to console printers. The
+// thread touches nothing of its front end but its signals.
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+class UnpackThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit UnpackThread(QObject *parent = nullptr);
+
+    // Set before start(): the package, in the local 8-bit encoding (any
+    // length), and a copy of the unpack depth (an OR of the DEPTH_ flags).
+    QByteArray packagePath;
+    int depth = 0;
+
+signals:
+    void SendProgress(int iProc);
+    void UnpackDone();
+    void SendErrorMessage(const QString &strTip);
+    void SendUnpackMessage(const QString &strMessage);
+    void unpackAllApks();
+    void LoadAnimation();
+    void loadDefaultValue();
+    void loadSystemimgValue(int iSystemSize);
+    void loadLogo();
+    // 0 the partition was extracted, 1 the package has none, 2 extraction failed.
+    void loadMedia(int iRes);
+    void loadData(int iRes);
+    void loadCus(int iRes);
+    void loadDtd();
+    void loadPartTable();
+    void LoadApks();
+    void UnpackSuccess();
+    void ShowWidgets(int ShowLevel, int TabInsideShow);
+    void ShowWidgets(int ShowLevel);
+    void loadKeyUI();
+    void loadDDR();
+    void WifiConfigEnable(bool bEnable);
+    void LoadDefaultWallpaper();
+
+protected:
+    void run() override;
+
+private:
+    // Each step returns false after logging why; run() turns that into the
+    // step's error text.
+    bool fail(const QString &text);
+    bool prepareWorkTree();
+    bool unpackFirstLevel();
+    int mediaStep();
+    int dataStep();
+    bool logoStep();
+    bool ramdiskStep(const QString &folder, const QString &imageName);
+    bool systemStep();
+    void bootAnimationStep();
+    bool apkStep();
+    // Converts a sparse image to a raw one, copies its tree into a folder
+    // (logging extractingLog and showing extractingText meanwhile) and deletes
+    // the raw image.
+    enum class ExtResult { Ok, ConversionFailed, NoFilesystem };
+    ExtResult extractExtImage(const QString &sparsePath, const QString &rawPath, const QString &folder,
+                              const QString &extractingLog, const QString &extractingText, qint64 *rawSize);
+
+    int systemSize = 0; // MiB, measured by the system step
+};

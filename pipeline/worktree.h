@@ -1,0 +1,31 @@
+#pragma once
+// Lookups in the work tree (./tmp) that both pipelines and the command-line
+// companion share.
+//
+// The package library writes first-level files under the names the image list
+// gives them, and the list spells some of them in capitals
+// ("system.PARTITION") where the program spells them in lower case
+// ("system.partition"); on a case-sensitive file system both must reach the
+// same file.
+
+#include <QString>
+
+// The file called name in folder, matched without regard to case: the exact
+// name when it is a file, else the first file whose name equals it ignoring
+// case (in name order), else folder + "/" + name as spelled (for a file that
+// is to be created).
+QString findFileIgnoringCase(const QString &folder, const QString &name);
+
+// findFileIgnoringCase in ./tmp/level1, and whether such a file exists.
+QString level1File(const QString &name);
+bool level1FileExists(const QString &name);
+
+// Replaces destination by a copy of source: the copy is written beside
+// destination and renamed over it only when complete, so a failure leaves the
+// old destination as it was. Fills error on failure.
+bool replaceFileWithCopy(const QString &source, const QString &destination, QString *error = nullptr);
+
+// The size of the filesystem an ext image holds: for an Android sparse image
+// the block count times the block size its header declares, for a raw image
+// its length. -1 when the file cannot be read.
+qint64 declaredImageSize(const QString &path);

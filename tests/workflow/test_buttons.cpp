@@ -1,0 +1,151 @@
+// The Load and Pack buttons of the main window driving real runs: the
+// dialogs answered as a user would, the result boxes, and the run controls,
+// which stay disabled until the worker has finished.
+
+#include "workflow_fixtures.h"
+
+#include "guitesting.h"
+#include "testsupport.h"
+
+#include "outside/orvimagepack/orvimagepack.h"
+#include "pipeline/samplepackage.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+template <typename T = QWidget>
+T *child(QObject &window, const QString &name)
+{
+    T *found = window.findChild<T *>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+ModalAnswerer::Handler tickDepth(QStringList boxes)
+{
+    return [boxes](QWidget *dialog) {
+        for (const QString &name : boxes)
+            dialog->findChild<QCheckBox *>(name)->click();
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButton_OK"))->click();
+    };
+}
+
+// Closes a message box after noting whether the run controls were enabled
+// while it was up (the worker waits for it, so it is still running).
+ModalAnswerer::Handler noteControlsAndClose(Wrightbench &window, QList<bool> &loadEnabled)
+{
+    return [&window, &loadEnabled](QWidget *w) {
+        loadEnabled << (window.findChild<QPushButton *>(QStringLiteral("usbUnpackBtn"))->isEnabled()
+                        || window.findChild<QPushButton *>(QStringLiteral("usbPackBtn"))->isEnabled());
+        ModalAnswerer::close(w);
+    };
+}
+
+// Runs the event loop until the run has ended (the Load button is back) or
+// the time is up.
+bool waitForRunEnd(Wrightbench &window, int timeoutMs = 300000)
+{
+    auto *load = window.findChild<QPushButton *>(QStringLiteral("usbUnpackBtn"));
+    QElapsedTimer timer;
+    timer.start();
+    while (!load->isEnabled() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The finished worker is released on the next turn of the loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return load->isEnabled();
+}
+
+QString statusText(Wrightbench &window)
+{
+    return window.findChild<QLabel *>(QStringLiteral("label_StatusText"))->text();
+}
+
+} // namespace
+
+TEST(RunButtons, UnpackAndPackTheSampleThroughTheButtons)
+{
+    TempWorkspace ws;
+    const QString package = ws.file(QStringLiteral("sample.img"));
+    QString error;
+    ASSERT_EQ(makeSamplePackage(package, {}, &error), 0) << error.toStdString();
+    auto window = makeInitializedWindow();
+    auto *load = child<QPushButton>(*window, QStringLiteral("usbUnpackBtn"));
+    auto *pack = child<QPushButton>(*window, QStringLiteral("usbPackBtn"));
+    QList<bool> controlsDuringBoxes;
+
+    {
+        // Everything but the system apks (decoding them needs Java, which the
+        // window's start-up probe was kept from finding).
+        ModalAnswerer answerer({tickDepth({QStringLiteral("checkBox_Kernel"), QStringLiteral("checkBox_Product"),
+                                           QStringLiteral("checkBox_Logo"), QStringLiteral("checkBox_Media"),
+                                           QStringLiteral("checkBox_Data")}),
+                                chooseFile(package), noteControlsAndClose(*window, controlsDuringBoxes)});
+        load->click();
+        EXPECT_FALSE(load->isEnabled());
+        ASSERT_TRUE(waitForRunEnd(*window));
+        ASSERT_EQ(answerer.shown.size(), 3);
+        EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Success"));
+        EXPECT_EQ(answerer.shown[2].text, QStringLiteral("Unpack success!"));
+    }
+    EXPECT_EQ(controlsDuringBoxes, QList<bool>{false});
+    EXPECT_TRUE(pack->isEnabled());
+    EXPECT_EQ(statusText(*window), QStringLiteral("Unpack success"));
+    EXPECT_EQ(child<QLineEdit>(*window, QStringLiteral("pathLabel"))->text(), package);
+    for (const char *path : {"./tmp/level2/system/build.prop", "./tmp/level2/kernel/initrd/init.rc",
+                             "./tmp/level2/recovery/initrd/default.prop", "./tmp/level2/logo_res/poweron",
+                             "./tmp/level2/media/Pictures", "./tmp/level2/data/local/welcome.txt"})
+        EXPECT_TRUE(QFileInfo::exists(QLatin1String(path))) << path;
+
+    ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/kernel/initrd/init.rc"), "on init\n    start edited\n"));
+    const QString output = ws.file(QStringLiteral("packed.img"));
+    {
+        ModalAnswerer answerer({chooseFile(output), noteControlsAndClose(*window, controlsDuringBoxes)});
+        pack->click();
+        EXPECT_FALSE(pack->isEnabled());
+        ASSERT_TRUE(waitForRunEnd(*window));
+        ASSERT_EQ(answerer.shown.size(), 2);
+        EXPECT_EQ(answerer.shown[0].title, QStringLiteral("Pack package"));
+        EXPECT_EQ(answerer.shown[1].title, QStringLiteral("Success"));
+        EXPECT_EQ(answerer.shown[1].text, QStringLiteral("Pack success!"));
+    }
+    EXPECT_EQ(controlsDuringBoxes, (QList<bool>{false, false}));
+    EXPECT_TRUE(pack->isEnabled());
+    EXPECT_TRUE(child<QAction>(*window, QStringLiteral("actionUnpackDepth"))->isEnabled());
+    EXPECT_EQ(statusText(*window), QStringLiteral("Pack success"));
+    COrvImagePack library;
+    EXPECT_GE(library.OrvImg_check(QFile::encodeName(output).constData()), 0) << library.lastError();
+}
+
+// After the data step's conversion error the run goes on; the run controls
+// must stay disabled until it has really ended.
+TEST(RunButtons, ControlsStayDisabledAfterAnErrorTheRunSurvives)
+{
+    TempWorkspace ws;
+    const QString package = ws.file(QStringLiteral("broken data.img"));
+    FixtureOptions options;
+    options.dataPartition = QByteArray(8192, 'x');
+    writeFixturePackage(package, options);
+    auto window = makeInitializedWindow();
+    auto *load = child<QPushButton>(*window, QStringLiteral("usbUnpackBtn"));
+    QList<bool> controlsDuringBoxes;
+    ModalAnswerer answerer({tickDepth({QStringLiteral("checkBox_Data"), QStringLiteral("checkBox_Kernel")}),
+                            chooseFile(package), noteControlsAndClose(*window, controlsDuringBoxes),
+                            noteControlsAndClose(*window, controlsDuringBoxes)});
+    load->click();
+    ASSERT_TRUE(waitForRunEnd(*window));
+    ASSERT_EQ(answerer.shown.size(), 4);
+    EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
+    EXPECT_EQ(answerer.shown[2].text, QStringLiteral("image Convert to ext4 form failed!"));
+    EXPECT_EQ(answerer.shown[3].text, QStringLiteral("Unpack success!"));
+    EXPECT_EQ(controlsDuringBoxes, (QList<bool>{false, false}));
+    EXPECT_TRUE(load->isEnabled());
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("./tmp/level2/kernel/initrd/init.rc")));
+}

@@ -1,0 +1,135 @@
+// End to end through the command-line companion: the sample package is
+// unpacked whole, edited the way the pages edit it, packed, and unpacked
+// again into a second workspace, which must show every edit and otherwise
+// the same bytes, owners, modes and labels.
+
+#include "workflow_fixtures.h"
+
+#include "../imageformats/extimage_fixtures.h"
+#include "testsupport.h"
+
+#include "android/apkresources.h"
+#include "android/buildprop.h"
+#include "core/process.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+ProcessResult cli(const QString &workdir, const QStringList &args)
+{
+    ProcessOptions options;
+    options.timeoutMs = 600000;
+    options.mergeChannels = true;
+    options.log = false;
+    return runProcess(buildDir() + QStringLiteral("/imagewright-cli"),
+                      QStringList{QStringLiteral("--workdir"), workdir} + args, options);
+}
+
+QString sha(const QString &path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
+{
+    TempWorkspace first;
+    const ProcessResult sample = cli(first.path(), {QStringLiteral("sample"), first.file(QStringLiteral("sample.img"))});
+    ASSERT_TRUE(sample.ok()) << sample.output.toStdString();
+    const ProcessResult unpack =
+        cli(first.path(), {QStringLiteral("unpack"), first.file(QStringLiteral("sample.img")), QStringLiteral("--depth"),
+                           QStringLiteral("all")});
+    ASSERT_TRUE(unpack.ok()) << unpack.output.toStdString();
+
+    // The work tree as Part of the layout promises it.
+    for (const char *path :
+         {"tmp/level1/image.cfg", "tmp/level1/system.PARTITION", "tmp/level1/DDR.USB", "tmp/level1/tarvo_target.dtd",
+          "tmp/level1/cus_config.PARTITION", "tmp/level2/system/build.prop", "tmp/level2/system/media/bootanimation.zip",
+          "tmp/level2/system/media/bootanimation/desc.txt", "tmp/level2/system/usr/keylayout",
+          "tmp/level2/kernel/initrd/init.rc", "tmp/level2/kernel/initrd/init.orvanix.rc",
+          "tmp/level2/kernel/initrd/init.orvanix.board.rc", "tmp/level2/recovery/initrd/default.prop",
+          "tmp/level2/logo_res/poweron", "tmp/level2/logo_res/bootup", "tmp/level2/media/Pictures",
+          "tmp/level2/data/local/welcome.txt", "tmp/level2/apk/framework-res", "tmp/level2/apk/SettingsProvider",
+          "tmp/level2/apk/Browser", "tmp/level2/apk/Launcher2"})
+        EXPECT_TRUE(QFileInfo::exists(first.file(QLatin1String(path)))) << path;
+
+    // The edits, made with the backend the pages use.
+    ASSERT_EQ(initApkInfo(), 0);
+    ASSERT_EQ(setModel("E2E Box 9"), 0);
+    const int timeout = getScreenOffTimeout() == 120000 ? 300000 : 120000;
+    ASSERT_EQ(setScreenOffTimeout(timeout), 0);
+    QList<BookMark> bookmarks;
+    ASSERT_EQ(getBookMarks(bookmarks), 0);
+    bookmarks.append({QByteArray("End to end"), QByteArray("http://e2e.example/")});
+    ASSERT_EQ(setBookMarks(bookmarks), 0);
+    QByteArray initRc = readFile(QStringLiteral("./tmp/level2/kernel/initrd/init.rc"));
+    initRc += "\non property:sys.e2e=1\n    start e2e\n";
+    ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/kernel/initrd/init.rc"), initRc));
+    ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/data/e2e/added.txt"), "added to data\n"));
+    ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/media/Added file.txt"), "added to media\n"));
+    const QByteArray newLogo = readFile(QStringLiteral("./tmp/level2/logo_res/bootup"));
+    ASSERT_NE(newLogo, readFile(QStringLiteral("./tmp/level2/logo_res/poweron")));
+    ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/logo_res/poweron"), newLogo));
+
+    const QString packed = first.file(QStringLiteral("packed.img"));
+    const ProcessResult pack = cli(first.path(), {QStringLiteral("pack"), packed, QStringLiteral("--media-size"),
+                                                  QStringLiteral("0.0625")});
+    ASSERT_TRUE(pack.ok()) << pack.output.toStdString();
+
+    QTemporaryDir second;
+    const ProcessResult again = cli(second.path(), {QStringLiteral("unpack"), packed});
+    ASSERT_TRUE(again.ok()) << again.output.toStdString();
+    const QString a = first.file(QStringLiteral("tmp/"));
+    const QString b = second.filePath(QStringLiteral("tmp/"));
+
+    // Every edit is there.
+    EXPECT_TRUE(readFile(b + QStringLiteral("level2/system/build.prop")).contains("ro.product.model=E2E Box 9"));
+    EXPECT_EQ(readFile(b + QStringLiteral("level2/kernel/initrd/init.rc")), initRc);
+    EXPECT_EQ(readFile(b + QStringLiteral("level2/data/e2e/added.txt")), QByteArray("added to data\n"));
+    EXPECT_EQ(readFile(b + QStringLiteral("level2/media/Added file.txt")), QByteArray("added to media\n"));
+    EXPECT_EQ(readFile(b + QStringLiteral("level2/logo_res/poweron")), newLogo);
+    {
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(second.path());
+        ASSERT_EQ(initApkInfo(), 0);
+        EXPECT_EQ(getScreenOffTimeout(), timeout);
+        QList<BookMark> unpacked;
+        EXPECT_EQ(getBookMarks(unpacked), 0);
+        ASSERT_FALSE(unpacked.isEmpty());
+        EXPECT_EQ(unpacked.last().url, QByteArray("http://e2e.example/"));
+        EXPECT_EQ(unpacked.size(), bookmarks.size());
+        QDir::setCurrent(previous);
+        initApkInfo();
+    }
+
+    // Everything else is the same: trees (with their link lists and their
+    // owner, mode, capability and label records), payloads, and the files
+    // the pack carries over.
+    for (const char *tree : {"level2/kernel/initrd", "level2/recovery/initrd", "level2/logo_res", "level2/media"})
+        EXPECT_EQ(diffTrees(a + QLatin1String(tree), b + QLatin1String(tree)), QString()) << tree;
+    // The system's records gained only the boot animation the unpack took out
+    // of its zip (it is packed with the tree); the data's only the added file.
+    QStringList added;
+    EXPECT_EQ(compareExtractedTrees(a + QStringLiteral("level2/system"), b + QStringLiteral("level2/system"), &added),
+              QString());
+    for (const QString &record : added)
+        EXPECT_TRUE(record.startsWith(QLatin1String("media/bootanimation"))) << record.toStdString();
+    added.clear();
+    EXPECT_EQ(compareExtractedTrees(a + QStringLiteral("level2/data"), b + QStringLiteral("level2/data"), &added),
+              QString());
+    EXPECT_EQ(added.size(), 2) << added.join(QLatin1Char('\n')).toStdString();
+    for (const char *file : {"level2/kernel/uImage", "level2/kernel/kernel.dtb", "level2/recovery/uImage",
+                             "level2/recovery/kernel.dtb", "level1/DDR.USB", "level1/bootloader.PARTITION",
+                             "level1/bootloader.VERIFY", "level1/tarvo.dtb", "level1/tarvo_target.dtd",
+                             "level1/cus_config.PARTITION", "level1/image.cfg"})
+        EXPECT_EQ(sha(a + QLatin1String(file)), sha(b + QLatin1String(file))) << file;
+    for (const char *header : {"boot.PARTITION-cmdline", "boot.PARTITION-base", "boot.PARTITION-pagesize"})
+        EXPECT_EQ(readFile(a + QStringLiteral("level2/kernel/") + QLatin1String(header)),
+                  readFile(b + QStringLiteral("level2/kernel/") + QLatin1String(header)))
+            << header;
+}

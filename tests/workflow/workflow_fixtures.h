@@ -1,0 +1,67 @@
+#pragma once
+// Fixtures for the unpack and pack pipelines: small upgrade packages put
+// together from the program's own writers (boot image builder, ramdisk
+// writer, package library) and the reference tools (mke2fs, img2simg), and a
+// way to run a worker to its end while recording what it reported.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// What a fixture package holds. Each first-level part can be left out.
+struct FixtureOptions
+{
+    bool boot = true;
+    bool recovery = true;
+    bool system = true;
+    bool bootAnimation = true; // system/media/bootanimation.zip
+    bool data = true;
+    QByteArray initRc = "on init\n    export PATH /sbin\n";
+    QByteArray dataPartition;  // first-level data image as given (empty: a real one)
+    QByteArray systemPartition; // likewise for the system image
+};
+
+// Writes a package with the parts chosen. Failures are test failures.
+void writeFixturePackage(const QString &package, const FixtureOptions &options = {});
+
+// Everything a worker reported.
+struct WorkerRecord
+{
+    QStringList signalLines; // every signal but the status texts, in order: "Name(arguments)"
+    QStringList statusTexts; // SendUnpackMessage / SendPackMessage
+    QStringList errorTexts;  // SendErrorMessage
+    bool succeeded = false;  // UnpackSuccess / PackSuccess
+};
+
+// Runs an unpack of package with depth in the current workspace, to its end.
+WorkerRecord runUnpack(const QString &package, int depth);
+
+// Settings of a pack run besides its depth and output.
+struct PackSettings
+{
+    int systemSize = 0;
+    QString mediaSizeText;
+    QString dataSizeText;
+    bool mediaEnabled = false;
+    bool dataEnabled = false;
+    bool bootPartitionReplaced = false;
+    QString patchFolder;
+};
+
+// Runs a pack of the current workspace's work tree into output, to its end.
+WorkerRecord runPack(const QString &output, int depth, const PackSettings &settings = {});
+
+// The run log of the current workspace so far.
+QString runLogText();
+
+// Relative paths of every entry below root (folders with a trailing "/"),
+// sorted; links are listed, not followed.
+QStringList treeListing(const QString &root);
+
+// Compares two trees extracted from ext images: every file, folder and link
+// the same (diff -r), and the link list and the owner records (orv_link_list,
+// orv_fs_config) the same as sets of lines, except that records of entries
+// added to the first tree after it was extracted show only in the second:
+// those are handed back in added. Empty when the trees match, else what
+// differs.
+QString compareExtractedTrees(const QString &first, const QString &second, QStringList *added = nullptr);
