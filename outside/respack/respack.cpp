@@ -147,7 +147,7 @@ int res_img_unpack(const char *imagePath, const char *outputFolder, int mode)
     if (!makeFolders(outputFolder, why))
         return fail(PKG_E_IO, why);
 
-    std::vector<unsigned char> buffer;
+    StreamBuffers buffers;
     uint64_t end = dataOffset;
     for (const LogoEntry &e : entries) {
         // The padding before each entry must be zero.
@@ -161,7 +161,7 @@ int res_img_unpack(const char *imagePath, const char *outputFolder, int mode)
         if (!out.create(joinPath(outputFolder, e.name), why))
             return fail(PKG_E_IO, why);
         uint32_t crc = 0;
-        if (!streamRange(src, e.offset, e.size, &out, crc, buffer, why))
+        if (!streamRange(src, e.offset, e.size, &out, crc, buffers, why))
             return fail(PKG_E_IO, e.name + ": " + why);
         if (crc != e.crc)
             return fail(PKG_E_DATA, e.name + ": data checksum mismatch");
@@ -220,14 +220,14 @@ int res_img_pack(const char *inputFolder, const char *imagePath)
         return fail(PKG_E_IO, why);
     if (!out.writeZeros(dataOffset))
         return fail(PKG_E_IO, withErrno(std::string("cannot write ") + imagePath, errno));
-    std::vector<unsigned char> buffer;
+    StreamBuffers buffers;
     size_t pos = 0;
     for (const Source &s : sources) {
         const uint64_t offset = alignUp(out.position(), kLogoAlignment);
         FileSource in;
         uint32_t crc = 0;
         if (!out.writeZeros(offset - out.position()) || !in.open(s.path, why)
-            || !streamRange(in, 0, s.size, &out, crc, buffer, why))
+            || !streamRange(in, 0, s.size, &out, crc, buffers, why))
             return fail(PKG_E_IO, s.path + ": " + why);
         if (in.currentSize() != s.size)
             return fail(PKG_E_CHANGED, s.path + " changed size while the image was written");
