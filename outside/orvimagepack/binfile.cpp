@@ -14,6 +14,28 @@
 #include <unistd.h>
 
 namespace orvpkg {
+namespace {
+
+// Repeats a positioned read or write (pread, pwrite) until all is done.
+template <typename Op, typename Byte>
+bool positionedAll(Op op, int fd, Byte *p, size_t count, uint64_t offset)
+{
+    while (count > 0) {
+        if (offset > uint64_t(INT64_MAX))
+            return false;
+        const ssize_t done = op(fd, p, count, off_t(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        p += done;
+        offset += uint64_t(done);
+        count -= size_t(done);
+    }
+    return true;
+}
+
+} // namespace
 
 std::string withErrno(const std::string &text, int err)
 {
@@ -59,20 +81,7 @@ bool FileSource::open(const std::string &path, std::string &error)
 
 bool FileSource::readAt(uint64_t offset, void *buffer, size_t count)
 {
-    auto *p = static_cast<unsigned char *>(buffer);
-    while (count > 0) {
-        if (offset > uint64_t(INT64_MAX))
-            return false;
-        const ssize_t got = ::pread(fd, p, count, off_t(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        offset += uint64_t(got);
-        count -= size_t(got);
-    }
-    return true;
+    return positionedAll(::pread, fd, static_cast<unsigned char *>(buffer), count, offset);
 }
 
 uint64_t FileSource::currentSize() const
@@ -95,21 +104,6 @@ namespace {
 std::string readFailure(size_t count, uint64_t offset)
 {
     return "cannot read " + std::to_string(count) + " bytes at offset " + std::to_string(offset);
-}
-
-bool preadFull(int fd, unsigned char *p, size_t count, uint64_t offset)
-{
-    while (count > 0) {
-        const ssize_t got = ::pread(fd, p, count, off_t(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        offset += uint64_t(got);
-        count -= size_t(got);
-    }
-    return true;
 }
 
 // Errors of copy_file_range that only mean "not between these two files".
@@ -142,7 +136,7 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
                 return false;
             }
             sink->advanced(uint64_t(copied));
-            if (!preadFull(sink->descriptor(), buf, size_t(copied), at)) {
+            if (!positionedAll(::pread, sink->descriptor(), buf, size_t(copied), at)) {
                 error = withErrno("cannot read back what was written", errno);
                 return false;
             }
@@ -236,18 +230,7 @@ bool ReplacementFile::writeZeros(uint64_t count)
 
 bool ReplacementFile::writeAt(uint64_t offset, const void *data, size_t length)
 {
-    const auto *p = static_cast<const unsigned char *>(data);
-    while (length > 0) {
-        const ssize_t put = ::pwrite(fd, p, length, off_t(offset));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        offset += uint64_t(put);
-        length -= size_t(put);
-    }
-    return true;
+    return positionedAll(::pwrite, fd, static_cast<const unsigned char *>(data), length, offset);
 }
 
 bool ReplacementFile::commit(std::string &error)
