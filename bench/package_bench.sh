@@ -43,7 +43,7 @@ best_of3() {
   local name="$1"; shift
   local best="" mem=0
   for _ in 1 2 3; do
-    rm -rf "$work/out" "$work/unpacked"; sync
+    rm -rf "$work/out"; sync
     /usr/bin/time -f '%e %M' -o "$work/time" "$@" > /dev/null
     read -r secs kib < "$work/time"
     if [ -z "$best" ] || awk "BEGIN{exit !($secs < $best)}"; then best=$secs; fi
@@ -54,9 +54,11 @@ best_of3() {
 
 results=()
 results+=("$(best_of3 cat-pack sh -c 'cat "$@" > "'"$work"'/out"' sh "${files[@]}")")
-results+=("$(best_of3 pack "$work/pkgbench" pack "$list" "$work/level1" "$work/package.img")")
+# Every run writes to "$work/out", removed (untimed) before each run.
+results+=("$(best_of3 pack "$work/pkgbench" pack "$list" "$work/level1" "$work/out")")
+"$work/pkgbench" pack "$list" "$work/level1" "$work/package.img"
 results+=("$(best_of3 cat-unpack sh -c 'cat "$1" > "'"$work"'/out"' sh "$work/package.img")")
-results+=("$(best_of3 unpack "$work/pkgbench" unpack "$work/package.img" "$work/unpacked")")
+results+=("$(best_of3 unpack "$work/pkgbench" unpack "$work/package.img" "$work/out")")
 results+=("$(best_of3 cat-check sh -c 'cat "$1" > /dev/null' sh "$work/package.img")")
 results+=("$(best_of3 check "$work/pkgbench" check "$work/package.img")")
 

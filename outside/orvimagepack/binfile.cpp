@@ -14,6 +14,28 @@
 #include <unistd.h>
 
 namespace orvpkg {
+namespace {
+
+// Repeats a positioned read or write (pread, pwrite) until all is done.
+template <typename Op, typename Byte>
+bool positionedAll(Op op, int fd, Byte *p, size_t count, uint64_t offset)
+{
+    while (count > 0) {
+        if (offset > uint64_t(INT64_MAX))
+            return false;
+        const ssize_t done = op(fd, p, count, off_t(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        p += done;
+        offset += uint64_t(done);
+        count -= size_t(done);
+    }
+    return true;
+}
+
+} // namespace
 
 std::string withErrno(const std::string &text, int err)
 {
@@ -59,20 +81,7 @@ bool FileSource::open(const std::string &path, std::string &error)
 
 bool FileSource::readAt(uint64_t offset, void *buffer, size_t count)
 {
-    auto *p = static_cast<unsigned char *>(buffer);
-    while (count > 0) {
-        if (offset > uint64_t(INT64_MAX))
-            return false;
-        const ssize_t got = ::pread(fd, p, count, off_t(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        offset += uint64_t(got);
-        count -= size_t(got);
-    }
-    return true;
+    return positionedAll(::pread, fd, static_cast<unsigned char *>(buffer), count, offset);
 }
 
 uint64_t FileSource::currentSize() const
@@ -81,25 +90,72 @@ uint64_t FileSource::currentSize() const
     return ::fstat(fd, &st) == 0 ? uint64_t(st.st_size) : UINT64_MAX;
 }
 
-bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink *sink, uint32_t &crc,
-                 std::vector<unsigned char> &buffer, std::string &error)
+unsigned char *StreamBuffers::get(size_t size)
 {
-    const size_t wanted = size_t(std::min<uint64_t>(length, kStreamBufferSize));
-    if (buffer.size() < wanted)
-        buffer.resize(wanted);
+    if (capacity < size) {
+        data.reset(new unsigned char[size]);
+        capacity = size;
+    }
+    return data.get();
+}
+
+namespace {
+
+std::string readFailure(size_t count, uint64_t offset)
+{
+    return "cannot read " + std::to_string(count) + " bytes at offset " + std::to_string(offset);
+}
+
+// Errors of copy_file_range that only mean "not between these two files".
+bool kernelCopyUnsupported(int err)
+{
+    return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF || err == ETXTBSY;
+}
+
+} // namespace
+
+bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink *sink, uint32_t &crc,
+                 StreamBuffers &buffers, std::string &error)
+{
+    unsigned char *buf = buffers.get(size_t(std::min<uint64_t>(length, kStreamBufferSize)));
+    bool kernelCopy = sink && sink->descriptor() >= 0 && source.descriptor() >= 0;
     while (length > 0) {
-        const size_t chunk = size_t(std::min<uint64_t>(length, buffer.size()));
-        if (!source.readAt(offset, buffer.data(), chunk)) {
-            error = "cannot read " + std::to_string(chunk) + " bytes at offset " + std::to_string(offset);
+        const size_t n = size_t(std::min<uint64_t>(length, kStreamBufferSize));
+        if (kernelCopy) {
+            loff_t from = loff_t(offset);
+            const uint64_t at = sink->position();
+            const ssize_t copied = ::copy_file_range(source.descriptor(), &from, sink->descriptor(), nullptr, n, 0);
+            if (copied < 0 && errno == EINTR)
+                continue;
+            if (copied < 0 && kernelCopyUnsupported(errno) && at == sink->position()) {
+                kernelCopy = false;
+                continue;
+            }
+            if (copied <= 0) {
+                error = copied == 0 ? readFailure(n, offset) : withErrno("cannot copy", errno);
+                return false;
+            }
+            sink->advanced(uint64_t(copied));
+            if (!positionedAll(::pread, sink->descriptor(), buf, size_t(copied), at)) {
+                error = withErrno("cannot read back what was written", errno);
+                return false;
+            }
+            crc = crc32c(crc, buf, size_t(copied));
+            offset += uint64_t(copied);
+            length -= uint64_t(copied);
+            continue;
+        }
+        if (!source.readAt(offset, buf, n)) {
+            error = readFailure(n, offset);
             return false;
         }
-        crc = crc32c(crc, buffer.data(), chunk);
-        if (sink && !sink->write(buffer.data(), chunk)) {
+        crc = crc32c(crc, buf, n);
+        if (sink && !sink->write(buf, n)) {
             error = withErrno("cannot write", errno);
             return false;
         }
-        offset += chunk;
-        length -= chunk;
+        offset += n;
+        length -= n;
     }
     return true;
 }
@@ -132,7 +188,7 @@ bool ReplacementFile::create(const std::string &finalPath, std::string &error)
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
         const std::string candidate = joinPath(dir, std::string(".iwtmp-") + suffix);
         // 0666 before the umask, as any new file of the user.
-        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             tempPath = candidate;
             return true;
@@ -174,18 +230,7 @@ bool ReplacementFile::writeZeros(uint64_t count)
 
 bool ReplacementFile::writeAt(uint64_t offset, const void *data, size_t length)
 {
-    const auto *p = static_cast<const unsigned char *>(data);
-    while (length > 0) {
-        const ssize_t put = ::pwrite(fd, p, length, off_t(offset));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        offset += uint64_t(put);
-        length -= size_t(put);
-    }
-    return true;
+    return positionedAll(::pwrite, fd, static_cast<const unsigned char *>(data), length, offset);
 }
 
 bool ReplacementFile::commit(std::string &error)

@@ -13,9 +13,10 @@
 
 namespace orvpkg {
 
-// Data is streamed through buffers of this size: large enough that the
-// per-call cost vanishes, small enough that memory stays bounded.
-inline constexpr size_t kStreamBufferSize = 4u << 20;
+// Data is streamed in pieces of this size: large enough that the per-call
+// cost vanishes, small enough to stay in the processor's cache between
+// being read, checksummed and written.
+inline constexpr size_t kStreamBufferSize = 1u << 20;
 
 // Little-endian field access for the on-disk structures.
 inline uint16_t getLe16(const unsigned char *p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -60,6 +61,8 @@ public:
     virtual uint64_t size() const = 0;
     // Reads exactly length bytes at offset; false on a short read or an error.
     virtual bool readAt(uint64_t offset, void *buffer, size_t length) = 0;
+    // A file descriptor to copy from in the kernel, or -1.
+    virtual int descriptor() const { return -1; }
 };
 
 class MemorySource : public ByteSource
@@ -89,6 +92,7 @@ public:
     // The size the file has now (it may have changed since open).
     uint64_t currentSize() const;
     const std::string &path() const { return name; }
+    int descriptor() const override { return fd; }
 
 private:
     int fd = -1;
@@ -102,13 +106,34 @@ class ByteSink
 public:
     virtual ~ByteSink() = default;
     virtual bool write(const void *data, size_t length) = 0;
+    // A file descriptor open for reading and writing, positioned where the
+    // next bytes go, that bytes may be copied to in the kernel; or -1.
+    virtual int descriptor() const { return -1; }
+    // Where the next bytes go, and the note that count bytes were added
+    // through the descriptor.
+    virtual uint64_t position() const { return 0; }
+    virtual void advanced(uint64_t) {}
+};
+
+// The buffer streamRange works with, kept for reuse between calls (a
+// package streams many entries).
+class StreamBuffers
+{
+public:
+    unsigned char *get(size_t size);
+
+private:
+    std::unique_ptr<unsigned char[]> data;
+    size_t capacity = 0;
 };
 
 // Streams length bytes from source at offset into sink (may be null),
-// updating crc as it goes. buffer is reused between calls (allocated on first
-// use). On failure error names what failed.
+// updating crc as it goes, kStreamBufferSize bytes at a time. From a file to
+// a file the bytes are copied in the kernel and the checksum is taken of what
+// arrived in the destination; otherwise they pass through the buffer. On
+// failure error names what failed.
 bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink *sink, uint32_t &crc,
-                 std::vector<unsigned char> &buffer, std::string &error);
+                 StreamBuffers &buffers, std::string &error);
 
 // A new file beside its final path, renamed into place by commit(); dropped
 // (removed) when the object goes without a commit. The previous file of that
@@ -122,11 +147,12 @@ public:
     ReplacementFile &operator=(const ReplacementFile &) = delete;
 
     bool create(const std::string &finalPath, std::string &error);
-    int descriptor() const { return fd; }
     bool write(const void *data, size_t length) override;
     bool writeZeros(uint64_t count);
     bool writeAt(uint64_t offset, const void *data, size_t length);
-    uint64_t position() const { return written; }
+    uint64_t position() const override { return written; }
+    int descriptor() const override { return fd; }
+    void advanced(uint64_t count) override { written += count; }
     // Closes, then renames over the final path.
     bool commit(std::string &error);
     const std::string &temporaryPath() const { return tempPath; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <immintrin.h>
 #include <nmmintrin.h>
 #define IW_CRC32C_X86 1
 #endif
@@ -135,10 +136,10 @@ __attribute__((target("sse4.2"))) inline uint64_t threeWay(uint64_t c0, const un
     return c0;
 }
 
-__attribute__((target("sse4.2"))) uint32_t crc32cHard(uint32_t crc, const unsigned char *p, size_t n)
+// Raw register update over n bytes (no inversion before or after).
+__attribute__((target("sse4.2"))) uint64_t crc32cRegister(uint64_t c, const unsigned char *p, size_t n)
 {
     static const HardTables tables;
-    uint64_t c = ~crc;
     while (n && (reinterpret_cast<uintptr_t>(p) & 7)) {
         c = _mm_crc32_u8(uint32_t(c), *p++);
         --n;
@@ -152,7 +153,108 @@ __attribute__((target("sse4.2"))) uint32_t crc32cHard(uint32_t crc, const unsign
     }
     while (n--)
         c = _mm_crc32_u8(uint32_t(c), *p++);
-    return ~uint32_t(c);
+    return c;
+}
+
+// Carry-less folding with 512-bit registers, four of them: 256 bytes per
+// step. A 16-byte block C at some place in the message may be moved F bits
+// further along as C.lo * (x^(F+63) mod P) + C.hi * (x^(F-1) mod P) (the
+// first eight bytes are the high-degree half in this bit-reflected layout),
+// which stays inside 128 bits; blocks are folded forward onto the data and at
+// the end onto each other, and the last block's checksum is that of its 16
+// bytes, which the CRC32 instruction gives.
+uint64_t xPowModP(unsigned d)
+{
+    uint64_t r = 1;
+    for (unsigned i = 0; i < d; ++i) {
+        r <<= 1;
+        if (r & (uint64_t(1) << 32))
+            r ^= 0x11EDC6F41ull;
+    }
+    return r;
+}
+
+uint64_t reflected(uint64_t v)
+{
+    uint64_t r = 0;
+    for (int i = 0; i < 64; ++i)
+        if (v & (uint64_t(1) << i))
+            r |= uint64_t(1) << (63 - i);
+    return r;
+}
+
+// The two multipliers that move a block by `bits`: low half, high half.
+struct FoldConstant
+{
+    uint64_t lo, hi;
+    explicit FoldConstant(unsigned bits) : lo(reflected(xPowModP(bits + 63))), hi(reflected(xPowModP(bits - 1))) {}
+};
+
+struct FoldTables
+{
+    FoldConstant by2048{2048}, by1536{1536}, by1024{1024}, by512{512}, by384{384}, by256{256}, by128{128};
+};
+
+__attribute__((target("avx512f,vpclmulqdq"))) inline __m512i fold512(__m512i x, __m512i k)
+{
+    return _mm512_xor_si512(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11));
+}
+
+__attribute__((target("avx512f,vpclmulqdq"))) inline __m512i lanes(const FoldConstant &k)
+{
+    return _mm512_set_epi64(static_cast<long long>(k.hi), static_cast<long long>(k.lo), static_cast<long long>(k.hi), static_cast<long long>(k.lo), static_cast<long long>(k.hi),
+                            static_cast<long long>(k.lo), static_cast<long long>(k.hi), static_cast<long long>(k.lo));
+}
+
+__attribute__((target("pclmul,sse4.2"))) inline __m128i fold128(__m128i x, const FoldConstant &k)
+{
+    const __m128i kk = _mm_set_epi64x(static_cast<long long>(k.hi), static_cast<long long>(k.lo));
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, kk, 0x00), _mm_clmulepi64_si128(x, kk, 0x11));
+}
+
+__attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.2"))) uint64_t foldRegister(uint64_t c, const unsigned char *&p,
+                                                                                 size_t &n)
+{
+    static const FoldTables t;
+    __m512i x0 = _mm512_loadu_si512(p), x1 = _mm512_loadu_si512(p + 64), x2 = _mm512_loadu_si512(p + 128),
+            x3 = _mm512_loadu_si512(p + 192);
+    x0 = _mm512_xor_si512(x0, _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(uint32_t(c)))));
+    p += 256;
+    n -= 256;
+    const __m512i k2048 = lanes(t.by2048);
+    while (n >= 256) {
+        x0 = _mm512_xor_si512(fold512(x0, k2048), _mm512_loadu_si512(p));
+        x1 = _mm512_xor_si512(fold512(x1, k2048), _mm512_loadu_si512(p + 64));
+        x2 = _mm512_xor_si512(fold512(x2, k2048), _mm512_loadu_si512(p + 128));
+        x3 = _mm512_xor_si512(fold512(x3, k2048), _mm512_loadu_si512(p + 192));
+        p += 256;
+        n -= 256;
+    }
+    __m512i x = _mm512_xor_si512(fold512(x0, lanes(t.by1536)), fold512(x1, lanes(t.by1024)));
+    x = _mm512_xor_si512(x, _mm512_xor_si512(fold512(x2, lanes(t.by512)), x3));
+    alignas(64) __m128i lane[4];
+    _mm512_store_si512(lane, x);
+    __m128i y = lane[3];
+    y = _mm_xor_si128(y, fold128(lane[0], t.by384));
+    y = _mm_xor_si128(y, fold128(lane[1], t.by256));
+    y = _mm_xor_si128(y, fold128(lane[2], t.by128));
+    const uint64_t reg = _mm_crc32_u64(0, uint64_t(_mm_cvtsi128_si64(y)));
+    return _mm_crc32_u64(reg, uint64_t(_mm_extract_epi64(y, 1)));
+}
+
+bool haveFolding()
+{
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq")
+                             && __builtin_cpu_supports("pclmul");
+    return have;
+}
+
+__attribute__((target("sse4.2"))) uint32_t crc32cHard(uint32_t crc, const unsigned char *p, size_t n)
+{
+    uint64_t c = ~crc;
+    if (n >= 1024 && haveFolding())
+        c = foldRegister(c, p, n);
+    return ~uint32_t(crc32cRegister(c, p, n));
 }
 
 bool haveHardware()

@@ -139,7 +139,7 @@ private:
     std::vector<PackageEntry> items;
     std::string list;
     std::string message;
-    std::vector<unsigned char> buffer;
+    StreamBuffers buffers;
 };
 
 // Encodes and decodes the fixed structures (exposed for the tests).

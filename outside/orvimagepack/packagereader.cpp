@@ -192,7 +192,7 @@ int PackageReader::streamEntry(size_t index, ByteSink *sink)
     const PackageEntry &e = items[index];
     uint32_t crc = 0;
     std::string why;
-    if (!streamRange(*src, e.offset, e.size, sink, crc, buffer, why))
+    if (!streamRange(*src, e.offset, e.size, sink, crc, buffers, why))
         return fail(PKG_E_IO, e.name + ": " + why);
     if (opts.verifyChecksums && crc != e.crc)
         return fail(PKG_E_DATA, e.name + ": data checksum mismatch");

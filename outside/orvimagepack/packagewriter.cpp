@@ -170,7 +170,7 @@ int writePackage(const std::string &listPath, const std::string &folder, const s
         || !out.writeZeros(h.dataOffset - out.position()))
         return writeFailed();
 
-    std::vector<unsigned char> buffer;
+    StreamBuffers buffers;
     for (size_t i = 0; i < sources.size(); ++i) {
         const SourceFile &s = sources[i];
         if (!out.writeZeros(offsets[i] - out.position()))
@@ -183,7 +183,7 @@ int writePackage(const std::string &listPath, const std::string &folder, const s
             return PKG_E_CHANGED;
         }
         uint32_t crc = 0;
-        if (!streamRange(in, 0, s.size, &out, crc, buffer, why)) {
+        if (!streamRange(in, 0, s.size, &out, crc, buffers, why)) {
             error = s.path + ": " + why;
             return PKG_E_IO;
         }

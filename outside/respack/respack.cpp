@@ -1,4 +1,5 @@
 #include "respack.h"
+#include "logoimage.h"
 
 #include "outside/orvimagepack/binfile.h"
 #include "outside/orvimagepack/crc32c.h"
@@ -55,7 +56,7 @@ size_t recordLength(size_t nameLength)
 }
 
 // Reads and checks header and directory; entries get their place and size.
-int readDirectory(ByteSource &src, std::vector<LogoEntry> &entries, uint64_t &dataOffset)
+int readDirectory(ByteSource &src, bool verify, std::vector<LogoEntry> &entries, uint64_t &dataOffset)
 {
     unsigned char head[kLogoHeaderSize];
     if (src.size() < kLogoHeaderSize || !src.readAt(0, head, sizeof head) || std::memcmp(head, kMagic, 8) != 0)
@@ -63,7 +64,7 @@ int readDirectory(ByteSource &src, std::vector<LogoEntry> &entries, uint64_t &da
     if (getLe16(head + lhdr::versionMajor) != 1)
         return fail(PKG_E_VERSION, "logo image format version " + std::to_string(getLe16(head + lhdr::versionMajor))
                                        + " is not supported");
-    if (crc32c(0, head, lhdr::headerCrc) != getLe32(head + lhdr::headerCrc))
+    if (verify && crc32c(0, head, lhdr::headerCrc) != getLe32(head + lhdr::headerCrc))
         return fail(PKG_E_HEADER, "header checksum mismatch");
     const uint32_t count = getLe32(head + lhdr::entryCount);
     const uint32_t dirSize = getLe32(head + lhdr::directorySize);
@@ -80,7 +81,7 @@ int readDirectory(ByteSource &src, std::vector<LogoEntry> &entries, uint64_t &da
     std::vector<unsigned char> dir(dirSize);
     if (!src.readAt(kLogoHeaderSize, dir.data(), dir.size()))
         return fail(PKG_E_IO, "cannot read the directory");
-    if (crc32c(0, dir.data(), dir.size()) != getLe32(head + lhdr::directoryCrc))
+    if (verify && crc32c(0, dir.data(), dir.size()) != getLe32(head + lhdr::directoryCrc))
         return fail(PKG_E_TABLE, "directory checksum mismatch");
 
     entries.clear();
@@ -116,6 +117,50 @@ int readDirectory(ByteSource &src, std::vector<LogoEntry> &entries, uint64_t &da
     return PKG_OK;
 }
 
+// Reads the directory, then every entry in order: the padding before it must
+// be zero and its checksum right; with an output folder each entry is also
+// written there (mode 0: only when none of the names exists yet).
+int walkLogoImage(ByteSource &src, bool verify, const char *outputFolder, int mode)
+{
+    std::vector<LogoEntry> entries;
+    uint64_t dataOffset = 0;
+    if (const int rc = readDirectory(src, verify, entries, dataOffset); rc != PKG_OK)
+        return rc;
+    std::string why;
+    if (outputFolder && mode == 0) {
+        for (const LogoEntry &e : entries) {
+            std::error_code ec;
+            if (fs::symlink_status(joinPath(outputFolder, e.name), ec).type() != fs::file_type::not_found)
+                return fail(PKG_E_ARGUMENT, joinPath(outputFolder, e.name) + " exists already");
+        }
+    }
+    if (outputFolder && !makeFolders(outputFolder, why))
+        return fail(PKG_E_IO, why);
+
+    StreamBuffers buffers;
+    uint64_t end = dataOffset;
+    for (const LogoEntry &e : entries) {
+        unsigned char pad[kLogoAlignment];
+        if (!src.readAt(end, pad, size_t(e.offset - end)))
+            return fail(PKG_E_IO, "cannot read padding before " + e.name);
+        if (std::any_of(pad, pad + (e.offset - end), [](unsigned char c) { return c != 0; }))
+            return fail(PKG_E_DATA, "non-zero padding before " + e.name);
+
+        ReplacementFile out;
+        if (outputFolder && !out.create(joinPath(outputFolder, e.name), why))
+            return fail(PKG_E_IO, why);
+        uint32_t crc = 0;
+        if (!streamRange(src, e.offset, e.size, outputFolder ? &out : nullptr, crc, buffers, why))
+            return fail(PKG_E_IO, e.name + ": " + why);
+        if (verify && crc != e.crc)
+            return fail(PKG_E_DATA, e.name + ": data checksum mismatch");
+        if (outputFolder && !out.commit(why))
+            return fail(PKG_E_IO, why);
+        end = e.offset + e.size;
+    }
+    return PKG_OK;
+}
+
 } // namespace
 
 const char *res_img_last_error()
@@ -132,44 +177,16 @@ int res_img_unpack(const char *imagePath, const char *outputFolder, int mode)
     std::string why;
     if (!src.open(imagePath, why))
         return fail(PKG_E_IO, why);
-    std::vector<LogoEntry> entries;
-    uint64_t dataOffset = 0;
-    if (const int rc = readDirectory(src, entries, dataOffset); rc != PKG_OK)
-        return fail(rc, std::string(imagePath) + ": " + lastError);
+    const int rc = walkLogoImage(src, true, outputFolder, mode);
+    if (rc != PKG_OK)
+        lastError = std::string(imagePath) + ": " + lastError;
+    return rc;
+}
 
-    if (mode == 0) {
-        for (const LogoEntry &e : entries) {
-            std::error_code ec;
-            if (fs::symlink_status(joinPath(outputFolder, e.name), ec).type() != fs::file_type::not_found)
-                return fail(PKG_E_ARGUMENT, joinPath(outputFolder, e.name) + " exists already");
-        }
-    }
-    if (!makeFolders(outputFolder, why))
-        return fail(PKG_E_IO, why);
-
-    std::vector<unsigned char> buffer;
-    uint64_t end = dataOffset;
-    for (const LogoEntry &e : entries) {
-        // The padding before each entry must be zero.
-        std::vector<unsigned char> pad(size_t(e.offset - end));
-        if (!src.readAt(end, pad.data(), pad.size()))
-            return fail(PKG_E_IO, "cannot read padding before " + e.name);
-        if (std::any_of(pad.begin(), pad.end(), [](unsigned char c) { return c != 0; }))
-            return fail(PKG_E_DATA, "non-zero padding before " + e.name);
-
-        ReplacementFile out;
-        if (!out.create(joinPath(outputFolder, e.name), why))
-            return fail(PKG_E_IO, why);
-        uint32_t crc = 0;
-        if (!streamRange(src, e.offset, e.size, &out, crc, buffer, why))
-            return fail(PKG_E_IO, e.name + ": " + why);
-        if (crc != e.crc)
-            return fail(PKG_E_DATA, e.name + ": data checksum mismatch");
-        if (!out.commit(why))
-            return fail(PKG_E_IO, why);
-        end = e.offset + e.size;
-    }
-    return PKG_OK;
+int checkLogoImage(ByteSource &source, bool verifyChecksums)
+{
+    lastError.clear();
+    return walkLogoImage(source, verifyChecksums, nullptr, 0);
 }
 
 int res_img_pack(const char *inputFolder, const char *imagePath)
@@ -220,14 +237,14 @@ int res_img_pack(const char *inputFolder, const char *imagePath)
         return fail(PKG_E_IO, why);
     if (!out.writeZeros(dataOffset))
         return fail(PKG_E_IO, withErrno(std::string("cannot write ") + imagePath, errno));
-    std::vector<unsigned char> buffer;
+    StreamBuffers buffers;
     size_t pos = 0;
     for (const Source &s : sources) {
         const uint64_t offset = alignUp(out.position(), kLogoAlignment);
         FileSource in;
         uint32_t crc = 0;
         if (!out.writeZeros(offset - out.position()) || !in.open(s.path, why)
-            || !streamRange(in, 0, s.size, &out, crc, buffer, why))
+            || !streamRange(in, 0, s.size, &out, crc, buffers, why))
             return fail(PKG_E_IO, s.path + ": " + why);
         if (in.currentSize() != s.size)
             return fail(PKG_E_CHANGED, s.path + " changed size while the image was written");

@@ -113,7 +113,7 @@ TEST(Crc32c, KnownValuesAndBothImplementationsAgree)
     // computed in pieces.
     const QByteArray data = randomBytes(3 * 8192 * 2 + 777, 42);
     for (size_t len : {size_t(0), size_t(1), size_t(7), size_t(255), size_t(768), size_t(769), size_t(3 * 8192),
-                       size_t(3 * 8192 + 13), size_t(data.size() - 8)}) {
+                       size_t(3 * 8192 + 13), size_t(1024), size_t(1279), size_t(256 * 9 + 3), size_t(data.size() - 8)}) {
         for (size_t start = 0; start < 8; ++start) {
             const char *p = data.constData() + start;
             const uint32_t whole = crc32cPortable(0, p, len);
@@ -124,10 +124,73 @@ TEST(Crc32c, KnownValuesAndBothImplementationsAgree)
     }
 }
 
+TEST(Package, StreamingKeepsOrderAndReportsFailures)
+{
+    // Several pieces with a partial last one, through a buffer (memory to
+    // memory) and copied in the kernel (file to file).
+    const QByteArray data = randomBytes(3 * qint64(kStreamBufferSize) + 12345, 9);
+    MemorySource memory(data.constData(), size_t(data.size()));
+    StreamBuffers buffers;
+    std::string why;
+
+    struct Collect : ByteSink
+    {
+        QByteArray bytes;
+        qsizetype failAfter = -1;
+        bool write(const void *p, size_t n) override
+        {
+            if (failAfter >= 0 && bytes.size() + qsizetype(n) > failAfter)
+                return false;
+            bytes.append(static_cast<const char *>(p), qsizetype(n));
+            return true;
+        }
+    };
+    for (const uint64_t start : {uint64_t(0), uint64_t(777)}) {
+        const uint32_t want = crc32c(0, data.constData() + start, size_t(data.size()) - start);
+        uint32_t crc = 0;
+        ASSERT_TRUE(streamRange(memory, start, uint64_t(data.size()) - start, nullptr, crc, buffers, why));
+        EXPECT_EQ(crc, want);
+        Collect all;
+        crc = 0;
+        ASSERT_TRUE(streamRange(memory, start, uint64_t(data.size()) - start, &all, crc, buffers, why));
+        EXPECT_EQ(all.bytes, data.mid(qsizetype(start)));
+        EXPECT_EQ(crc, want);
+    }
+    Collect failing;
+    failing.failAfter = 2 << 20;
+    uint32_t crc = 0;
+    EXPECT_FALSE(streamRange(memory, 0, uint64_t(data.size()), &failing, crc, buffers, why));
+    EXPECT_NE(why.find("cannot write"), std::string::npos);
+    MemorySource shorter(data.constData(), size_t(data.size()) - 1);
+    EXPECT_FALSE(streamRange(shorter, 0, uint64_t(data.size()), nullptr, crc, buffers, why));
+    EXPECT_NE(why.find("cannot read"), std::string::npos) << why;
+
+    QTemporaryDir dir;
+    writeFile(dir.filePath("in"), data);
+    FileSource file;
+    ASSERT_TRUE(file.open(dir.filePath("in").toStdString(), why));
+    {
+        ReplacementFile out;
+        ASSERT_TRUE(out.create(dir.filePath("out").toStdString(), why));
+        ASSERT_TRUE(out.write("head", 4));
+        crc = 0;
+        ASSERT_TRUE(streamRange(file, 100, uint64_t(data.size()) - 100, &out, crc, buffers, why)) << why;
+        EXPECT_EQ(crc, crc32c(0, data.constData() + 100, size_t(data.size()) - 100));
+        EXPECT_EQ(out.position(), uint64_t(data.size()) - 96);
+        ASSERT_TRUE(out.commit(why));
+        EXPECT_EQ(readFile(dir.filePath("out")), "head" + data.mid(100));
+    }
+    // A file shorter than the range (as one shrinking under the reader).
+    ReplacementFile out;
+    ASSERT_TRUE(out.create(dir.filePath("out2").toStdString(), why));
+    EXPECT_FALSE(streamRange(file, 0, uint64_t(data.size()) + 1, &out, crc, buffers, why));
+    EXPECT_NE(why.find("cannot read"), std::string::npos) << why;
+}
+
 TEST(Package, RoundTripOfADozenFiles)
 {
     Level1 l1;
-    const qint64 sizes[] = {0, 1, 2, 4095, 4096, 4097, 65536, 1 << 20, (3 << 20) + 17, 123456, 0, 7};
+    const qint64 sizes[] = {0, 1, 2, 4095, 4096, 4097, 65536, 1 << 20, (3 << 20) + 17, (13 << 20) + 5, 0, 7};
     for (int i = 0; i < 12; ++i)
         l1.add(QStringLiteral("part%1.PARTITION").arg(i), "PARTITION", QStringLiteral("part%1").arg(i), sizes[i]);
     l1.writeList("\r\n[LIST_VERIFY]\r\nfile=\"part3.PARTITION\" main_type=\"VERIFY\" sub_type=\"part3\"\r\n");
