@@ -215,6 +215,9 @@ bool PackThread::systemStep()
         return false;
     const int size = systemSize == 0 ? 1024 : systemSize;
     logInfo(QStringLiteral("Pack Sytem size: %1m").arg(size));
+    logInfo(QStringLiteral("Orv_make_ext4fs.exe -l %1m -s -a system %2 ./tmp/level2/system/")
+                .arg(size)
+                .arg(QStringLiteral("./tmp/level1/system.PARTITION")));
     const bool ok = makeExt4Image(maker, QStringLiteral("system"), size, QStringLiteral("system.PARTITION"),
                                   QStringLiteral("./tmp/level2/system/"), 300000,
                                   QStringLiteral("pack system return %1"));

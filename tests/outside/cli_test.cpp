@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -84,4 +85,26 @@ TEST(OutsideCli, LogoAndFatCommands)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.errorOutput.contains("size")) << r.errorOutput.toStdString();
     EXPECT_EQ(cli({"--workdir", ws, "fat", "make", dir.filePath("media")}).exitCode, 2);
+}
+
+// A program with no FAT library beside it (and none installed) says so in its
+// run log and fails the step instead of writing a media image.
+TEST(OutsideCli, MissingFatLibraryFailsTheStep)
+{
+    QTemporaryDir dir;
+    const QString ws = dir.filePath("ws");
+    const QString lonely = dir.filePath("lonely/imagewright-cli");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("lonely")));
+    ASSERT_TRUE(QFile::copy(buildDir() + "/imagewright-cli", lonely));
+    writeFile(dir.filePath("media/a.txt"), "a");
+    ProcessOptions o;
+    o.timeoutMs = 120000;
+    const ProcessResult r =
+        runProcess(lonely, {"--workdir", ws, "fat", "make", dir.filePath("media"), "40m", dir.filePath("media.img")}, o);
+    EXPECT_EQ(r.exitCode, 1) << r.errorOutput.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("media.img")));
+    QByteArray logs;
+    for (QDirIterator it(ws, {"*.log", "*.txt"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        logs += readFile(it.next());
+    EXPECT_TRUE(logs.contains("Load mkfatimg.dll failed!")) << logs.toStdString();
 }
