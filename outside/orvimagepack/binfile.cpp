@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,6 +117,111 @@ bool kernelCopyUnsupported(int err)
     return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF || err == ETXTBSY;
 }
 
+// Checksums what a kernel copy wrote by reading it back, on a thread of its
+// own and a few pieces behind the copy, so the copy of the next piece and the
+// read-back of the last one overlap. Pieces are taken in the order given.
+class ReadBackChecksum
+{
+public:
+    ReadBackChecksum(int fd, uint32_t crc)
+        : fd(fd)
+        , crc(crc)
+    {
+        try {
+            worker = std::thread([this] { loop(); });
+        } catch (const std::system_error &) {
+            inlineOnly = true; // no thread to be had: read back as the copy goes
+        }
+    }
+    ~ReadBackChecksum() { finish(); }
+
+    void add(uint64_t at, size_t count)
+    {
+        if (inlineOnly) {
+            checksum(buffer(), at, count);
+            return;
+        }
+        std::unique_lock lock(mutex);
+        // A short queue keeps what is read back still in the page cache.
+        changed.wait(lock, [this] { return pending.size() < 16; });
+        pending.push_back({at, count});
+        changed.notify_all();
+    }
+
+    // Waits until every piece is checksummed. False (with errno's value in
+    // err) when a read-back failed.
+    bool finish(uint32_t *result = nullptr, int *err = nullptr)
+    {
+        if (worker.joinable()) {
+            {
+                std::lock_guard lock(mutex);
+                closing = true;
+            }
+            changed.notify_all();
+            worker.join();
+        }
+        if (result)
+            *result = crc;
+        if (err)
+            *err = readError;
+        return readError == 0;
+    }
+
+private:
+    struct Piece
+    {
+        uint64_t at;
+        size_t count;
+    };
+
+    unsigned char *buffer()
+    {
+        if (!own)
+            own.reset(new unsigned char[kStreamBufferSize]);
+        return own.get();
+    }
+
+    void checksum(unsigned char *buf, uint64_t at, size_t count)
+    {
+        if (readError)
+            return;
+        if (!positionedAll(::pread, fd, buf, count, at)) {
+            readError = errno ? errno : EIO;
+            return;
+        }
+        crc = crc32c(crc, buf, count);
+    }
+
+    void loop()
+    {
+        unsigned char *buf = buffer();
+        for (;;) {
+            Piece piece;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] { return !pending.empty() || closing; });
+                if (pending.empty())
+                    return;
+                piece = pending.front();
+                pending.pop_front();
+            }
+            changed.notify_all();
+            checksum(buf, piece.at, piece.count);
+        }
+    }
+
+    const int fd;
+    uint32_t crc;
+    int readError = 0;
+    bool inlineOnly = false;
+    bool closing = false;
+    std::unique_ptr<unsigned char[]> own;
+    std::deque<Piece> pending;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread worker;
+};
+
 } // namespace
 
 bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink *sink, uint32_t &crc,
@@ -119,8 +229,27 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
 {
     unsigned char *buf = buffers.get(size_t(std::min<uint64_t>(length, kStreamBufferSize)));
     bool kernelCopy = sink && sink->descriptor() >= 0 && source.descriptor() >= 0;
+    // Large entries are copied in the kernel with the read-back beside it.
+    std::unique_ptr<ReadBackChecksum> readBack;
+    if (kernelCopy && length >= 4 * kStreamBufferSize)
+        readBack = std::make_unique<ReadBackChecksum>(sink->descriptor(), crc);
+    // The checksum of everything so far, waiting for the read-back when there
+    // is one.
+    auto settle = [&]() {
+        if (!readBack)
+            return true;
+        int err = 0;
+        const bool ok = readBack->finish(&crc, &err);
+        readBack.reset();
+        if (!ok)
+            error = withErrno("cannot read back what was written", err);
+        return ok;
+    };
     while (length > 0) {
-        const size_t n = size_t(std::min<uint64_t>(length, kStreamBufferSize));
+        // With the read-back on its own thread the copy needs no buffer of
+        // ours, and larger pieces mean fewer calls.
+        const uint64_t piece = readBack ? 8 * kStreamBufferSize : kStreamBufferSize;
+        const size_t n = size_t(std::min<uint64_t>(length, piece));
         if (kernelCopy) {
             loff_t from = loff_t(offset);
             const uint64_t at = sink->position();
@@ -129,13 +258,24 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
                 continue;
             if (copied < 0 && kernelCopyUnsupported(errno) && at == sink->position()) {
                 kernelCopy = false;
+                if (!settle())
+                    return false;
                 continue;
             }
             if (copied <= 0) {
-                error = copied == 0 ? readFailure(n, offset) : withErrno("cannot copy", errno);
+                const int copyErrno = errno;
+                settle();
+                error = copied == 0 ? readFailure(n, offset) : withErrno("cannot copy", copyErrno);
                 return false;
             }
             sink->advanced(uint64_t(copied));
+            if (readBack) {
+                for (uint64_t done = 0; done < uint64_t(copied); done += kStreamBufferSize)
+                    readBack->add(at + done, size_t(std::min<uint64_t>(uint64_t(copied) - done, kStreamBufferSize)));
+                offset += uint64_t(copied);
+                length -= uint64_t(copied);
+                continue;
+            }
             if (!positionedAll(::pread, sink->descriptor(), buf, size_t(copied), at)) {
                 error = withErrno("cannot read back what was written", errno);
                 return false;
@@ -157,7 +297,7 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
         offset += n;
         length -= n;
     }
-    return true;
+    return settle();
 }
 
 ReplacementFile::~ReplacementFile()
