@@ -46,7 +46,7 @@ TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
                            QStringLiteral("all")});
     ASSERT_TRUE(unpack.ok()) << unpack.output.toStdString();
 
-    // The work tree as Part of the layout promises it.
+    // The work tree that an unpack of every area leaves.
     for (const char *path :
          {"tmp/level1/image.cfg", "tmp/level1/system.PARTITION", "tmp/level1/DDR.USB", "tmp/level1/tarvo_target.dtd",
           "tmp/level1/cus_config.PARTITION", "tmp/level2/system/build.prop", "tmp/level2/system/media/bootanimation.zip",
