@@ -118,6 +118,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     if (!mkdtemp(templ.data()))
         std::abort();
     g_dir = templ;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_dir, ec);
+    });
     g_image = g_dir + "/in.img";
     g_out = g_dir + "/out";
     const std::string tree = g_dir + "/tree";

@@ -87,6 +87,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     std::string templ = std::string(base) + "/fuzz_sparse.XXXXXX";
     if (!mkdtemp(templ.data()))
         std::abort();
+    static std::string dir = templ;
+    std::atexit([] {
+        ::unlink(g_image.c_str());
+        ::unlink(g_out.c_str());
+        ::rmdir(dir.c_str());
+    });
     g_image = templ + "/in.simg";
     g_out = templ + "/out.raw";
     g_base = baseImage();
