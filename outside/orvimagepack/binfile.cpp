@@ -143,7 +143,7 @@ public:
         }
         std::unique_lock lock(mutex);
         // A short queue keeps what is read back still in the page cache.
-        changed.wait(lock, [this] { return pending.size() < 16; });
+        changed.wait(lock, [this] { return pending.size() < 3; });
         pending.push_back({at, count});
         changed.notify_all();
     }
@@ -181,15 +181,19 @@ private:
         return own.get();
     }
 
+    // Reads back and checksums count bytes at at, a buffer's worth at a time.
     void checksum(unsigned char *buf, uint64_t at, size_t count)
     {
-        if (readError)
-            return;
-        if (!positionedAll(::pread, fd, buf, count, at)) {
-            readError = errno ? errno : EIO;
-            return;
+        while (count > 0 && !readError) {
+            const size_t n = std::min(count, kStreamBufferSize);
+            if (!positionedAll(::pread, fd, buf, n, at)) {
+                readError = errno ? errno : EIO;
+                return;
+            }
+            crc = crc32c(crc, buf, n);
+            at += n;
+            count -= n;
         }
-        crc = crc32c(crc, buf, count);
     }
 
     void loop()
@@ -270,8 +274,7 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
             }
             sink->advanced(uint64_t(copied));
             if (readBack) {
-                for (uint64_t done = 0; done < uint64_t(copied); done += kStreamBufferSize)
-                    readBack->add(at + done, size_t(std::min<uint64_t>(uint64_t(copied) - done, kStreamBufferSize)));
+                readBack->add(at, size_t(copied));
                 offset += uint64_t(copied);
                 length -= uint64_t(copied);
                 continue;
