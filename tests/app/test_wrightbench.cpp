@@ -26,14 +26,6 @@
 
 namespace {
 
-template <typename T = QWidget>
-T *child(QObject &window, const QString &name)
-{
-    T *found = window.findChild<T *>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
-
 QStringList enabledActions(Wrightbench &window, const char *menuName)
 {
     QStringList names;
@@ -46,16 +38,6 @@ QStringList enabledActions(Wrightbench &window, const char *menuName)
 QString logText()
 {
     return QString::fromLocal8Bit(readFile(RunLog::instance().fileName()));
-}
-
-// Answers the depth dialog: ticks the named boxes and presses OK.
-ModalAnswerer::Handler tickDepth(QStringList boxes)
-{
-    return [boxes](QWidget *dialog) {
-        for (const QString &name : boxes)
-            dialog->findChild<QCheckBox *>(name)->click();
-        dialog->findChild<QPushButton *>(QStringLiteral("pushButton_OK"))->click();
-    };
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "wrightbench.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
@@ -95,6 +97,25 @@ private:
     QList<std::pair<QPointer<QWidget>, Handler>> answered;
     QElapsedTimer sinceAnswer;
 };
+
+// The named child of window, failing the test when there is none.
+template <typename T = QWidget>
+T *child(QObject &window, const QString &name)
+{
+    T *found = window.findChild<T *>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+// Answers the depth dialog: ticks the named boxes, then presses OK.
+inline ModalAnswerer::Handler tickDepth(const QStringList &boxes)
+{
+    return [boxes](QWidget *dialog) {
+        for (const QString &name : boxes)
+            dialog->findChild<QCheckBox *>(name)->click();
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButton_OK"))->click();
+    };
+}
 
 // Answers a file dialog with path, typed into its name field: selectFile()
 // leaves that field alone while it has the focus, and the dialog then

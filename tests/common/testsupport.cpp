@@ -47,3 +47,16 @@ QByteArray readFile(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+QByteArray patternBytes(int size, quint32 seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    quint32 x = 2463534242u + seed;
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b[i] = char(x);
+    }
+    return b;
+}

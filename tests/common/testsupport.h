@@ -40,6 +40,8 @@ QString findTool(const QString &name);
 // Small file helpers.
 bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+// size bytes of a deterministic pseudo-random pattern (xorshift from seed).
+QByteArray patternBytes(int size, quint32 seed);
 
 // Readable failure messages for Qt strings.
 QT_BEGIN_NAMESPACE

@@ -63,17 +63,7 @@ const char *const kSampleLinks[] = {
 
 void writeSampleTree(const QString &root)
 {
-    auto pattern = [](int size, int seed) {
-        QByteArray b(size, Qt::Uninitialized);
-        quint32 x = 2463534242u + quint32(seed);
-        for (int i = 0; i < size; ++i) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            b[i] = char(x);
-        }
-        return b;
-    };
+    const auto pattern = patternBytes;
     writeFile(root + QStringLiteral("/empty"), {});
     writeFile(root + QStringLiteral("/small.txt"), "hello\n");
     writeFile(root + QStringLiteral("/five.bin"), pattern(5000, 1));

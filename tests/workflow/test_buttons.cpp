@@ -21,23 +21,6 @@
 
 namespace {
 
-template <typename T = QWidget>
-T *child(QObject &window, const QString &name)
-{
-    T *found = window.findChild<T *>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
-
-ModalAnswerer::Handler tickDepth(QStringList boxes)
-{
-    return [boxes](QWidget *dialog) {
-        for (const QString &name : boxes)
-            dialog->findChild<QCheckBox *>(name)->click();
-        dialog->findChild<QPushButton *>(QStringLiteral("pushButton_OK"))->click();
-    };
-}
-
 // Closes a message box after noting whether the run controls were enabled
 // while it was up (the worker waits for it, so it is still running).
 ModalAnswerer::Handler noteControlsAndClose(Wrightbench &window, QList<bool> &loadEnabled)

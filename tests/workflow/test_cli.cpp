@@ -1,26 +1,13 @@
 // The unpack and pack commands refuse what they cannot do before they touch
 // the work tree.
 
+#include "workflow_fixtures.h"
 #include "testsupport.h"
 
 #include "core/process.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-namespace {
-
-ProcessResult cli(const QString &workdir, const QStringList &args)
-{
-    ProcessOptions options;
-    options.timeoutMs = 60000;
-    options.mergeChannels = true;
-    options.log = false;
-    return runProcess(buildDir() + QStringLiteral("/imagewright-cli"),
-                      QStringList{QStringLiteral("--workdir"), workdir} + args, options);
-}
-
-} // namespace
 
 TEST(PipelineCommands, RefuseBeforeTouchingTheWorkTree)
 {
@@ -43,7 +30,7 @@ TEST(PipelineCommands, RefuseBeforeTouchingTheWorkTree)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
-        const ProcessResult r = cli(ws.path(), c.args);
+        const ProcessResult r = runCli(ws.path(), c.args);
         EXPECT_TRUE(r.finished);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_TRUE(r.output.contains(c.says)) << r.output.toStdString();

@@ -19,16 +19,6 @@
 
 namespace {
 
-ProcessResult cli(const QString &workdir, const QStringList &args)
-{
-    ProcessOptions options;
-    options.timeoutMs = 600000;
-    options.mergeChannels = true;
-    options.log = false;
-    return runProcess(buildDir() + QStringLiteral("/imagewright-cli"),
-                      QStringList{QStringLiteral("--workdir"), workdir} + args, options);
-}
-
 QString sha(const QString &path)
 {
     return QString::fromLatin1(QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex());
@@ -39,10 +29,10 @@ QString sha(const QString &path)
 TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
 {
     TempWorkspace first;
-    const ProcessResult sample = cli(first.path(), {QStringLiteral("sample"), first.file(QStringLiteral("sample.img"))});
+    const ProcessResult sample = runCli(first.path(), {QStringLiteral("sample"), first.file(QStringLiteral("sample.img"))});
     ASSERT_TRUE(sample.ok()) << sample.output.toStdString();
     const ProcessResult unpack =
-        cli(first.path(), {QStringLiteral("unpack"), first.file(QStringLiteral("sample.img")), QStringLiteral("--depth"),
+        runCli(first.path(), {QStringLiteral("unpack"), first.file(QStringLiteral("sample.img")), QStringLiteral("--depth"),
                            QStringLiteral("all")});
     ASSERT_TRUE(unpack.ok()) << unpack.output.toStdString();
 
@@ -77,12 +67,12 @@ TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
     ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/logo_res/poweron"), newLogo));
 
     const QString packed = first.file(QStringLiteral("packed.img"));
-    const ProcessResult pack = cli(first.path(), {QStringLiteral("pack"), packed, QStringLiteral("--media-size"),
+    const ProcessResult pack = runCli(first.path(), {QStringLiteral("pack"), packed, QStringLiteral("--media-size"),
                                                   QStringLiteral("0.0625")});
     ASSERT_TRUE(pack.ok()) << pack.output.toStdString();
 
     QTemporaryDir second;
-    const ProcessResult again = cli(second.path(), {QStringLiteral("unpack"), packed});
+    const ProcessResult again = runCli(second.path(), {QStringLiteral("unpack"), packed});
     ASSERT_TRUE(again.ok()) << again.output.toStdString();
     const QString a = first.file(QStringLiteral("tmp/"));
     const QString b = second.filePath(QStringLiteral("tmp/"));

@@ -26,18 +26,7 @@
 
 namespace {
 
-QByteArray pattern(int size, quint32 seed)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    quint32 x = 2463534242u + seed;
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b[i] = char(x);
-    }
-    return b;
-}
+const auto pattern = patternBytes;
 
 int callWithArgs(int (*entry)(int, const char *const *), const QStringList &args)
 {
@@ -309,4 +298,14 @@ QString compareExtractedTrees(const QString &first, const QString &second, QStri
     if (!diff.ok())
         differences += QString::fromLocal8Bit(diff.output);
     return differences;
+}
+
+ProcessResult runCli(const QString &workdir, const QStringList &args, int timeoutMs)
+{
+    ProcessOptions options;
+    options.timeoutMs = timeoutMs;
+    options.mergeChannels = true;
+    options.log = false;
+    return runProcess(buildDir() + QStringLiteral("/imagewright-cli"),
+                      QStringList{QStringLiteral("--workdir"), workdir} + args, options);
 }

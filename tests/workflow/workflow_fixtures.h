@@ -4,6 +4,8 @@
 // writer, package library) and the reference tools (mke2fs, img2simg), and a
 // way to run a worker to its end while recording what it reported.
 
+#include "core/process.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -65,3 +67,7 @@ QStringList treeListing(const QString &root);
 // those are handed back in added. Empty when the trees match, else what
 // differs.
 QString compareExtractedTrees(const QString &first, const QString &second, QStringList *added = nullptr);
+
+// Runs imagewright-cli with --workdir workdir and args, its output and errors
+// merged, waiting at most timeoutMs.
+ProcessResult runCli(const QString &workdir, const QStringList &args, int timeoutMs = 600000);
