@@ -226,6 +226,105 @@ private:
     std::thread worker;
 };
 
+// Moves bytes between two files through a pipe with splice(): the pages pass
+// through the kernel only, in steps as large as the pipe (1 MiB where the
+// system allows). copy_file_range moves 64 KiB at a time, and when the
+// destination offset is not a multiple of that (package entries are aligned
+// to 4 KiB only) every step straddles two of the page cache's large pages,
+// which makes it markedly slower than a copy to an aligned offset.
+class PipeCopy
+{
+public:
+    PipeCopy()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        readEnd = fds[0];
+        writeEnd = fds[1];
+        const int size = ::fcntl(writeEnd, F_SETPIPE_SZ, int(kStreamBufferSize));
+        const int got = size > 0 ? size : ::fcntl(writeEnd, F_GETPIPE_SZ);
+        capacity = got > 0 ? size_t(got) : 0;
+    }
+    ~PipeCopy()
+    {
+        if (readEnd >= 0)
+            ::close(readEnd);
+        if (writeEnd >= 0)
+            ::close(writeEnd);
+    }
+    PipeCopy(const PipeCopy &) = delete;
+    PipeCopy &operator=(const PipeCopy &) = delete;
+
+    // Small pipes gain nothing over copy_file_range.
+    bool usable() const { return readEnd >= 0 && capacity >= 256 * 1024; }
+
+    // Moves up to count bytes from src at *from to dst at its position.
+    // Returns how many moved (fewer only when src ended), or -1 with errno
+    // set; unsupported tells that nothing moved because these files cannot
+    // be spliced. A destination that refuses splice after the pipe was
+    // filled gets the pipe's bytes written through buf (kStreamBufferSize
+    // bytes), and the copy is then no longer usable.
+    ssize_t move(int src, loff_t *from, int dst, size_t count, unsigned char *buf, bool &unsupported)
+    {
+        unsupported = false;
+        size_t moved = 0;
+        while (moved < count) {
+            const ssize_t in = ::splice(src, from, writeEnd, nullptr, std::min(count - moved, capacity), SPLICE_F_MOVE);
+            if (in < 0 && errno == EINTR)
+                continue;
+            if (in < 0) {
+                unsupported = moved == 0 && kernelCopyUnsupported(errno);
+                return -1;
+            }
+            if (in == 0)
+                break;
+            size_t out = 0;
+            while (out < size_t(in)) {
+                const ssize_t n = ::splice(readEnd, nullptr, dst, nullptr, size_t(in) - out, SPLICE_F_MOVE);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    capacity = 0;
+                    if (!drain(dst, size_t(in) - out, buf))
+                        return -1;
+                    return ssize_t(moved + size_t(in));
+                }
+                out += size_t(n);
+            }
+            moved += size_t(in);
+        }
+        return ssize_t(moved);
+    }
+
+private:
+    // Writes the count bytes waiting in the pipe to dst through buf.
+    bool drain(int dst, size_t count, unsigned char *buf)
+    {
+        while (count > 0) {
+            const ssize_t got = ::read(readEnd, buf, std::min(count, kStreamBufferSize));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t n = ::write(dst, buf + done, size_t(got - done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;
+                done += n;
+            }
+            count -= size_t(got);
+        }
+        return true;
+    }
+
+    int readEnd = -1;
+    int writeEnd = -1;
+    size_t capacity = 0;
+};
+
 } // namespace
 
 bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink *sink, uint32_t &crc,
@@ -235,8 +334,13 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
     bool kernelCopy = sink && sink->descriptor() >= 0 && source.descriptor() >= 0;
     // Large entries are copied in the kernel with the read-back beside it.
     std::unique_ptr<ReadBackChecksum> readBack;
-    if (kernelCopy && length >= 4 * kStreamBufferSize)
+    std::unique_ptr<PipeCopy> pipeCopy;
+    if (kernelCopy && length >= 4 * kStreamBufferSize) {
         readBack = std::make_unique<ReadBackChecksum>(sink->descriptor(), crc);
+        pipeCopy = std::make_unique<PipeCopy>();
+        if (!pipeCopy->usable())
+            pipeCopy.reset();
+    }
     // The checksum of everything so far, waiting for the read-back when there
     // is one.
     auto settle = [&]() {
@@ -257,7 +361,19 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
         if (kernelCopy) {
             loff_t from = loff_t(offset);
             const uint64_t at = sink->position();
-            const ssize_t copied = ::copy_file_range(source.descriptor(), &from, sink->descriptor(), nullptr, n, 0);
+            ssize_t copied;
+            if (pipeCopy) {
+                bool unsupported = false;
+                copied = pipeCopy->move(source.descriptor(), &from, sink->descriptor(), n, buf, unsupported);
+                if (copied < 0 && unsupported) {
+                    pipeCopy.reset(); // go on with copy_file_range
+                    continue;
+                }
+                if (!pipeCopy->usable())
+                    pipeCopy.reset();
+            } else {
+                copied = ::copy_file_range(source.descriptor(), &from, sink->descriptor(), nullptr, n, 0);
+            }
             if (copied < 0 && errno == EINTR)
                 continue;
             if (copied < 0 && kernelCopyUnsupported(errno) && at == sink->position()) {

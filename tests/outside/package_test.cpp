@@ -20,6 +20,9 @@
 
 #include <random>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace orvpkg;
 
 namespace {
@@ -127,8 +130,9 @@ TEST(Crc32c, KnownValuesAndBothImplementationsAgree)
 TEST(Package, StreamingKeepsOrderAndReportsFailures)
 {
     // Several pieces with a partial last one, through a buffer (memory to
-    // memory) and copied in the kernel (file to file).
-    const QByteArray data = randomBytes(3 * qint64(kStreamBufferSize) + 12345, 9);
+    // memory) and copied in the kernel (file to file; large enough for the
+    // pipe copy and the read-back thread).
+    const QByteArray data = randomBytes(9 * qint64(kStreamBufferSize) + 12345, 9);
     MemorySource memory(data.constData(), size_t(data.size()));
     StreamBuffers buffers;
     std::string why;
@@ -179,6 +183,32 @@ TEST(Package, StreamingKeepsOrderAndReportsFailures)
         EXPECT_EQ(out.position(), uint64_t(data.size()) - 96);
         ASSERT_TRUE(out.commit(why));
         EXPECT_EQ(readFile(dir.filePath("out")), "head" + data.mid(100));
+    }
+    // A destination the kernel will not copy into (opened for appending):
+    // the bytes go through the buffer instead, and arrive whole.
+    {
+        struct AppendSink : ByteSink
+        {
+            int fd = -1;
+            uint64_t at = 0;
+            bool write(const void *p, size_t n) override
+            {
+                const bool ok = ::write(fd, p, n) == ssize_t(n);
+                at += ok ? n : 0;
+                return ok;
+            }
+            int descriptor() const override { return fd; }
+            uint64_t position() const override { return at; }
+            void advanced(uint64_t n) override { at += n; }
+        } appending;
+        appending.fd = ::open(QFile::encodeName(dir.filePath("appended")).constData(),
+                              O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        ASSERT_GE(appending.fd, 0);
+        crc = 0;
+        EXPECT_TRUE(streamRange(file, 0, uint64_t(data.size()), &appending, crc, buffers, why)) << why;
+        ::close(appending.fd);
+        EXPECT_EQ(crc, crc32c(0, data.constData(), size_t(data.size())));
+        EXPECT_EQ(readFile(dir.filePath("appended")), data);
     }
     // A file shorter than the range (as one shrinking under the reader).
     ReplacementFile out;
