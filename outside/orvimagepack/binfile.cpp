@@ -260,11 +260,12 @@ public:
     bool usable() const { return readEnd >= 0 && capacity >= 256 * 1024; }
 
     // Moves up to count bytes from src at *from to dst at its position.
-    // Returns how many moved (fewer only when src ended), or -1 with errno
-    // set; unsupported tells that nothing moved because these files cannot
-    // be spliced. A destination that refuses splice after the pipe was
-    // filled gets the pipe's bytes written through buf (kStreamBufferSize
-    // bytes), and the copy is then no longer usable.
+    // Returns how many moved (fewer when src ended or a later step failed:
+    // the next call reports it), or -1 with errno set when nothing moved;
+    // unsupported then tells that these files cannot be spliced. A
+    // destination that refuses splice after the pipe was filled gets the
+    // pipe's bytes written through buf (kStreamBufferSize bytes), and the
+    // copy is then no longer usable.
     ssize_t move(int src, loff_t *from, int dst, size_t count, unsigned char *buf, bool &unsupported)
     {
         unsupported = false;
@@ -274,7 +275,9 @@ public:
             if (in < 0 && errno == EINTR)
                 continue;
             if (in < 0) {
-                unsupported = moved == 0 && kernelCopyUnsupported(errno);
+                if (moved > 0)
+                    break;
+                unsupported = kernelCopyUnsupported(errno);
                 return -1;
             }
             if (in == 0)
@@ -286,8 +289,12 @@ public:
                     continue;
                 if (n <= 0) {
                     capacity = 0;
-                    if (!drain(dst, size_t(in) - out, buf))
+                    if (!drain(dst, size_t(in) - out, buf)) {
+                        // Part of these bytes may be in dst: no other way
+                        // may go on from here.
+                        errno = EIO;
                         return -1;
+                    }
                     return ssize_t(moved + size_t(in));
                 }
                 out += size_t(n);
@@ -365,9 +372,15 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
             if (pipeCopy) {
                 bool unsupported = false;
                 copied = pipeCopy->move(source.descriptor(), &from, sink->descriptor(), n, buf, unsupported);
-                if (copied < 0 && unsupported) {
-                    pipeCopy.reset(); // go on with copy_file_range
-                    continue;
+                if (copied < 0) {
+                    if (unsupported) {
+                        pipeCopy.reset(); // go on with copy_file_range
+                        continue;
+                    }
+                    const int moveErrno = errno;
+                    settle();
+                    error = withErrno("cannot copy", moveErrno);
+                    return false;
                 }
                 if (!pipeCopy->usable())
                     pipeCopy.reset();
