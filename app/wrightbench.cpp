@@ -253,6 +253,11 @@ void Wrightbench::releaseRunControls(bool withPackButton)
         packButtonAfterRun = withPackButton;
         return;
     }
+    enableRunControls(withPackButton);
+}
+
+void Wrightbench::enableRunControls(bool withPackButton)
+{
     ui->usbUnpackBtn->setEnabled(true);
     ui->actionUnpackDepth->setEnabled(true);
     if (withPackButton)
@@ -261,10 +266,7 @@ void Wrightbench::releaseRunControls(bool withPackButton)
 
 void Wrightbench::handleWorkerFinished()
 {
-    ui->usbUnpackBtn->setEnabled(true);
-    ui->actionUnpackDepth->setEnabled(true);
-    if (packButtonAfterRun)
-        ui->usbPackBtn->setEnabled(true);
+    enableRunControls(packButtonAfterRun);
     packButtonAfterRun = false;
 }
 

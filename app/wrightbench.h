@@ -261,6 +261,7 @@ private:
     // The result slots give back the unpack button and the depth action, and
     // the pack button when asked; while the worker runs, once it has finished.
     void releaseRunControls(bool withPackButton);
+    void enableRunControls(bool withPackButton);
     void handleWorkerFinished();
     bool packButtonAfterRun = false;
 

@@ -40,9 +40,7 @@ void Wrightbench::handleUsbPackBtn()
         errorBox(this, tr("Error"), tr("Save Infomation changes failed!"));
         showDoneStatus(QStringLiteral("./res/Redpot1.png"), tr("Save Infomation changes failed!"));
         // Nothing was started: the user can fix the tables and try again.
-        ui->usbPackBtn->setEnabled(true);
-        ui->usbUnpackBtn->setEnabled(true);
-        ui->actionUnpackDepth->setEnabled(true);
+        enableRunControls(true);
         return;
     }
 

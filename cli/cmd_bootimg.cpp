@@ -2,7 +2,7 @@
 // the boot image unpacker and builder.
 
 #include "cli.h"
-#include "cmd_argv.h"
+#include "core/toolargv.h"
 
 #include "imageformats/bootimg.h"
 

@@ -1,7 +1,7 @@
 // imagewright-cli ramdisk pack [-f LIST] OUTPUT DIR: the ramdisk archive writer.
 
 #include "cli.h"
-#include "cmd_argv.h"
+#include "core/toolargv.h"
 
 #include "imageformats/ramdisk.h"
 

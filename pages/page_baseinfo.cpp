@@ -4,7 +4,7 @@
 
 #include "bootloader/ascsetting.h"
 #include "core/runlog.h"
-#include "level1files.h"
+#include "pipeline/worktree.h"
 #include "messageboxes.h"
 
 #include "ui_page_baseinfo.h"
@@ -150,33 +150,41 @@ bool Wrightbench::partitionTableFromModel(std::vector<PartitionEntry> &table)
     return rows > 0;
 }
 
+namespace {
+
+enum class TableWrite { Done, CannotOpen, Failed };
+
+// Writes table over the partition table of the bootloader-format image at path.
+TableWrite writePartitionTable(const QString &path, const std::vector<PartitionEntry> &table)
+{
+    const QByteArray image = QFile::encodeName(path);
+    if (read_asc_setting(image.constData(), nullptr, nullptr, nullptr, nullptr, nullptr) != 0)
+        return TableWrite::CannotOpen;
+    const int written = write_partitions(table.data(), sizeof(PartitionEntry));
+    close_asc_setting();
+    return written == 0 ? TableWrite::Done : TableWrite::Failed;
+}
+
+} // namespace
+
 void Wrightbench::handleModifyPartionBtn()
 {
     std::vector<PartitionEntry> table;
     if (!partitionTableFromModel(table))
         return;
 
-    const QByteArray boot = QFile::encodeName(bootloaderPath());
-    if (read_asc_setting(boot.constData(), nullptr, nullptr, nullptr, nullptr, nullptr) != 0) {
+    switch (writePartitionTable(bootloaderPath(), table)) {
+    case TableWrite::CannotOpen:
         errorBox(this, tr("error"), tr("Open Uboot file failed!"));
         return;
-    }
-    const int step1 = write_partitions(table.data(), sizeof(PartitionEntry));
-    close_asc_setting();
-    if (step1 != 0) {
+    case TableWrite::Failed:
         errorBox(this, tr("error"), tr("modify partition step1 failed!"));
         return;
+    case TableWrite::Done:
+        break;
     }
-
     // The DDR image carries the same table: it becomes a copy, entry for entry.
-    const QByteArray ddr = QFile::encodeName(ddrImagePath());
-    if (read_asc_setting(ddr.constData(), nullptr, nullptr, nullptr, nullptr, nullptr) != 0) {
-        errorBox(this, tr("error"), tr("modify partition step2 failed!"));
-        return;
-    }
-    const int step2 = write_partitions(table.data(), sizeof(PartitionEntry));
-    close_asc_setting();
-    if (step2 != 0) {
+    if (writePartitionTable(ddrImagePath(), table) != TableWrite::Done) {
         errorBox(this, tr("error"), tr("modify partition step2 failed!"));
         return;
     }

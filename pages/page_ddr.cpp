@@ -5,7 +5,7 @@
 
 #include "bootloader/ddrsettings.h"
 #include "core/runlog.h"
-#include "level1files.h"
+#include "pipeline/worktree.h"
 #include "messageboxes.h"
 
 #include "ui_page_ddr.h"

@@ -1,6 +1,7 @@
 #include "replacefiledialog.h"
 
-#include "level1files.h"
+#include "pipeline/worktree.h"
+#include "core/runlog.h"
 #include "messageboxes.h"
 
 #include "ui_replacefiledialog.h"
@@ -120,26 +121,14 @@ void ReplaceFileDialog::replaceRow(int index)
                != QMessageBox::Yes)
         return;
 
-    // The new file is copied beside the target first, so a failed copy never
-    // leaves the work tree without the file.
-    const QString incoming = targetInfo.absolutePath() + QStringLiteral("/.replacing-") + targetInfo.fileName();
-    QFile::remove(incoming);
-    if (!QFile::copy(chosen, incoming)) {
-        QFile::remove(incoming);
+    // The copy is written beside the target and renamed over it only when
+    // complete, so a failed copy never leaves the work tree without the file.
+    QString why;
+    if (!replaceFileWithCopy(chosen, target, &why)) {
+        logWarning(why);
         errorBox(this, tr("Error"), tr("Unable to copy %1!").arg(chosen));
         return;
     }
-    QFile::remove(target);
-    if (QFileInfo::exists(target)) {
-        QFile::remove(incoming);
-        errorBox(this, tr("Error"), tr("Unable to remove %1!").arg(target));
-        return;
-    }
-    if (!QFile::rename(incoming, target)) {
-        errorBox(this, tr("Error"), tr("Unable to copy %1!").arg(chosen));
-        return;
-    }
-    QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
     replaced.append(row.file);
     if (mode == KernelMode)
         bootReplaced = true;

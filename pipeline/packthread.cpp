@@ -1,6 +1,7 @@
 #include "packthread.h"
 
 #include "core/dirhelpers.h"
+#include "core/toolargv.h"
 #include "core/gziphelper.h"
 #include "core/process.h"
 #include "core/runlog.h"
@@ -19,7 +20,6 @@
 
 #include <cstdio>
 #include <sys/stat.h>
-#include <vector>
 
 namespace {
 
@@ -266,14 +266,10 @@ bool PackThread::bootImageStep(bool recovery)
     const QString initrd = folder + QStringLiteral("/initrd");
 
     logInfo(QStringLiteral("mk ramdisk"));
-    {
-        const QByteArray out = QFile::encodeName(cpio);
-        const QByteArray in = QFile::encodeName(initrd);
-        const char *argv[] = {out.constData(), in.constData()};
-        if (make_ramdisk_archive(2, argv) != 0) {
-            logInfo(QStringLiteral("Can not mk ramdisk fs!"));
-            return false;
-        }
+    const ToolArgv ramdiskArgs({cpio, initrd});
+    if (make_ramdisk_archive(ramdiskArgs.argc(), ramdiskArgs.argv()) != 0) {
+        logInfo(QStringLiteral("Can not mk ramdisk fs!"));
+        return false;
     }
 
     QFile::remove(gz);
@@ -306,28 +302,12 @@ bool PackThread::bootImageStep(bool recovery)
         }
     }
     const QString newImage = folder + (recovery ? QStringLiteral("/recovery_new.img") : QStringLiteral("/boot_new.img"));
-    const QStringList arguments = {QStringLiteral("mkbootimg"),
-                                   QStringLiteral("--kernel"),
-                                   folder + QStringLiteral("/uImage"),
-                                   QStringLiteral("--ramdisk"),
-                                   gz,
-                                   secondOption,
-                                   secondStage,
-                                   QStringLiteral("--output"),
-                                   newImage,
-                                   QStringLiteral("--base"),
-                                   QStringLiteral("0x0"),
-                                   QStringLiteral("--kernel_offset"),
-                                   QStringLiteral("0x1080000")};
-    std::vector<QByteArray> encoded;
-    std::vector<const char *> argv;
-    for (const QString &a : arguments)
-        encoded.push_back(QFile::encodeName(a));
-    for (const QByteArray &a : encoded)
-        argv.push_back(a.constData());
-
+    const ToolArgv arguments({QStringLiteral("mkbootimg"), QStringLiteral("--kernel"), folder + QStringLiteral("/uImage"),
+                              QStringLiteral("--ramdisk"), gz, secondOption, secondStage, QStringLiteral("--output"),
+                              newImage, QStringLiteral("--base"), QStringLiteral("0x0"),
+                              QStringLiteral("--kernel_offset"), QStringLiteral("0x1080000")});
     logInfo(QStringLiteral("generate %1.img").arg(what));
-    if (mkbootimg(int(argv.size()), argv.data()) != 0) {
+    if (mkbootimg(arguments.argc(), arguments.argv()) != 0) {
         logInfo(QStringLiteral("Can not generate new %1.img!").arg(what));
         return false;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// An argument vector for the image tools' C-style entry points, built from
-// the command's words in the local 8-bit encoding.
+// An argument vector for the image tools' C-style entry points (mkbootimg,
+// make_ramdisk_archive), built from words in the local 8-bit encoding.
 
 #include <QFile>
 #include <QStringList>
