@@ -10,6 +10,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 // For tests that start the program as a real process: modal boxes are
@@ -30,6 +33,11 @@ void answerBoxesWhenAsked()
 
 int main(int argc, char *argv[])
 {
+    // Answered before the window system is asked for anything.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("imagewright %s\n", IMAGEWRIGHT_VERSION);
+        return 0;
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("imagewright"));
     answerBoxesWhenAsked();

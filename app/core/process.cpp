@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,9 +16,17 @@ QString resolveProgram(const QString &name)
         return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
     }
     if (QCoreApplication::instance()) {
-        const QFileInfo beside(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
-        if (beside.isFile() && beside.isExecutable())
-            return beside.absoluteFilePath();
+        const QString appDir = QCoreApplication::applicationDirPath();
+        QStringList folders{appDir};
+#ifdef IMAGEWRIGHT_PRIVATE_LIBDIR
+        // An installed program keeps its helper programs out of bin/.
+        folders << appDir + QStringLiteral("/" IMAGEWRIGHT_PRIVATE_LIBDIR);
+#endif
+        for (const QString &folder : folders) {
+            const QFileInfo candidate(folder + QLatin1Char('/') + name);
+            if (candidate.isFile() && candidate.isExecutable())
+                return QDir::cleanPath(candidate.absoluteFilePath());
+        }
     }
     return QStandardPaths::findExecutable(name);
 }

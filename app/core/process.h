@@ -33,7 +33,8 @@ struct ProcessResult
     bool ok() const { return started && finished && !crashed && exitCode == 0; }
 };
 
-// Resolves a program name: beside the running program first, then on PATH.
+// Resolves a program name: beside the running program first, then in the
+// installation's helper folder (lib/imagewright beside bin/), then on PATH.
 // A name with a "/" is taken as it is. Empty when nothing is found.
 QString resolveProgram(const QString &name);
 
