@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -40,6 +41,9 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("imagewright"));
+    // The desktop entry and the icon theme's icon of an installed program.
+    QGuiApplication::setDesktopFileName(QStringLiteral("imagewright"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("imagewright")));
     answerBoxesWhenAsked();
 
     // Every relative path of the program means the workspace.
