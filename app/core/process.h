@@ -38,6 +38,12 @@ struct ProcessResult
 // A name with a "/" is taken as it is. Empty when nothing is found.
 QString resolveProgram(const QString &name);
 
+// The file names to try, in order, for a library loaded by name at run time
+// (QLibrary, "mkfatimg" for libmkfatimg.so): beside the running program, in
+// the installation's helper folder, then the bare name for the system's
+// library path.
+QStringList libraryCandidates(const QString &name);
+
 // The command line as a readable text, arguments with blanks quoted.
 QString commandLineText(const QString &program, const QStringList &arguments);
 
