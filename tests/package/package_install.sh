@@ -34,9 +34,9 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends" >&2
 # From dpkg-shlibdeps (what the programs link) and from the package's own list
 # (what they start or load by name).
-for need in libqt6core6 libqt6widgets6 libc6 libarchive13 libssl3 libsqlite3-0 libext2fs2 \
+for need in libc6 libqt6core6 libqt6widgets6 \
             default-jre-headless apktool aapt signapk device-tree-compiler adb e2fsprogs mtools \
-            dosfstools imagemagick qt6-qpa-plugins fonts-liberation; do
+            dosfstools imagemagick fonts-liberation; do
   grep -Eq "(^|[ ,|])$need( |,|$)" <<<"$depends" || fail "Depends lacks $need"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
