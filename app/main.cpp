@@ -7,8 +7,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -30,8 +34,16 @@ void answerBoxesWhenAsked()
 
 int main(int argc, char *argv[])
 {
+    // Answered before the window system is asked for anything.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("imagewright %s\n", IMAGEWRIGHT_VERSION);
+        return 0;
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("imagewright"));
+    // The desktop entry and the icon theme's icon of an installed program.
+    QGuiApplication::setDesktopFileName(QStringLiteral("imagewright"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("imagewright")));
     answerBoxesWhenAsked();
 
     // Every relative path of the program means the workspace.

@@ -15,7 +15,8 @@ namespace {
 
 void printOverview()
 {
-    std::printf("Usage: imagewright-cli [--workdir DIR] COMMAND ARGS...\n\n"
+    std::printf("Usage: imagewright-cli [--workdir DIR] COMMAND ARGS...\n"
+                "       imagewright-cli --version\n\n"
                 "Runs Imagewright's work headless. DIR (default: the current folder) is the\n"
                 "workspace: tmp/ is the work tree, res/ is filled in from the program's own.\n"
                 "Exit status: 0 success, 1 failure, 2 usage error. \"COMMAND --help\" tells more.\n\n"
@@ -54,6 +55,10 @@ int main(int argc, char *argv[])
         }
     }
 
+    if (!args.isEmpty() && args.first() == QLatin1String("--version")) {
+        std::printf("imagewright-cli %s\n", IMAGEWRIGHT_VERSION);
+        return CliOk;
+    }
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")
         || args.first() == QLatin1String("help")) {
         printOverview();

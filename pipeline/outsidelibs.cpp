@@ -4,9 +4,9 @@
 #include "outside/orvimagepack/orvimagepack.h"
 #include "outside/respack/respack.h"
 
+#include "core/process.h"
 #include "core/runlog.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
 
@@ -38,16 +38,7 @@ class FatLibrary
 public:
     FatLibrary() : savedDirectory(QDir::currentPath())
     {
-        QStringList candidates;
-        if (QCoreApplication::instance()) {
-            const QString appDir = QCoreApplication::applicationDirPath();
-            candidates << appDir + QStringLiteral("/mkfatimg");
-#ifdef IMAGEWRIGHT_PRIVATE_LIBDIR
-            candidates << appDir + QStringLiteral("/" IMAGEWRIGHT_PRIVATE_LIBDIR "/mkfatimg");
-#endif
-        }
-        candidates << QStringLiteral("mkfatimg");
-        for (const QString &name : candidates) {
+        for (const QString &name : libraryCandidates(QStringLiteral("mkfatimg"))) {
             library.setFileName(name);
             if (library.load())
                 break;

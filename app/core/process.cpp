@@ -4,9 +4,29 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+namespace {
+
+// The program's own folder, then the installation's helper folder: an
+// installed program keeps its helper programs and the libraries it loads out
+// of bin/ and out of the system's library path.
+QStringList ownFolders()
+{
+    if (!QCoreApplication::instance())
+        return {};
+    const QString appDir = QCoreApplication::applicationDirPath();
+    QStringList folders{appDir};
+#ifdef IMAGEWRIGHT_PRIVATE_LIBDIR
+    folders << QDir::cleanPath(appDir + QStringLiteral("/" IMAGEWRIGHT_PRIVATE_LIBDIR));
+#endif
+    return folders;
+}
+
+} // namespace
 
 QString resolveProgram(const QString &name)
 {
@@ -14,12 +34,21 @@ QString resolveProgram(const QString &name)
         const QFileInfo info(name);
         return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
     }
-    if (QCoreApplication::instance()) {
-        const QFileInfo beside(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
-        if (beside.isFile() && beside.isExecutable())
-            return beside.absoluteFilePath();
+    for (const QString &folder : ownFolders()) {
+        const QFileInfo candidate(folder + QLatin1Char('/') + name);
+        if (candidate.isFile() && candidate.isExecutable())
+            return candidate.absoluteFilePath();
     }
     return QStandardPaths::findExecutable(name);
+}
+
+QStringList libraryCandidates(const QString &name)
+{
+    QStringList names;
+    for (const QString &folder : ownFolders())
+        names << folder + QLatin1Char('/') + name;
+    names << name;
+    return names;
 }
 
 QString commandLineText(const QString &program, const QStringList &arguments)

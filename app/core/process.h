@@ -33,9 +33,16 @@ struct ProcessResult
     bool ok() const { return started && finished && !crashed && exitCode == 0; }
 };
 
-// Resolves a program name: beside the running program first, then on PATH.
+// Resolves a program name: beside the running program first, then in the
+// installation's helper folder (lib/imagewright beside bin/), then on PATH.
 // A name with a "/" is taken as it is. Empty when nothing is found.
 QString resolveProgram(const QString &name);
+
+// The file names to try, in order, for a library loaded by name at run time
+// (QLibrary, "mkfatimg" for libmkfatimg.so): beside the running program, in
+// the installation's helper folder, then the bare name for the system's
+// library path.
+QStringList libraryCandidates(const QString &name);
 
 // The command line as a readable text, arguments with blanks quoted.
 QString commandLineText(const QString &program, const QStringList &arguments);

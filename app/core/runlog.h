@@ -45,7 +45,7 @@ void logError(const QString &text);
 void logRaw(const QString &text);
 
 // The program's name and version, as the window title and the banners show it.
-inline constexpr const char *kAppNameVersion = "Imagewright v2.0.10";
+inline constexpr const char *kAppNameVersion = "Imagewright v" IMAGEWRIGHT_VERSION;
 
 // The separator and info lines that open and close a run in the log.
 void logStartBanner();
