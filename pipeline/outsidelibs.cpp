@@ -4,9 +4,9 @@
 #include "outside/orvimagepack/orvimagepack.h"
 #include "outside/respack/respack.h"
 
+#include "core/outsidelibrary.h"
 #include "core/runlog.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
 
@@ -38,21 +38,7 @@ class FatLibrary
 public:
     FatLibrary() : savedDirectory(QDir::currentPath())
     {
-        QStringList candidates;
-        if (QCoreApplication::instance()) {
-            const QString appDir = QCoreApplication::applicationDirPath();
-            candidates << appDir + QStringLiteral("/mkfatimg");
-#ifdef IMAGEWRIGHT_PRIVATE_LIBDIR
-            candidates << appDir + QStringLiteral("/" IMAGEWRIGHT_PRIVATE_LIBDIR "/mkfatimg");
-#endif
-        }
-        candidates << QStringLiteral("mkfatimg");
-        for (const QString &name : candidates) {
-            library.setFileName(name);
-            if (library.load())
-                break;
-        }
-        if (!library.isLoaded()) {
+        if (!loadOutsideLibrary(library, QStringLiteral("mkfatimg"))) {
             logInfo(QStringLiteral("Load mkfatimg.dll failed!"));
             logInfo(library.errorString());
         }
