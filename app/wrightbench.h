@@ -386,5 +386,6 @@ void prepareMainWindow(Wrightbench &window);
 // Loads the translations of language ("en_US" or "zh_CN": ./translations/en
 // or ./translations/ch, and Qt's own) into the two translators and installs
 // them on the application. A file that is missing leaves its translator
-// empty, so the English source texts show. false for any other language.
+// empty, so the English source texts show. Returns whether the program's
+// translation loaded; false for any other language. Logs nothing.
 bool loadLanguage(const QString &language, QTranslator &program, QTranslator &qt);

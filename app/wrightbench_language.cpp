@@ -81,15 +81,13 @@ bool loadLanguage(const QString &language, QTranslator &program, QTranslator &qt
     } else {
         return false;
     }
-    // A missing file leaves the translator empty: the English source texts
-    // show. Qt has no English file of its own; its source texts are English.
-    if (!program.load(programFile))
-        logInfo(QStringLiteral("Cannot load the translation %1").arg(programFile));
-    if (!qt.load(qtFile, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) && language != kEnglish)
-        logInfo(QStringLiteral("Cannot load Qt's translation %1").arg(qtFile));
+    // A file that fails to load leaves its translator empty: the English
+    // source texts show. Qt has no English file; its source texts are English.
+    const bool loaded = program.load(programFile);
+    (void)qt.load(qtFile, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     QCoreApplication::installTranslator(&qt);
     QCoreApplication::installTranslator(&program);
-    return true;
+    return loaded;
 }
 
 void Wrightbench::setUpLanguage()
@@ -112,7 +110,8 @@ void Wrightbench::applyLanguage(const QString &language, bool save)
         if (statusTextLabel->text() == tr(text))
             status = text;
 
-    loadLanguage(language, *translator, *qtTranslator);
+    if (!loadLanguage(language, *translator, *qtTranslator))
+        logInfo(QStringLiteral("Cannot load the translation of %1").arg(language));
     retranslate();
     if (status)
         statusTextLabel->setText(tr(status));
