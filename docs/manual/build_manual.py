@@ -37,12 +37,21 @@ def embed(match):
     if re.match(r"^[a-z]+:", src):
         return match.group(0)
     path = os.path.join(here, src)
+    if not os.path.isfile(path):
+        # Pictures are made by scripts/screenshots --manual; the guide is
+        # built without one that is not there yet.
+        print("build_manual: %s is missing" % path, file=sys.stderr)
+        return match.group(0)
     with open(path, "rb") as f:
         data = base64.b64encode(f.read()).decode("ascii")
     return '%sdata:image/png;base64,%s"' % (match.group(1), data)
 
 
 body = re.sub(r'(<img src=")([^"]+)"', embed, body)
+
+# A line break of the source between two Chinese characters is no space.
+cjk = "\u2018-\u201f\u3000-\u303f\u4e00-\u9fff\uff00-\uffef"
+body = re.sub("(?<=[%s])\n(?=[%s])" % (cjk, cjk), "", body)
 
 # Anchors for the second-level headings, and the contents list.
 contents = []
