@@ -13,9 +13,6 @@
 #include <tinyxml2.h>
 #include <zlib.h>
 
-#define IW_STR2(x) #x
-#define IW_STR(x) IW_STR2(x)
-
 namespace {
 
 struct Component
@@ -27,9 +24,9 @@ struct Component
 
 QString table(const QString &heading, const QList<Component> &components)
 {
-    QString html = QStringLiteral("<p><b>%1</b></p><table cellspacing=\"2\" cellpadding=\"2\">").arg(heading);
+    QString html = QStringLiteral("<p><b>%1</b></p><table cellspacing=\"0\" cellpadding=\"3\">").arg(heading);
     for (const Component &c : components)
-        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+        html += QStringLiteral("<tr><td nowrap>%1</td><td nowrap>%2</td><td nowrap>%3</td></tr>")
                     .arg(QLatin1String(c.name), c.version.toHtmlEscaped(), QLatin1String(c.licence));
     return html + QStringLiteral("</table>");
 }
@@ -45,8 +42,8 @@ void showAboutBox(QWidget *parent)
         {"libarchive", QStringLiteral(ARCHIVE_VERSION_ONLY_STRING), "BSD 2-Clause"},
         {"zlib", QStringLiteral(ZLIB_VERSION), "zlib licence"},
         {"SQLite", QStringLiteral(SQLITE_VERSION), "public domain"},
-        {"TinyXML-2", QStringLiteral(IW_STR(TIXML2_MAJOR_VERSION) "." IW_STR(TIXML2_MINOR_VERSION) "." IW_STR(
-                          TIXML2_PATCH_VERSION)),
+        {"TinyXML-2",
+         QStringLiteral("%1.%2.%3").arg(TIXML2_MAJOR_VERSION).arg(TIXML2_MINOR_VERSION).arg(TIXML2_PATCH_VERSION),
          "zlib licence"},
         {"libext2fs (e2fsprogs)", QString(), "GNU LGPL v2"},
     };

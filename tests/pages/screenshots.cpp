@@ -157,9 +157,28 @@ void saveBootloaderStates(Wrightbench &window, QTabWidget *tabs)
     QDir::setCurrent(previous);
 }
 
+// A box a slot opens and runs itself: its picture is taken from inside its
+// own event loop, then it is closed.
+void saveModal(const QString &name, const std::function<void()> &open)
+{
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || QThread::currentThread()->loopLevel() < 1)
+            return;
+        timer.stop();
+        save(w, name);
+        w->close();
+    });
+    timer.start(100);
+    open();
+}
+
 void saveMenus(Wrightbench &window)
 {
     for (QMenu *menu : window.menuBar()->findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
+        if (menu->objectName().isEmpty()) // the menu bar's own overflow menu
+            continue;
         menu->popup(window.mapToGlobal(QPoint(10, 30)));
         save(menu, QStringLiteral("menu_") + menu->objectName());
         menu->hide();
@@ -338,6 +357,7 @@ int main(int argc, char *argv[])
     save(&window, QStringLiteral("window_fresh"));
 
     saveMenus(window);
+    saveModal(QStringLiteral("dialog_About"), [&] { window.handlAbout(); });
 
     enableEverything(window);
     auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
