@@ -239,7 +239,8 @@ int update()
         return fail(UPDATE_E_CONFIG, QStringLiteral("no update source: the configuration item UpdateUrl is not set"));
     const QUrl manifestUrl(source);
     if (!allowedScheme(manifestUrl))
-        return fail(UPDATE_E_CONFIG, QStringLiteral("UpdateUrl \"%1\" is not an http, https or ftp address").arg(source));
+        return fail(UPDATE_E_CONFIG, QStringLiteral("UpdateUrl \"%1\" is not an http, https or ftp address")
+                                         .arg(manifestUrl.toDisplayString()));
     QString why;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(loadPublicKey(why), &EVP_PKEY_free);
     if (!key)

@@ -219,7 +219,6 @@ public:
     }
 
     QString resultText;
-    QString resultShot; // the picture name of the result box
 
 private:
     void answer()
@@ -246,7 +245,6 @@ private:
             static_cast<QDialog *>(dialog)->accept();
         } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
             resultText = box->text();
-            save(box, resultShot);
             finished = true;
             timer.stop(); // the next run's dialogs are not this one's
             box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
@@ -284,7 +282,6 @@ void saveGuideShots(const QString &package, const QString &language)
         save(&window, QStringLiteral("guide_start"));
 
         GuideRun unpack(window, QStringLiteral("sample.img"), QString());
-        unpack.resultShot = QStringLiteral("guide_unpack_result");
         QTimer::singleShot(0, &window, &Wrightbench::handleUsbUnpackBtn);
         if (!unpack.waitForResult(QStringLiteral("guide_unpacking"))) {
             QTextStream(stderr) << "screenshots: the unpack did not end\n";
@@ -310,7 +307,6 @@ void saveGuideShots(const QString &package, const QString &language)
         tabs->setCurrentIndex(2);
 
         GuideRun pack(window, QString(), QStringLiteral("packed.img"));
-        pack.resultShot = QStringLiteral("guide_pack_result");
         QTimer::singleShot(0, &window, &Wrightbench::handleUsbPackBtn);
         if (!pack.waitForResult(QStringLiteral("guide_packing"))) {
             QTextStream(stderr) << "screenshots: the pack did not end\n";
