@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -239,6 +240,13 @@ TEST(Language, UpgradeHandsOnlyAVerifiedArchiveToTheDesktop)
         ASSERT_EQ(answerer.shown.size(), 1);
         EXPECT_EQ(answerer.shown[0].text, c.box);
         EXPECT_EQ(opened.paths, c.handedOver ? QStringList{ws.file(QStringLiteral("Imagewright.zip"))} : QStringList());
-        EXPECT_EQ(QFileInfo::exists(QStringLiteral("Imagewright.zip")), c.box.startsWith(QLatin1String("Download complete")));
+        const bool kept = c.box.startsWith(QLatin1String("Download complete"));
+        EXPECT_EQ(QFileInfo::exists(QStringLiteral("Imagewright.zip")), kept);
+        // The run log says why a download was not kept.
+        QByteArray log;
+        QDirIterator logs(QStringLiteral("log"), QDir::Files, QDirIterator::Subdirectories);
+        while (logs.hasNext())
+            log += readFile(logs.next());
+        EXPECT_EQ(log.contains("Update failed: the manifest's signature does not match the release key"), !kept);
     }
 }
