@@ -1,5 +1,6 @@
 // Entry point of the Imagewright program.
 
+#include "core/configitem.h"
 #include "core/runlog.h"
 #include "core/singleinstance.h"
 #include "core/workspace.h"
@@ -8,8 +9,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -51,6 +54,12 @@ int main(int argc, char *argv[])
 
     const auto instanceLock = acquireSingleInstance();
     if (!instanceLock) {
+        // In the user's language, though the window and its translators do
+        // not exist yet.
+        QTranslator programTexts;
+        QTranslator qtTexts;
+        if (QFileInfo::exists(QLatin1String(kConfigItemFile)))
+            loadLanguage(getConfigItem(QStringLiteral("UILanguage")), programTexts, qtTexts);
         QMessageBox::warning(nullptr, QString(), QObject::tr("An instance has already been running."), QMessageBox::Ok);
         return 1;
     }

@@ -28,6 +28,7 @@ class QStandardItemModel;
 class QTableWidgetItem;
 class QTabWidget;
 class QThread;
+class QTranslator;
 class UnpackThread;
 class PackThread;
 
@@ -82,6 +83,12 @@ public:
 
     // Whether boot.partition was replaced by hand: the pack keeps it.
     bool isBootPartitionReplaced() const { return bootPartitionReplaced; }
+
+    // "en_US" or "zh_CN": checks that language's menu action, loads its
+    // translations (the program's and Qt's own), sets every text of the
+    // frame and its pages again, and with save stores the choice as the
+    // configuration item "UILanguage". Any other value changes nothing.
+    void applyLanguage(const QString &language, bool save);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -294,6 +301,9 @@ private:
 
     // ---- Language (app/wrightbench_language.cpp)
     void setUpLanguage();
+    void retranslate();
+    QTranslator *translator = nullptr;   // the program's texts
+    QTranslator *qtTranslator = nullptr; // Qt's own dialogs and buttons
 
     // ---- Product Info fields (pages/page_productinfo.cpp)
     std::unique_ptr<Ui::PageProductInfo> uiProduct;
@@ -314,6 +324,7 @@ private:
 
     // ---- Base Info: partition table (pages/page_baseinfo.cpp)
     void setUpBaseInfoPage();
+    void setPartitionHeaderLabels();
     bool partitionTableFromModel(std::vector<PartitionEntry> &table);
     void refreshPartitionSizes();
     std::unique_ptr<Ui::PageBaseInfo> uiBaseInfo;
@@ -371,3 +382,10 @@ private:
 // application font, a fixed size without the maximise button, the
 // initialisation and the versioned title.
 void prepareMainWindow(Wrightbench &window);
+
+// Loads the translations of language ("en_US" or "zh_CN": ./translations/en
+// or ./translations/ch, and Qt's own) into the two translators and installs
+// them on the application. A file that is missing leaves its translator
+// empty, so the English source texts show. Returns whether the program's
+// translation loaded; false for any other language. Logs nothing.
+bool loadLanguage(const QString &language, QTranslator &program, QTranslator &qt);

@@ -2,32 +2,239 @@
 
 #include "wrightbench.h"
 
+#include "aboutdialog.h"
+#include "core/configitem.h"
+#include "core/outsidelibrary.h"
+#include "core/runlog.h"
+#include "filemanager.h"
+#include "messageboxes.h"
+#include "outside/update/update.h"
+
+#include "ui_page_advance.h"
+#include "ui_page_baseinfo.h"
+#include "ui_page_datamedia.h"
+#include "ui_page_ddr.h"
+#include "ui_page_defaultset.h"
+#include "ui_page_kerneldtd.h"
+#include "ui_page_keys.h"
+#include "ui_page_productinfo.h"
+#include "ui_page_signature.h"
+#include "ui_page_systemapk.h"
+#include "ui_wrightbench.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibrary>
+#include <QLibraryInfo>
+#include <QProgressDialog>
+#include <QTranslator>
+
+namespace {
+
+const QString kEnglish = QStringLiteral("en_US");
+const QString kChinese = QStringLiteral("zh_CN");
+
+// The user guides in ./Manual: file names begin with the guide's title.
+const QString kManualFolder = QStringLiteral("./Manual");
+const QString kEnglishGuideTitle = QStringLiteral("Orvanix Imagewright User Guide");
+const QString kChineseGuideTitle = QStringLiteral("Orvanix Imagewright 用户指南");
+
+const QString kUpdateArchive = QStringLiteral("Imagewright.zip");
+
+// Status texts the frame shows on its own; one of them on screen is shown
+// again in the new language after a switch.
+const char *const kFrameStatusTexts[] = {
+    QT_TRANSLATE_NOOP("Wrightbench", "Ready"),
+    QT_TRANSLATE_NOOP("Wrightbench", "Unpack success"),
+    QT_TRANSLATE_NOOP("Wrightbench", "Pack success"),
+};
+
+// The progress dialog of a download, fed by the update library's callback.
+int showDownloadProgress(void *context, long long received, long long total)
+{
+    auto *dialog = static_cast<QProgressDialog *>(context);
+    if (total > 0) {
+        // The bar counts kibibytes, so gigabytes fit its int range.
+        dialog->setMaximum(int(total / 1024) + 1);
+        dialog->setValue(int(received / 1024));
+    } else {
+        QApplication::processEvents();
+    }
+    return dialog->wasCanceled() ? 1 : 0;
+}
+
+} // namespace
+
+bool loadLanguage(const QString &language, QTranslator &program, QTranslator &qt)
+{
+    QString programFile;
+    QString qtFile;
+    if (language == kEnglish) {
+        programFile = QStringLiteral("./translations/en");
+        qtFile = QStringLiteral("qtbase_en");
+    } else if (language == kChinese) {
+        programFile = QStringLiteral("./translations/ch");
+        qtFile = QStringLiteral("qtbase_zh_CN");
+    } else {
+        return false;
+    }
+    // A file that fails to load leaves its translator empty: the English
+    // source texts show. Qt has no English file; its source texts are English.
+    const bool loaded = program.load(programFile);
+    (void)qt.load(qtFile, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    QCoreApplication::installTranslator(&qt);
+    QCoreApplication::installTranslator(&program);
+    return loaded;
+}
+
 void Wrightbench::setUpLanguage()
 {
-    // The saved "UILanguage" configuration item is applied here.
+    translator = new QTranslator(this);
+    qtTranslator = new QTranslator(this);
+    applyLanguage(getConfigItem(QStringLiteral("UILanguage")), false);
+}
+
+void Wrightbench::applyLanguage(const QString &language, bool save)
+{
+    if (language != kEnglish && language != kChinese)
+        return;
+    ui->actionEnglish_2->setChecked(language == kEnglish);
+    ui->actionChinese_2->setChecked(language == kChinese);
+
+    // Which of the frame's own status texts shows, in the old language.
+    const char *status = nullptr;
+    for (const char *text : kFrameStatusTexts)
+        if (statusTextLabel->text() == tr(text))
+            status = text;
+
+    if (!loadLanguage(language, *translator, *qtTranslator))
+        logInfo(QStringLiteral("Cannot load the translation of %1").arg(language));
+    retranslate();
+    if (status)
+        statusTextLabel->setText(tr(status));
+
+    if (save) {
+        QString error;
+        if (!setConfigItem(QStringLiteral("UILanguage"), language, &error) && !error.isEmpty())
+            errorBox(this, tr("Error"), error);
+    }
+}
+
+void Wrightbench::retranslate()
+{
+    // The frame's form sets the window title too: the form's own title,
+    // without the version the program shows at start.
+    ui->retranslateUi(this);
+    uiProduct->retranslateUi(ui->tab_Product);
+    uiDefault->retranslateUi(ui->tab_Default);
+    uiBaseInfo->retranslateUi(ui->tab_Partion);
+    uiApk->retranslateUi(ui->tab_SystemAPK);
+    uiSignature->retranslateUi(ui->tab_Signature);
+    uiDtd->retranslateUi(ui->tab_KernalDTD);
+    uiKeys->retranslateUi(ui->tab_Key);
+    uiAdvance->retranslateUi(ui->tab_AdvanceSet);
+    uiDataMedia->retranslateUi(ui->tab_DataMedia);
+    uiDdr->retranslateUi(ui->tab);
+
+    // Texts the code sets over the forms'.
+    uiProduct->imageBtn->setText(uiProduct->imageConfig->currentIndex() == 0 ? tr("Set") : tr("Open"));
+    if (partitionModel)
+        setPartitionHeaderLabels();
+    if (const int ddrItem = selectedDdrItem(); ddrItem >= 0)
+        showDdrItem(ddrItem);
 }
 
 void Wrightbench::handlSwitchToEnglishUI()
 {
-    // Switches the interface to English and saves the choice.
+    applyLanguage(kEnglish, true);
 }
 
 void Wrightbench::handlSwitchToChineseUI()
 {
-    // Switches the interface to Chinese and saves the choice.
+    applyLanguage(kChinese, true);
 }
 
 void Wrightbench::handlAbout()
 {
-    // Shows the About box.
+    showAboutBox(this);
+    // The action is checkable only so it can be found in the menu; it never
+    // stays checked.
+    ui->actionAbout->setChecked(false);
 }
 
 void Wrightbench::handleOpenManual()
 {
-    // Opens the user guide of the current language.
+    // Sorted by name, so the same guide opens whatever order the file
+    // system lists the folder in.
+    const QStringList files = QDir(kManualFolder).entryList(QDir::Files, QDir::Name);
+    const QString language = getConfigItem(QStringLiteral("UILanguage"));
+    QString title;
+    if (language == kEnglish)
+        title = kEnglishGuideTitle;
+    else if (language == kChinese)
+        title = kChineseGuideTitle;
+    QString chosen;
+    for (const QString &name : files) {
+        if (!title.isEmpty() && name.startsWith(title)) {
+            chosen = name;
+            break;
+        }
+    }
+    // With no choice the folder itself opens.
+    openInFileManager(chosen.isEmpty() ? kManualFolder : kManualFolder + QLatin1Char('/') + chosen);
 }
 
 void Wrightbench::handleUpgrade()
 {
-    // Runs the self-upgrade through the update library.
+    QLibrary library;
+    if (!loadOutsideLibrary(library, QStringLiteral("Update"))) {
+        logInfo(QStringLiteral("Load Update.dll failed!"));
+        logInfo(library.errorString());
+        return;
+    }
+    const auto update = reinterpret_cast<NewTestFtpUpdate_fn>(library.resolve("NewTestFtpUpdate"));
+    if (!update) {
+        logInfo(QStringLiteral("Cannot load NewTestFtpUpdate function!"));
+        library.unload();
+        return;
+    }
+    const auto setProgress = reinterpret_cast<update_set_progress_fn>(library.resolve("update_set_progress"));
+
+    logInfo(QStringLiteral("Ungrade Imagewright"));
+    int result = 0;
+    {
+        // The window waits for the download; the dialog shows how far it is
+        // once it takes longer than a moment, and can stop it.
+        QProgressDialog progress(tr("Downloading the new version ..."), tr("Cancel"), 0, 0, this);
+        progress.setWindowTitle(tr("Upgrade"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(1000);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        if (setProgress)
+            setProgress(&showDownloadProgress, &progress);
+        result = update();
+        if (setProgress)
+            setProgress(nullptr, nullptr);
+    }
+    // The library leaves the archive only when it verified it; the result
+    // says so too, and an archive from an earlier run never counts.
+    const bool downloaded = result == 0 && QFileInfo(QStringLiteral("./") + kUpdateArchive).isFile();
+    library.unload();
+
+    if (downloaded) {
+        if (infoBox(this, tr("Info"), tr("Download complete! Do you want to quit and install the new version?"),
+                    QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes) {
+            QCoreApplication::quit();
+            openInFileManager(kUpdateArchive);
+        }
+    } else if (result == UPDATE_E_CANCELLED) {
+        logInfo(QStringLiteral("Upgrade cancelled"));
+    } else {
+        infoBox(this, tr("Info"), tr("Download failed!"));
+    }
 }

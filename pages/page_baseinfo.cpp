@@ -42,7 +42,7 @@ bool parseHexSize(const QString &text, uint64_t *size)
 void Wrightbench::setUpBaseInfoPage()
 {
     partitionModel = new QStandardItemModel(0, 3, this);
-    partitionModel->setHorizontalHeaderLabels({tr("name"), tr("image size(Hex)"), tr("partition size(Hex)")});
+    setPartitionHeaderLabels();
     uiBaseInfo->tableView_Partion->setModel(partitionModel);
     uiBaseInfo->tableView_Partion->setEditTriggers(QAbstractItemView::NoEditTriggers);
     uiBaseInfo->tableView_Partion->setColumnWidth(kNameColumn, 180);
@@ -50,6 +50,11 @@ void Wrightbench::setUpBaseInfoPage()
     uiBaseInfo->tableView_Partion->horizontalHeader()->setStretchLastSection(true);
     connect(uiBaseInfo->tableView_Partion, &QTableView::doubleClicked, this, &Wrightbench::handleTableViewPartion);
     connect(uiBaseInfo->ModifyPartionBtn, &QPushButton::clicked, this, &Wrightbench::handleModifyPartionBtn);
+}
+
+void Wrightbench::setPartitionHeaderLabels()
+{
+    partitionModel->setHorizontalHeaderLabels({tr("name"), tr("image size(Hex)"), tr("partition size(Hex)")});
 }
 
 void Wrightbench::handleLoadPartion()

@@ -4,7 +4,7 @@
 #include "outside/orvimagepack/orvimagepack.h"
 #include "outside/respack/respack.h"
 
-#include "core/process.h"
+#include "core/outsidelibrary.h"
 #include "core/runlog.h"
 
 #include <QDir>
@@ -38,12 +38,7 @@ class FatLibrary
 public:
     FatLibrary() : savedDirectory(QDir::currentPath())
     {
-        for (const QString &name : libraryCandidates(QStringLiteral("mkfatimg"))) {
-            library.setFileName(name);
-            if (library.load())
-                break;
-        }
-        if (!library.isLoaded()) {
+        if (!loadOutsideLibrary(library, QStringLiteral("mkfatimg"))) {
             logInfo(QStringLiteral("Load mkfatimg.dll failed!"));
             logInfo(library.errorString());
         }

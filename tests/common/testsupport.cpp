@@ -13,6 +13,11 @@ TempWorkspace::TempWorkspace(bool withResources)
 {
     RunLog::instance().reset();
     enterWorkspace(dir.path(), withResources ? buildDir() : QString());
+    // The configuration as shipped, whatever the build tree's copy says
+    // after someone used the program there.
+    if (withResources)
+        writeFile(dir.path() + QStringLiteral("/res/ConfigItem.xml"),
+                  readFile(sourceDir() + QStringLiteral("/res/ConfigItem.xml")));
 }
 
 TempWorkspace::~TempWorkspace()

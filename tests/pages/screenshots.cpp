@@ -1,9 +1,14 @@
 // Writes one PNG per page of the main window, per menu and per dialog, so the
 // layout can be looked at with the fonts the program really uses. Run by
-// scripts/screenshots under Xvfb: imagewright-screenshots OUTDIR.
+// scripts/screenshots under Xvfb:
+//
+//     imagewright-screenshots OUTDIR [--language en_US|zh_CN] [--package IMG]
 //
 // Every tab and every page control is enabled first, so the texts show in
-// full contrast; hidden controls stay hidden as the user sees them.
+// full contrast; hidden controls stay hidden as the user sees them. With
+// --package, the pictures of the user guide come first (guide_*.png): a real
+// unpack of that package and a pack, driven through the window's own
+// dialogs in a temporary workspace.
 
 #include "core/runlog.h"
 #include "bootloader/bootimagewriter.h"
@@ -16,6 +21,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QThread>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -143,13 +157,168 @@ void saveBootloaderStates(Wrightbench &window, QTabWidget *tabs)
     QDir::setCurrent(previous);
 }
 
+// A box a slot opens and runs itself: its picture is taken from inside its
+// own event loop, then it is closed.
+void saveModal(const QString &name, const std::function<void()> &open)
+{
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || QThread::currentThread()->loopLevel() < 1)
+            return;
+        timer.stop();
+        save(w, name);
+        w->close();
+    });
+    timer.start(100);
+    open();
+}
+
 void saveMenus(Wrightbench &window)
 {
     for (QMenu *menu : window.menuBar()->findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
+        if (menu->objectName().isEmpty()) // the menu bar's own overflow menu
+            continue;
         menu->popup(window.mapToGlobal(QPoint(10, 30)));
         save(menu, QStringLiteral("menu_") + menu->objectName());
         menu->hide();
     }
+}
+
+
+// ---- The user guide's pictures: a real unpack and pack.
+
+// Answers the dialogs of a run as a user would, taking each one's picture
+// first. Acts only inside a dialog's own event loop (a dialog may process
+// events before its loop runs; closing it then would leave it waiting).
+class GuideRun
+{
+public:
+    GuideRun(Wrightbench &window, QString package, QString output)
+        : window(window), package(std::move(package)), output(std::move(output))
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { answer(); });
+        timer.start(50);
+    }
+
+    // Waits until the run's result box was answered; takes one picture of
+    // the window while the worker runs.
+    bool waitForResult(const QString &busyShot)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        bool busySaved = false;
+        while (!finished && clock.elapsed() < 600000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (!busySaved && clock.elapsed() > 300 && QApplication::activeModalWidget() == nullptr) {
+                save(&window, busyShot);
+                busySaved = true;
+            }
+        }
+        return finished;
+    }
+
+    QString resultText;
+
+private:
+    void answer()
+    {
+        if (QThread::currentThread()->loopLevel() <= baseLoopLevel)
+            return;
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || answered.contains(w))
+            return;
+        answered.append(w);
+        if (w->inherits("CustomizItemDlg")) {
+            // Product information (with the first level's pages), media,
+            // data, logo and kernel: everything that needs no Java.
+            for (const char *name : {"checkBox_Product", "checkBox_Media", "checkBox_Data", "checkBox_Logo",
+                                     "checkBox_Kernel"})
+                w->findChild<QCheckBox *>(QLatin1String(name))->setChecked(true);
+            save(w, QStringLiteral("guide_depth"));
+            w->findChild<QPushButton *>(QStringLiteral("pushButton_OK"))->click();
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
+            const bool saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(saving ? output : package);
+            save(dialog, saving ? QStringLiteral("guide_save") : QStringLiteral("guide_open"));
+            static_cast<QDialog *>(dialog)->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            resultText = box->text();
+            finished = true;
+            timer.stop(); // the next run's dialogs are not this one's
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+        } else if (auto *dialog = qobject_cast<QDialog *>(w)) {
+            dialog->reject();
+        }
+    }
+
+    Wrightbench &window;
+    QString package;
+    QString output;
+    QTimer timer;
+    const int baseLoopLevel = QThread::currentThread()->loopLevel();
+    QList<QPointer<QWidget>> answered;
+    bool finished = false;
+};
+
+void saveGuideShots(const QString &package, const QString &language)
+{
+    const QString previous = QDir::currentPath();
+    QTemporaryDir workspace;
+    if (!workspace.isValid() || !enterWorkspace(workspace.path(), installedResourceDir())
+        || !QFile::copy(package, QStringLiteral("sample.img"))) {
+        QTextStream(stderr) << "screenshots: cannot make the guide's workspace\n";
+        ++failures;
+        QDir::setCurrent(previous);
+        return;
+    }
+    {
+        Wrightbench window(nullptr, {});
+        prepareMainWindow(window);
+        if (!language.isEmpty())
+            window.applyLanguage(language, false);
+        window.show();
+        save(&window, QStringLiteral("guide_start"));
+
+        GuideRun unpack(window, QStringLiteral("sample.img"), QString());
+        QTimer::singleShot(0, &window, &Wrightbench::handleUsbUnpackBtn);
+        if (!unpack.waitForResult(QStringLiteral("guide_unpacking"))) {
+            QTextStream(stderr) << "screenshots: the unpack did not end\n";
+            ++failures;
+        }
+        // The worker ends after its result box; wait until the run controls
+        // are back.
+        auto *load = window.findChild<QPushButton *>(QStringLiteral("usbUnpackBtn"));
+        QElapsedTimer clock;
+        clock.start();
+        while (!load->isEnabled() && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QTextStream(stdout) << "unpack: " << unpack.resultText << "\n";
+        save(&window, QStringLiteral("guide_unpacked"));
+
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabEnabled(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            save(&window, QStringLiteral("guide_tab%1_%2").arg(i).arg(tabs->widget(i)->objectName()));
+        }
+        tabs->setCurrentIndex(2);
+
+        GuideRun pack(window, QString(), QStringLiteral("packed.img"));
+        QTimer::singleShot(0, &window, &Wrightbench::handleUsbPackBtn);
+        if (!pack.waitForResult(QStringLiteral("guide_packing"))) {
+            QTextStream(stderr) << "screenshots: the pack did not end\n";
+            ++failures;
+        }
+        clock.restart();
+        while (!load->isEnabled() && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QTextStream(stdout) << "pack: " << pack.resultText << "\n";
+        save(&window, QStringLiteral("guide_packed"));
+    }
+    QDir::setCurrent(previous);
 }
 
 } // namespace
@@ -158,16 +327,33 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("imagewright"));
-    outDir = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots")).absolutePath();
+    QString language;
+    QString package;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--language") && i + 1 < args.size())
+            language = args[++i];
+        else if (args[i] == QLatin1String("--package") && i + 1 < args.size())
+            package = QFileInfo(args[++i]).absoluteFilePath();
+        else
+            outDir = args[i];
+    }
+    outDir = QDir(outDir.isEmpty() ? QStringLiteral("screenshots") : outDir).absolutePath();
     QDir().mkpath(outDir);
     setUpWorkspace();
 
+    if (!package.isEmpty())
+        saveGuideShots(package, language);
+
     Wrightbench window(nullptr, {});
     prepareMainWindow(window);
+    if (!language.isEmpty())
+        window.applyLanguage(language, false);
     window.show();
     save(&window, QStringLiteral("window_fresh"));
 
     saveMenus(window);
+    saveModal(QStringLiteral("dialog_About"), [&] { window.handlAbout(); });
 
     enableEverything(window);
     auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabWidget"));

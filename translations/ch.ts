@@ -1,0 +1,1268 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>A tool for makers of Android set-top boxes: it unpacks a firmware upgrade package, lets you customise the product, its default settings, logos, apks, partitions, device tree and keys, and packs a new upgrade package.</source>
+        <translation>面向 Android 机顶盒厂商的固件定制工具：解包固件升级包，定制产品信息、默认设置、Logo、APK、分区、设备树和密钥，再打包生成新的升级包。</translation>
+    </message>
+    <message>
+        <source>Beside it: imagewright-cli, the command-line companion, and libvellum, the device-tree annotation parser.</source>
+        <translation>随附：命令行工具 imagewright-cli，以及设备树注释解析库 libvellum。</translation>
+    </message>
+    <message>
+        <source>Libraries it uses</source>
+        <translation>使用的库</translation>
+    </message>
+    <message>
+        <source>Programs it starts</source>
+        <translation>调用的外部程序</translation>
+    </message>
+    <message>
+        <source>About Imagewright</source>
+        <translation>关于 Imagewright</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigItem</name>
+    <message>
+        <source>Unable to find %1!</source>
+        <translation>无法找到 %1！</translation>
+    </message>
+    <message>
+        <source>Failed to parse %1!</source>
+        <translation>无法解析 %1！</translation>
+    </message>
+    <message>
+        <source>Failed to open %1!</source>
+        <translation>无法打开 %1！</translation>
+    </message>
+</context>
+<context>
+    <name>CustomizItemDlg</name>
+    <message>
+        <source>CustomizItemDlg</source>
+        <translation>定制级别</translation>
+    </message>
+    <message>
+        <source>Level Low(Unpack first Image level)</source>
+        <translation>低级（只解包第一级镜像）</translation>
+    </message>
+    <message>
+        <source>Setting Key(Setting burn key)</source>
+        <translation>设置密钥（设置烧录密钥）</translation>
+    </message>
+    <message>
+        <source>Eidt DTD (modify dtd and dtb)</source>
+        <translation>编辑 DTD（修改 DTD 和 DTB）</translation>
+    </message>
+    <message>
+        <source>Modify Partition Table</source>
+        <translation>修改分区表</translation>
+    </message>
+    <message>
+        <source>Replace Uboot/Kernel</source>
+        <translation>替换 U-Boot/内核</translation>
+    </message>
+    <message>
+        <source>Level High(Choose different unpack option)</source>
+        <translation>高级（选择不同的解包选项）</translation>
+    </message>
+    <message>
+        <source>Set Default Setting(Unpack system apk)</source>
+        <translation>设置默认设置（解包系统 APK）</translation>
+    </message>
+    <message>
+        <source>Set MediaFile(add preset Media file)</source>
+        <translation>设置媒体文件（添加预置媒体文件）</translation>
+    </message>
+    <message>
+        <source>Set Product Information(Unpack system partition)</source>
+        <translation>设置产品信息（解包 system 分区）</translation>
+    </message>
+    <message>
+        <source>Set DataFile(add preset Data file)</source>
+        <translation>设置数据文件（添加预置数据文件）</translation>
+    </message>
+    <message>
+        <source>Set Logo image(change logo)</source>
+        <translation>设置 Logo 图片（更换 Logo）</translation>
+    </message>
+    <message>
+        <source>Set Kernel/Recovery(Modify Kernel init file)</source>
+        <translation>设置内核/Recovery（修改内核 init 文件）</translation>
+    </message>
+    <message>
+        <source>Eidt DDR(DDR Config)</source>
+        <translation>编辑 DDR（DDR 配置）</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>PackThread</name>
+    <message>
+        <source>Pack system apk ...</source>
+        <translation>正在打包系统 APK ...</translation>
+    </message>
+    <message>
+        <source>Fail to pack system apk </source>
+        <translation>打包系统 APK 失败</translation>
+    </message>
+    <message>
+        <source>Pack system image...</source>
+        <translation>正在打包 system 镜像...</translation>
+    </message>
+    <message>
+        <source>Fail to pack system.partition</source>
+        <translation>打包 system.partition 失败</translation>
+    </message>
+    <message>
+        <source>Pack Media image ...</source>
+        <translation>正在打包媒体镜像 ...</translation>
+    </message>
+    <message>
+        <source>Fail to pack Media.partition </source>
+        <translation>打包 Media.partition 失败</translation>
+    </message>
+    <message>
+        <source>Pack Data image ...</source>
+        <translation>正在打包数据镜像 ...</translation>
+    </message>
+    <message>
+        <source>Fail to pack Data.partition </source>
+        <translation>打包 Data.partition 失败</translation>
+    </message>
+    <message>
+        <source>Pack logo image...</source>
+        <translation>正在打包 Logo 镜像...</translation>
+    </message>
+    <message>
+        <source>Fail to pack logo.partition</source>
+        <translation>打包 logo.partition 失败</translation>
+    </message>
+    <message>
+        <source>Pack recovery image ...</source>
+        <translation>正在打包 recovery 镜像 ...</translation>
+    </message>
+    <message>
+        <source>Fail to pack recovery.partition</source>
+        <translation>打包 recovery.partition 失败</translation>
+    </message>
+    <message>
+        <source>Pack boot image ...</source>
+        <translation>正在打包 boot 镜像 ...</translation>
+    </message>
+    <message>
+        <source>Fail to pack boot.partition</source>
+        <translation>打包 boot.partition 失败</translation>
+    </message>
+    <message>
+        <source>Fail to pack images to complete image</source>
+        <translation>将各镜像打包成完整升级包失败</translation>
+    </message>
+    <message>
+        <source>Pack success</source>
+        <translation>打包成功</translation>
+    </message>
+    <message>
+        <source>Fail to copy file %1</source>
+        <translation>复制文件 %1 失败</translation>
+    </message>
+    <message>
+        <source>Pack images to %1 ...</source>
+        <translation>正在打包镜像到 %1 ...</translation>
+    </message>
+</context>
+<context>
+    <name>PageAdvance</name>
+    <message>
+        <source>Rootfs</source>
+        <translation>根文件系统</translation>
+    </message>
+    <message>
+        <source>Build.prop</source>
+        <translation>Build.prop</translation>
+    </message>
+    <message>
+        <source>KeyBoard map</source>
+        <translation>按键映射</translation>
+    </message>
+    <message>
+        <source>Open Work Dir</source>
+        <translation>打开工作目录</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>系统</translation>
+    </message>
+    <message>
+        <source>Root</source>
+        <translation>根目录</translation>
+    </message>
+    <message>
+        <source>Init.rc</source>
+        <translation>Init.rc</translation>
+    </message>
+    <message>
+        <source>Init.orvanix.rc</source>
+        <translation>Init.orvanix.rc</translation>
+    </message>
+    <message>
+        <source>Init.orvanix.board.rc</source>
+        <translation>Init.orvanix.board.rc</translation>
+    </message>
+    <message>
+        <source>Replace Images</source>
+        <translation>替换镜像</translation>
+    </message>
+    <message>
+        <source>Replace Uboot</source>
+        <translation>替换 U-Boot</translation>
+    </message>
+    <message>
+        <source>Replace Kernel</source>
+        <translation>替换内核</translation>
+    </message>
+    <message>
+        <source>WifiConfig</source>
+        <translation>WiFi 配置</translation>
+    </message>
+    <message>
+        <source>Cus_Config</source>
+        <translation>自定义配置</translation>
+    </message>
+</context>
+<context>
+    <name>PageBaseInfo</name>
+    <message>
+        <source>Partition Table</source>
+        <translation>分区表</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+</context>
+<context>
+    <name>PageDataMedia</name>
+    <message>
+        <source>Media Partition</source>
+        <translation>媒体分区</translation>
+    </message>
+    <message>
+        <source>Partition Size:</source>
+        <translation>分区大小：</translation>
+    </message>
+    <message>
+        <source>Burn Verify</source>
+        <translation>烧录校验</translation>
+    </message>
+    <message>
+        <source>OpenDir</source>
+        <translation>打开目录</translation>
+    </message>
+    <message>
+        <source>Media File</source>
+        <translation>媒体文件</translation>
+    </message>
+    <message>
+        <source>Data Partition</source>
+        <translation>数据分区</translation>
+    </message>
+    <message>
+        <source>Data File</source>
+        <translation>数据文件</translation>
+    </message>
+</context>
+<context>
+    <name>PageDdr</name>
+    <message>
+        <source>Find</source>
+        <translation>查找</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>名称：</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>类型：</translation>
+    </message>
+    <message>
+        <source>Description:</source>
+        <translation>描述：</translation>
+    </message>
+    <message>
+        <source>Value:</source>
+        <translation>值：</translation>
+    </message>
+    <message>
+        <source>Bit31~Bit16</source>
+        <translation>位31~位16</translation>
+    </message>
+    <message>
+        <source>Bit15~Bit0</source>
+        <translation>位15~位0</translation>
+    </message>
+</context>
+<context>
+    <name>PageDefaultSet</name>
+    <message>
+        <source>Default Setting</source>
+        <translation>默认设置</translation>
+    </message>
+    <message>
+        <source>Screen Off Timeout</source>
+        <translation>屏幕休眠时间</translation>
+    </message>
+    <message>
+        <source>Font Size</source>
+        <translation>字体大小</translation>
+    </message>
+    <message>
+        <source>Time Zone</source>
+        <translation>时区</translation>
+    </message>
+    <message>
+        <source>Time Format</source>
+        <translation>时间格式</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>Input Method</source>
+        <translation>输入法</translation>
+    </message>
+    <message>
+        <source>HomePage</source>
+        <translation>浏览器主页</translation>
+    </message>
+    <message>
+        <source>Extract Device Setting</source>
+        <translation>提取设备设置</translation>
+    </message>
+    <message>
+        <source>This Set Extract the Device setting,you should set the Device with &quot;USB Debug&quot;</source>
+        <translation>从已连接的设备提取设置，设备需先开启“USB 调试”</translation>
+    </message>
+    <message>
+        <source>Extract Setting</source>
+        <translation>提取设置</translation>
+    </message>
+    <message>
+        <source>ExportSetting</source>
+        <translation>导出设置</translation>
+    </message>
+    <message>
+        <source>ImportSetting</source>
+        <translation>导入设置</translation>
+    </message>
+    <message>
+        <source>Browser bookmark</source>
+        <translation>浏览器书签</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Hotseat layout</source>
+        <translation>底部快捷栏布局</translation>
+    </message>
+</context>
+<context>
+    <name>PageKernelDtd</name>
+    <message>
+        <source>DTD File:</source>
+        <translation>DTD 文件：</translation>
+    </message>
+    <message>
+        <source>Show Level:</source>
+        <translation>显示级别：</translation>
+    </message>
+    <message>
+        <source>level1</source>
+        <translation>级别1</translation>
+    </message>
+    <message>
+        <source>level2</source>
+        <translation>级别2</translation>
+    </message>
+    <message>
+        <source>level3</source>
+        <translation>级别3</translation>
+    </message>
+    <message>
+        <source>level4</source>
+        <translation>级别4</translation>
+    </message>
+    <message>
+        <source>Edit DTD</source>
+        <translation>编辑 DTD</translation>
+    </message>
+    <message>
+        <source>Edit DTS</source>
+        <translation>编辑 DTS</translation>
+    </message>
+    <message>
+        <source>Gen DTB</source>
+        <translation>生成 DTB</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>查找</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>上一个</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一个</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>descripts</source>
+        <translation>描述</translation>
+    </message>
+    <message>
+        <source>Propety</source>
+        <translation>属性</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>名称：</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>类型：</translation>
+    </message>
+    <message>
+        <source>Descripts:</source>
+        <translation>描述：</translation>
+    </message>
+    <message>
+        <source>Value:</source>
+        <translation>值：</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>jump</source>
+        <translation>跳转</translation>
+    </message>
+</context>
+<context>
+    <name>PageKeys</name>
+    <message>
+        <source>Key</source>
+        <translation>密钥</translation>
+    </message>
+    <message>
+        <source>File Name</source>
+        <translation>文件名</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>if you want modify key name,chose the first column of table to modify or edit that key name</source>
+        <translation>如需修改密钥名称，请在表格第一列中选中并编辑该密钥名称</translation>
+    </message>
+    <message>
+        <source>SetKeycfg</source>
+        <translation>设置密钥配置</translation>
+    </message>
+</context>
+<context>
+    <name>PageProductInfo</name>
+    <message>
+        <source>Product Information</source>
+        <translation>产品信息</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>Disk</source>
+        <translation>磁盘名称</translation>
+    </message>
+    <message>
+        <source>Vendor</source>
+        <translation>厂商</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>产品</translation>
+    </message>
+    <message>
+        <source>Wallpaper</source>
+        <translation>壁纸</translation>
+    </message>
+    <message>
+        <source>Poweron Logo</source>
+        <translation>上电 Logo</translation>
+    </message>
+    <message>
+        <source>Bootup Logo</source>
+        <translation>开机 Logo</translation>
+    </message>
+    <message>
+        <source>Animation</source>
+        <translation>开机动画</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>设置</translation>
+    </message>
+</context>
+<context>
+    <name>PageSignature</name>
+    <message>
+        <source>Signature Keys</source>
+        <translation>签名密钥</translation>
+    </message>
+    <message>
+        <source>Default PWD</source>
+        <translation>默认密钥</translation>
+    </message>
+    <message>
+        <source>Assign PWD</source>
+        <translation>指定密钥</translation>
+    </message>
+    <message>
+        <source>OTA</source>
+        <translation>OTA</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>Platform</source>
+        <translation>Platform</translation>
+    </message>
+    <message>
+        <source>Media</source>
+        <translation>Media</translation>
+    </message>
+    <message>
+        <source>Shared</source>
+        <translation>Shared</translation>
+    </message>
+    <message>
+        <source>OTA Signature Choose Key</source>
+        <translation>OTA 签名密钥选择</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>密钥</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>浏览</translation>
+    </message>
+    <message>
+        <source>extra</source>
+        <translation>额外密钥</translation>
+    </message>
+    <message>
+        <source>GenerateKeys</source>
+        <translation>生成密钥</translation>
+    </message>
+</context>
+<context>
+    <name>PageSystemApk</name>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>删除</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>An instance has already been running.</source>
+        <translation>程序已经在运行。</translation>
+    </message>
+    <message>
+        <source>Orvanix %1</source>
+        <translation>Orvanix %1</translation>
+    </message>
+</context>
+<context>
+    <name>QTotalNandSize</name>
+    <message>
+        <source>QTotalNandSize</source>
+        <translation>存储容量</translation>
+    </message>
+    <message>
+        <source>Please choose Nand Disk:</source>
+        <translation>请选择 Nand 磁盘：</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>ReplaceFileDialog</name>
+    <message>
+        <source>ReplaceFileDialog</source>
+        <translation>替换文件</translation>
+    </message>
+    <message>
+        <source>Replace files</source>
+        <translation>替换文件</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>替换</translation>
+    </message>
+    <message>
+        <source>file name</source>
+        <translation>文件名</translation>
+    </message>
+    <message>
+        <source>modified date</source>
+        <translation>修改日期</translation>
+    </message>
+    <message>
+        <source>file size(bytes)</source>
+        <translation>文件大小（字节）</translation>
+    </message>
+    <message>
+        <source>bootloader file (bootloader.partition u-boot.bin uboot.usb)</source>
+        <translation>引导程序文件 (bootloader.partition u-boot.bin uboot.usb)</translation>
+    </message>
+    <message>
+        <source>DDR file (DDR.usb ddr_init.bin)</source>
+        <translation>DDR 文件 (DDR.usb ddr_init.bin)</translation>
+    </message>
+    <message>
+        <source>Uboot.usb file (Uboot.usb u-boot-orig.bin Uboot_comp.usb u-boot-comp.bin)</source>
+        <translation>Uboot.usb 文件 (Uboot.usb u-boot-orig.bin Uboot_comp.usb u-boot-comp.bin)</translation>
+    </message>
+    <message>
+        <source>boot.partition file (boot.partition boot.img)</source>
+        <translation>boot.partition 文件 (boot.partition boot.img)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>the file %1 doesn&apos;t exist in GetFileLastModifiedDateAndSize().</source>
+        <translation>文件 %1 不存在（GetFileLastModifiedDateAndSize()）。</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Please select an item in the file list.</source>
+        <translation>请在文件列表中选择一项。</translation>
+    </message>
+    <message>
+        <source>Replace %1</source>
+        <translation>替换 %1</translation>
+    </message>
+    <message>
+        <source>after replace, Pack image do not generate new boot.partition! do you want continue?</source>
+        <translation>替换后，打包时将不再生成新的 boot.partition！是否继续？</translation>
+    </message>
+    <message>
+        <source>Unable to copy %1!</source>
+        <translation>无法复制 %1！</translation>
+    </message>
+</context>
+<context>
+    <name>UnpackThread</name>
+    <message>
+        <source>Unpack images ...</source>
+        <translation>正在解包镜像 ...</translation>
+    </message>
+    <message>
+        <source>Unpack %1 failed</source>
+        <translation>解包 %1 失败</translation>
+    </message>
+    <message>
+        <source>Unpack Media image ...</source>
+        <translation>正在解包媒体镜像 ...</translation>
+    </message>
+    <message>
+        <source>Unpack Data image ...</source>
+        <translation>正在解包数据镜像 ...</translation>
+    </message>
+    <message>
+        <source>Unpack logo image ...</source>
+        <translation>正在解包 Logo 镜像 ...</translation>
+    </message>
+    <message>
+        <source>Unpack logo.partition failed</source>
+        <translation>解包 logo.partition 失败</translation>
+    </message>
+    <message>
+        <source>Unpack recovery image ...</source>
+        <translation>正在解包 recovery 镜像 ...</translation>
+    </message>
+    <message>
+        <source>Unpack recovery.partition failed!</source>
+        <translation>解包 recovery.partition 失败！</translation>
+    </message>
+    <message>
+        <source>Unpack boot image ...</source>
+        <translation>正在解包 boot 镜像 ...</translation>
+    </message>
+    <message>
+        <source>Unpack boot.partition failed</source>
+        <translation>解包 boot.partition 失败</translation>
+    </message>
+    <message>
+        <source>Unpack system image ...</source>
+        <translation>正在解包 system 镜像 ...</translation>
+    </message>
+    <message>
+        <source>Unpack system.partition failed</source>
+        <translation>解包 system.partition 失败</translation>
+    </message>
+    <message>
+        <source>Unpack bootanimation ...</source>
+        <translation>正在解包开机动画 ...</translation>
+    </message>
+    <message>
+        <source>Delete old apk directory...</source>
+        <translation>正在删除旧的 APK 目录...</translation>
+    </message>
+    <message>
+        <source>Unpack system apk information ...</source>
+        <translation>正在解包系统 APK 信息 ...</translation>
+    </message>
+    <message>
+        <source>Unpack system apk failed</source>
+        <translation>解包系统 APK 失败</translation>
+    </message>
+    <message>
+        <source>Load product infomation ...</source>
+        <translation>正在加载产品信息 ...</translation>
+    </message>
+    <message>
+        <source>Unpack success!</source>
+        <translation>解包成功！</translation>
+    </message>
+    <message>
+        <source>Delete former image file</source>
+        <translation>正在删除之前的镜像文件</translation>
+    </message>
+    <message>
+        <source>Creat new directory </source>
+        <translation>正在创建新目录</translation>
+    </message>
+    <message>
+        <source>cd ./tmp failed!</source>
+        <translation>进入 ./tmp 失败！</translation>
+    </message>
+    <message>
+        <source>create tmp/level1 failed!</source>
+        <translation>创建 tmp/level1 失败！</translation>
+    </message>
+    <message>
+        <source>create ./tmp/level2 failed!</source>
+        <translation>创建 ./tmp/level2 失败！</translation>
+    </message>
+    <message>
+        <source>Delete former data file ...</source>
+        <translation>正在删除之前的数据文件 ...</translation>
+    </message>
+    <message>
+        <source>Unpack data image to DataExt4 ...</source>
+        <translation>正在将数据镜像转换为 DataExt4 ...</translation>
+    </message>
+    <message>
+        <source>Unpack DataExt4 to directory ...</source>
+        <translation>正在将 DataExt4 解包到目录 ...</translation>
+    </message>
+    <message>
+        <source>image Convert to ext4 form failed!</source>
+        <translation>镜像转换为 ext4 格式失败！</translation>
+    </message>
+    <message>
+        <source>create ./tmp failed!</source>
+        <translation>创建 ./tmp 失败！</translation>
+    </message>
+    <message>
+        <source>Delete former system file ...</source>
+        <translation>正在删除之前的 system 文件 ...</translation>
+    </message>
+    <message>
+        <source>Unpack system image to ext4 ...</source>
+        <translation>正在将 system 镜像转换为 ext4 ...</translation>
+    </message>
+    <message>
+        <source>Unpack ext4 to directory ...</source>
+        <translation>正在将 ext4 解包到目录 ...</translation>
+    </message>
+</context>
+<context>
+    <name>Wrightbench</name>
+    <message>
+        <source>Ready</source>
+        <translation>就绪</translation>
+    </message>
+    <message>
+        <source>Unpack Error</source>
+        <translation>解包错误</translation>
+    </message>
+    <message>
+        <source>Pack Error</source>
+        <translation>打包错误</translation>
+    </message>
+    <message>
+        <source>Unpack success</source>
+        <translation>解包成功</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>Unpack success!</source>
+        <translation>解包成功！</translation>
+    </message>
+    <message>
+        <source>Pack success</source>
+        <translation>打包成功</translation>
+    </message>
+    <message>
+        <source>Pack success!</source>
+        <translation>打包成功！</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Downloading the new version ...</source>
+        <translation>正在下载新版本 ...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>升级</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Download complete! Do you want to quit and install the new version?</source>
+        <translation>下载完成！是否退出并安装新版本？</translation>
+    </message>
+    <message>
+        <source>Download failed!</source>
+        <translation>下载失败！</translation>
+    </message>
+    <message>
+        <source>Pack package</source>
+        <translation>打包升级包</translation>
+    </message>
+    <message>
+        <source>img Files (*.img)</source>
+        <translation>镜像文件 (*.img)</translation>
+    </message>
+    <message>
+        <source>Pack images ...</source>
+        <translation>正在打包镜像 ...</translation>
+    </message>
+    <message>
+        <source>Save Infomation changes failed!</source>
+        <translation>保存信息修改失败！</translation>
+    </message>
+    <message>
+        <source>Brighntess value exceed range!</source>
+        <translation>亮度值超出范围！</translation>
+    </message>
+    <message>
+        <source>MediaPartition size is no!</source>
+        <translation>媒体分区大小无效！</translation>
+    </message>
+    <message>
+        <source>DataPartition size is 0!</source>
+        <translation>数据分区大小为 0！</translation>
+    </message>
+    <message>
+        <source>Open Patch package</source>
+        <translation>打开补丁包</translation>
+    </message>
+    <message>
+        <source>Zip Files (*.zip *.rar)</source>
+        <translation>压缩文件 (*.zip *.rar)</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>create ./tmp/level2/patch failed!</source>
+        <translation>创建 ./tmp/level2/patch 失败！</translation>
+    </message>
+    <message>
+        <source>Copy System Patch</source>
+        <translation>复制系统补丁</translation>
+    </message>
+    <message>
+        <source>Copy System Patch file ......</source>
+        <translation>正在复制系统补丁文件 ......</translation>
+    </message>
+    <message>
+        <source>Import failed: %1</source>
+        <translation>导入失败：%1</translation>
+    </message>
+    <message>
+        <source>success</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>Import success!</source>
+        <translation>导入成功！</translation>
+    </message>
+    <message>
+        <source>Open USB package</source>
+        <translation>打开 USB 升级包</translation>
+    </message>
+    <message>
+        <source>Img Files (*.img)</source>
+        <translation>镜像文件 (*.img)</translation>
+    </message>
+    <message>
+        <source>Do not Detect JDK environment! please instant JDK first</source>
+        <translation>未检测到 JDK 环境！请先安装 JDK</translation>
+    </message>
+    <message>
+        <source>Unpack images ...</source>
+        <translation>正在解包镜像 ...</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>image size(Hex)</source>
+        <translation>镜像大小（十六进制）</translation>
+    </message>
+    <message>
+        <source>partition size(Hex)</source>
+        <translation>分区大小（十六进制）</translation>
+    </message>
+    <message>
+        <source>Open Uboot file failed!</source>
+        <translation>打开 U-Boot 文件失败！</translation>
+    </message>
+    <message>
+        <source>The size &quot;%1&quot; in row %2 (%3) is not a hexadecimal number. Nothing was changed.</source>
+        <translation>第 %2 行（%3）的大小“%1”不是十六进制数，未做任何修改。</translation>
+    </message>
+    <message>
+        <source>modify partition step1 failed!</source>
+        <translation>修改分区第 1 步失败！</translation>
+    </message>
+    <message>
+        <source>modify partition step2 failed!</source>
+        <translation>修改分区第 2 步失败！</translation>
+    </message>
+    <message>
+        <source>Modify partition size Success!</source>
+        <translation>修改分区大小成功！</translation>
+    </message>
+    <message>
+        <source>Open DDR failed!</source>
+        <translation>打开 DDR 失败！</translation>
+    </message>
+    <message>
+        <source>Read DDR failed!</source>
+        <translation>读取 DDR 失败！</translation>
+    </message>
+    <message>
+        <source>Unable to find %1!</source>
+        <translation>无法找到 %1！</translation>
+    </message>
+    <message>
+        <source>Failed to parse ./res/DDR/Version1.xml!</source>
+        <translation>无法解析 ./res/DDR/Version1.xml！</translation>
+    </message>
+    <message>
+        <source>Parse filed: %1</source>
+        <translation>解析失败：%1</translation>
+    </message>
+    <message>
+        <source>Hex</source>
+        <translation>十六进制</translation>
+    </message>
+    <message>
+        <source>Dec</source>
+        <translation>十进制</translation>
+    </message>
+    <message>
+        <source>info</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Not found!</source>
+        <translation>未找到！</translation>
+    </message>
+    <message>
+        <source>DDR Version or chip type is wrong!</source>
+        <translation>DDR 版本或芯片类型错误！</translation>
+    </message>
+    <message>
+        <source>Write DDR failed!</source>
+        <translation>写入 DDR 失败！</translation>
+    </message>
+    <message>
+        <source>Modify DDR setting failed!</source>
+        <translation>修改 DDR 设置失败！</translation>
+    </message>
+    <message>
+        <source>there is no ddr parameter</source>
+        <translation>没有 DDR 参数</translation>
+    </message>
+    <message>
+        <source>Save DDR Setting file</source>
+        <translation>保存 DDR 设置文件</translation>
+    </message>
+    <message>
+        <source>xml Files (*.xml)</source>
+        <translation>XML 文件 (*.xml)</translation>
+    </message>
+    <message>
+        <source>Export to %1 success!</source>
+        <translation>导出到 %1 成功！</translation>
+    </message>
+    <message>
+        <source>save %1 failed!</source>
+        <translation>保存 %1 失败！</translation>
+    </message>
+    <message>
+        <source>Unable to open %1!</source>
+        <translation>无法打开 %1！</translation>
+    </message>
+    <message>
+        <source>Failed to open %1!</source>
+        <translation>无法打开 %1！</translation>
+    </message>
+    <message>
+        <source>Import DDR Setting File</source>
+        <translation>导入 DDR 设置文件</translation>
+    </message>
+    <message>
+        <source>%1 is not the version1 type file!</source>
+        <translation>%1 不是 version1 类型的文件！</translation>
+    </message>
+    <message>
+        <source>Import DDR setting failed!</source>
+        <translation>导入 DDR 设置失败！</translation>
+    </message>
+    <message>
+        <source>Import DDR setting success!</source>
+        <translation>导入 DDR 设置成功！</translation>
+    </message>
+    <message>
+        <source>waring</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>the MID device is not find!</source>
+        <translation>未找到 MID 设备！</translation>
+    </message>
+</context>
+<context>
+    <name>WrightbenchClass</name>
+    <message>
+        <source>Orvanix Imagewright</source>
+        <translation>Orvanix Imagewright</translation>
+    </message>
+    <message>
+        <source>Product Info</source>
+        <translation>产品信息</translation>
+    </message>
+    <message>
+        <source>Default Set</source>
+        <translation>默认设置</translation>
+    </message>
+    <message>
+        <source>Base Info</source>
+        <translation>基本信息</translation>
+    </message>
+    <message>
+        <source>System APK</source>
+        <translation>系统 APK</translation>
+    </message>
+    <message>
+        <source>Signature</source>
+        <translation>签名</translation>
+    </message>
+    <message>
+        <source>KernelDTD</source>
+        <translation>内核 DTD</translation>
+    </message>
+    <message>
+        <source>Keys</source>
+        <translation>密钥</translation>
+    </message>
+    <message>
+        <source>Advance</source>
+        <translation>高级</translation>
+    </message>
+    <message>
+        <source>Data&amp;&amp;Media</source>
+        <translation>数据与媒体</translation>
+    </message>
+    <message>
+        <source>DDR</source>
+        <translation>DDR</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>加载</translation>
+    </message>
+    <message>
+        <source>Pack</source>
+        <translation>打包</translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>CustomizationLevel</source>
+        <translation>定制级别</translation>
+    </message>
+    <message>
+        <source>Pack Key image</source>
+        <translation>打包密钥镜像</translation>
+    </message>
+    <message>
+        <source>Add MediaPartition</source>
+        <translation>添加媒体分区</translation>
+    </message>
+    <message>
+        <source>Add DataPartition</source>
+        <translation>添加数据分区</translation>
+    </message>
+    <message>
+        <source>Get MediaNand Size</source>
+        <translation>获取媒体 Nand 容量</translation>
+    </message>
+    <message>
+        <source>AddSystemPatch</source>
+        <translation>添加系统补丁</translation>
+    </message>
+    <message>
+        <source>ExportSetting</source>
+        <translation>导出设置</translation>
+    </message>
+    <message>
+        <source>ImportSetting</source>
+        <translation>导入设置</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Chinese</source>
+        <translation>中文</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>升级</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>用户手册</translation>
+    </message>
+</context>
+</TS>
