@@ -11,13 +11,8 @@ namespace {
 
 const QString kName = QStringLiteral("dtb-combine");
 
-int runCombine(const QStringList &args)
+int runCombine(const CliArgs &)
 {
-    const CliArgs a = parseCliArgs(args);
-    if (!a.error.isEmpty())
-        return cliUsageError(kName, a.error);
-    if (!a.flags.isEmpty() || !a.positional.isEmpty())
-        return cliUsageError(kName, QStringLiteral("takes no arguments"));
     // The combiner adds to nothing: an image from an earlier run goes first.
     const QString image = QStringLiteral("./tmp/dt.img");
     if (QFileInfo::exists(image) && !QFile::remove(image)) {
@@ -43,6 +38,6 @@ const CliRegistrar registrar(
                    "tmp/NAME.dts holds an orvanix-dt-id line into the multi-DTB image tmp/dt.img.\n"
                    "Trees are taken in name order; of two with the same identifier the first wins.\n"
                    "Fails when no tree could be combined."),
-    runCombine);
+    {{QString(), {}, {}, runCombine}});
 
 } // namespace

@@ -192,21 +192,11 @@ int runDts(const QString &dtdPath, const QString &dtsPath)
     return CliOk;
 }
 
-int runDtd(const QStringList &args)
-{
-    const CliArgs a = parseCliArgs(args);
-    if (!a.error.isEmpty())
-        return cliUsageError(QStringLiteral("dtd"), a.error);
-    const QString sub = a.positional.value(0);
-    if (sub == QLatin1String("dts") && a.positional.size() == 3)
-        return runDts(a.positional.at(1), a.positional.at(2));
-    if (sub == QLatin1String("show") && a.positional.size() == 2)
-        return runShow(a.positional.at(1));
-    return cliUsageError(QStringLiteral("dtd"), QStringLiteral("expected \"dts DTD DTS\" or \"show DTD\""));
-}
-
-const CliRegistrar registrar(QStringLiteral("dtd"),
-                             QStringLiteral("generate the DTS of a DTD file, or list what it declares"),
-                             QString::fromLatin1(kUsage), runDtd);
+const CliRegistrar registrar(
+    QStringLiteral("dtd"), QStringLiteral("generate the DTS of a DTD file, or list what it declares"),
+    QString::fromLatin1(kUsage),
+    {{QStringLiteral("dts"), {{QStringLiteral("DTD")}, {QStringLiteral("DTS")}}, {},
+      [](const CliArgs &a) { return runDts(a.positional.at(0), a.positional.at(1)); }},
+     {QStringLiteral("show"), {{QStringLiteral("DTD")}}, {}, [](const CliArgs &a) { return runShow(a.positional.at(0)); }}});
 
 } // namespace

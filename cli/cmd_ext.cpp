@@ -9,15 +9,8 @@
 
 namespace {
 
-int runExtExtract(const QStringList &args)
+int runExtExtract(const CliArgs &a)
 {
-    const CliArgs a = parseCliArgs(args);
-    if (!a.error.isEmpty())
-        return cliUsageError(QStringLiteral("ext-extract"), a.error);
-    if (!a.flags.isEmpty())
-        return cliUsageError(QStringLiteral("ext-extract"), QStringLiteral("unknown option %1").arg(a.flags.first()));
-    if (a.positional.size() != 2)
-        return cliUsageError(QStringLiteral("ext-extract"), QStringLiteral("expected RAW and DIR"));
     const QString image = a.positional.at(0);
     const QString dir = a.positional.at(1);
     if (!QFile::exists(image)) {
@@ -58,6 +51,6 @@ const CliRegistrar registrar(
                    "capabilities and SELinux label of every entry in DIR/orv_fs_config. Every step is\n"
                    "logged to ext2explorelog.log in the workspace. Sparse images: sparse2raw first.\n"
                    "Exit status 1 when anything was skipped or could not be read."),
-    runExtExtract);
+    {{QString(), {{QStringLiteral("RAW")}, {QStringLiteral("DIR")}}, {}, runExtExtract}});
 
 } // namespace
