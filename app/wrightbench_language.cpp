@@ -4,30 +4,35 @@
 
 void Wrightbench::setUpLanguage()
 {
-    // The saved "UILanguage" configuration item is applied here.
+    // not implemented yet: applies the saved "UILanguage" configuration item.
 }
 
 void Wrightbench::handlSwitchToEnglishUI()
 {
-    // Switches the interface to English and saves the choice.
+    // not implemented yet: switches the interface to English and saves the choice.
+    notAvailableYet(tr("English"));
 }
 
 void Wrightbench::handlSwitchToChineseUI()
 {
-    // Switches the interface to Chinese and saves the choice.
+    // not implemented yet: switches the interface to Chinese and saves the choice.
+    notAvailableYet(tr("Chinese"));
 }
 
 void Wrightbench::handlAbout()
 {
-    // Shows the About box.
+    // not implemented yet: shows the About box.
+    notAvailableYet(tr("About"));
 }
 
 void Wrightbench::handleOpenManual()
 {
-    // Opens the user guide of the current language.
+    // not implemented yet: opens the user guide of the current language.
+    notAvailableYet(tr("Manual"));
 }
 
 void Wrightbench::handleUpgrade()
 {
-    // Runs the self-upgrade through the update library.
+    // not implemented yet: runs the self-upgrade through the update library.
+    notAvailableYet(tr("Upgrade"));
 }

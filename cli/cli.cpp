@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include "core/runlog.h"
+
 #include <cstdio>
 
 #include <QDir>
@@ -171,11 +173,14 @@ void cliStatus(const QString &line)
 {
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
+    logInfo(line);
 }
 
 int cliUsageError(const QString &command, const QString &message)
 {
-    cliStatus(QStringLiteral("imagewright-cli: ") + message);
+    // Not logged: a usage error may come before there is a workspace to
+    // keep a run log in.
+    std::fprintf(stderr, "imagewright-cli: %s\n", message.toLocal8Bit().constData());
     if (const CliCommand *c = findCliCommand(command))
         std::fprintf(stderr, "%s\n", c->usage.toLocal8Bit().constData());
     return CliUsage;

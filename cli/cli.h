@@ -110,9 +110,10 @@ struct CliParse
 // Relative paths are taken from startFolder.
 CliParse parseCliCommand(const CliCommand &command, const QStringList &words, const QString &startFolder);
 
-// One progress or status line on standard error.
+// One progress or status line on standard error, and in the run log.
 void cliStatus(const QString &line);
-// A usage error: the message, then the command's usage, on standard error.
+// A usage error: the message, then the command's usage, on standard error
+// (not in the run log). Returns CliUsage.
 int cliUsageError(const QString &command, const QString &message);
 
 // Runs a pipeline worker (UnpackThread, PackThread) to its end. Its status

@@ -95,5 +95,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "imagewright-cli: cannot use the workspace %s\n", workspace.toLocal8Bit().constData());
         return CliFailed;
     }
-    return parsed.syntax->run(parsed.args);
+    logInfo(QStringLiteral("imagewright-cli ") + app.arguments().mid(1).join(QLatin1Char(' ')));
+    const int status = parsed.syntax->run(parsed.args);
+    logInfo(QStringLiteral("imagewright-cli: exit status %1").arg(status));
+    return status;
 }
