@@ -6,22 +6,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 
 #include <sys/stat.h>
 
 namespace {
 
-// printf into a std::string, for the diagnostic lines.
-std::string format(const char *fmt, ...)
+// "<what> failed [<why>]" plus the ending the program's diagnostics have.
+std::string failedLine(const std::string &what, const char *why, const char *ending = "\n")
 {
-    char buffer[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
-    va_end(args);
-    return buffer;
+    return what + " failed [" + why + "]" + ending;
 }
 
 void decodeEntry(const uint8_t *bytes, PartitionEntry &e)
@@ -131,17 +125,17 @@ BootloaderResult SettingsFile::open(const std::string &path)
     why.clear();
     fp = std::fopen(path.c_str(), "rb+");
     if (!fp)
-        return fail(BL_E_OPEN, format("read_asc_setting: open u-boot.bin failed [%s] \n", std::strerror(errno ? errno : ENOENT)));
+        return fail(BL_E_OPEN, failedLine("read_asc_setting: open u-boot.bin", std::strerror(errno ? errno : ENOENT), " \n"));
     int err = 0;
     uint8_t bytes[4];
     if (!readAt(kSettingsPointerOffset, bytes, sizeof bytes, &err)) {
-        const std::string text = format("read asc_addr failed [%s]\n", ioError(err));
+        const std::string text = failedLine("read asc_addr", ioError(err));
         close();
         return fail(BL_E_POINTER, text);
     }
     pointer = getLe32(bytes);
     if (!readAt(pointer & 0xFFFF, settings.raw, kAscSettingSize, &err)) {
-        const std::string text = format("read asc_setting failed [%s]\n", ioError(err));
+        const std::string text = failedLine("read asc_setting", ioError(err));
         close();
         return fail(BL_E_SETTINGS, text);
     }
@@ -161,13 +155,13 @@ BootloaderResult SettingsFile::readPartitions(PartitionEntry *entries, size_t en
 {
     why.clear();
     if (!fp || !entries || entry_size != kPartitionEntrySize)
-        return fail(BL_E_ARGUMENT, format("[0]read partitions failed [%s]\n", std::strerror(EINVAL)));
+        return fail(BL_E_ARGUMENT, failedLine("[0]read partitions", std::strerror(EINVAL)));
     const uint64_t table = settings.partitionTableOffset();
     for (int i = 0; i < kMaxPartitions; ++i) {
         uint8_t bytes[kPartitionEntrySize];
         int err = 0;
         if (!readAt(table + uint64_t(i) * kPartitionEntrySize, bytes, sizeof bytes, &err))
-            return fail(BL_E_READ, format("[%d]read partitions failed [%s]\n", i, ioError(err)));
+            return fail(BL_E_READ, failedLine("[" + std::to_string(i) + "]read partitions", ioError(err)));
         decodeEntry(bytes, entries[i]);
         if (is_last_partition(entries[i]))
             break;
@@ -179,14 +173,14 @@ BootloaderResult SettingsFile::writePartitions(const PartitionEntry *entries, si
 {
     why.clear();
     if (!fp || !entries || entry_size != kPartitionEntrySize)
-        return fail(BL_E_ARGUMENT, format("[0]write partitions failed [%s]\n", std::strerror(EINVAL)));
+        return fail(BL_E_ARGUMENT, failedLine("[0]write partitions", std::strerror(EINVAL)));
     const uint64_t table = settings.partitionTableOffset();
     for (int i = 0; i < kMaxPartitions; ++i) {
         uint8_t bytes[kPartitionEntrySize];
         encodeEntry(entries[i], bytes);
         int err = 0;
         if (!writeAt(table + uint64_t(i) * kPartitionEntrySize, bytes, sizeof bytes, &err))
-            return fail(BL_E_WRITE, format("[%d]write partitions failed [%s]\n", i, std::strerror(err ? err : EIO)));
+            return fail(BL_E_WRITE, failedLine("[" + std::to_string(i) + "]write partitions", std::strerror(err ? err : EIO)));
         if (is_last_partition(entries[i]))
             break;
     }
@@ -236,7 +230,7 @@ void SettingsFile::saveParameterCopy(const void *data, size_t length)
         return;
     }
     if (!out.write(data, length) || !out.commit(error))
-        why = format("fail to save ddr para, want size=%d, but wrlen=%d\n", int(length), 0);
+        why = "fail to save ddr para, want size=" + std::to_string(length) + ", but wrlen=0\n";
 }
 
 // ---- One-call partition table read

@@ -176,6 +176,18 @@ void cliStatus(const QString &line)
     logInfo(line);
 }
 
+int cliDone(const QString &line)
+{
+    cliStatus(line);
+    return CliOk;
+}
+
+int cliFailed(const QString &line)
+{
+    cliStatus(line);
+    return CliFailed;
+}
+
 int cliUsageError(const QString &command, const QString &message)
 {
     // Not logged: a usage error may come before there is a workspace to

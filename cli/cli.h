@@ -112,6 +112,9 @@ CliParse parseCliCommand(const CliCommand &command, const QStringList &words, co
 
 // One progress or status line on standard error, and in the run log.
 void cliStatus(const QString &line);
+// The last line of a command: cliStatus(line), then CliOk or CliFailed.
+int cliDone(const QString &line);
+int cliFailed(const QString &line);
 // A usage error: the message, then the command's usage, on standard error
 // (not in the run log). Returns CliUsage.
 int cliUsageError(const QString &command, const QString &message);

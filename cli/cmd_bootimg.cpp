@@ -17,17 +17,12 @@ int runUnpack(const CliArgs &a)
 {
     const QString image = a.positional.at(0);
     const QString dir = a.positional.at(1);
-    if (!QDir().mkpath(dir)) {
-        cliStatus(QStringLiteral("Cannot create the folder %1").arg(dir));
-        return CliFailed;
-    }
+    if (!QDir().mkpath(dir))
+        return cliFailed(QStringLiteral("Cannot create the folder %1").arg(dir));
     cliStatus(QStringLiteral("Unpacking %1 into %2").arg(image, dir));
-    if (unpackbootimg(QFile::encodeName(image).constData(), QFile::encodeName(dir).constData()) != 0) {
-        cliStatus(QStringLiteral("Cannot unpack %1").arg(image));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("Unpacked %1").arg(image));
-    return CliOk;
+    if (unpackbootimg(QFile::encodeName(image).constData(), QFile::encodeName(dir).constData()) != 0)
+        return cliFailed(QStringLiteral("Cannot unpack %1").arg(image));
+    return cliDone(QStringLiteral("Unpacked %1").arg(image));
 }
 
 // The builder reads its own option/value pairs; they are passed on as given,
@@ -36,12 +31,9 @@ int runBuild(const CliArgs &a)
 {
     const ToolArgv argv(QStringList{QStringLiteral("mkbootimg")} + a.words);
     const int rc = mkbootimg(argv.argc(), argv.argv());
-    if (rc != 0) {
-        cliStatus(QStringLiteral("Cannot build the boot image"));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("Boot image written"));
-    return CliOk;
+    if (rc != 0)
+        return cliFailed(QStringLiteral("Cannot build the boot image"));
+    return cliDone(QStringLiteral("Boot image written"));
 }
 
 // The builder's options that name files; the others are handed on as typed.

@@ -15,20 +15,13 @@ int runCombine(const CliArgs &)
 {
     // The combiner adds to nothing: an image from an earlier run goes first.
     const QString image = QStringLiteral("./tmp/dt.img");
-    if (QFileInfo::exists(image) && !QFile::remove(image)) {
-        cliStatus(QStringLiteral("Cannot remove %1").arg(image));
-        return CliFailed;
-    }
-    if (combine_dtbs() != 0) {
-        cliStatus(QStringLiteral("Can not generate tarvo.dtb!"));
-        return CliFailed;
-    }
-    if (!QFileInfo::exists(image)) {
-        cliStatus(QStringLiteral("No device tree with an identifier in tmp/: nothing written"));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("Wrote tmp/dt.img"));
-    return CliOk;
+    if (QFileInfo::exists(image) && !QFile::remove(image))
+        return cliFailed(QStringLiteral("Cannot remove %1").arg(image));
+    if (combine_dtbs() != 0)
+        return cliFailed(QStringLiteral("Can not generate tarvo.dtb!"));
+    if (!QFileInfo::exists(image))
+        return cliFailed(QStringLiteral("No device tree with an identifier in tmp/: nothing written"));
+    return cliDone(QStringLiteral("Wrote tmp/dt.img"));
 }
 
 const CliRegistrar registrar(

@@ -152,8 +152,7 @@ int runShow(const QString &dtdPath)
     QByteArray path = dtdPath.toLocal8Bit();
     if (parser.init(path.data()) != 0) {
         std::fflush(stdout);
-        cliStatus(QStringLiteral("%1 does not parse as a DTD file").arg(dtdPath));
-        return CliFailed;
+        return cliFailed(QStringLiteral("%1 does not parse as a DTD file").arg(dtdPath));
     }
     FILE *out = quiet.listing();
     for (module *m : *parser.getModules()) {
@@ -184,12 +183,9 @@ int runDts(const QString &dtdPath, const QString &dtsPath)
     }
     if (parsed != 0)
         cliStatus(QStringLiteral("warning: %1 does not parse cleanly as a DTD file").arg(dtdPath));
-    if (generated != 0) {
-        cliStatus(QStringLiteral("cannot generate %1 from %2").arg(dtsPath, dtdPath));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("wrote %1").arg(dtsPath));
-    return CliOk;
+    if (generated != 0)
+        return cliFailed(QStringLiteral("cannot generate %1 from %2").arg(dtsPath, dtdPath));
+    return cliDone(QStringLiteral("wrote %1").arg(dtsPath));
 }
 
 const CliRegistrar registrar(

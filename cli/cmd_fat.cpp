@@ -24,12 +24,9 @@ int runFat(bool extract, const CliArgs &a)
         if (rc == 0)
             cliStatus(QStringLiteral("%1: %2 bytes").arg(p[2]).arg(size));
     }
-    if (rc != 0) {
-        cliStatus(QStringLiteral("Failed: ") + (why.isEmpty() ? QStringLiteral("libmkfatimg cannot be used") : why));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("Done"));
-    return CliOk;
+    if (rc != 0)
+        return cliFailed(QStringLiteral("Failed: ") + (why.isEmpty() ? QStringLiteral("libmkfatimg cannot be used") : why));
+    return cliDone(QStringLiteral("Done"));
 }
 
 const CliRegistrar registrar(

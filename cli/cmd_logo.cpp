@@ -19,12 +19,9 @@ int runLogo(bool unpack, const CliArgs &a)
                      : QStringLiteral("Packing %1 into %2").arg(p[0], p[1]));
     const int rc = unpack ? res_img_unpack(first.constData(), second.constData(), 1)
                           : res_img_pack(first.constData(), second.constData());
-    if (rc != 0) {
-        cliStatus(QStringLiteral("Failed: ") + QString::fromLocal8Bit(res_img_last_error()));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("Done"));
-    return CliOk;
+    if (rc != 0)
+        return cliFailed(QStringLiteral("Failed: ") + QString::fromLocal8Bit(res_img_last_error()));
+    return cliDone(QStringLiteral("Done"));
 }
 
 const CliRegistrar registrar(

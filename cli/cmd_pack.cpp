@@ -93,10 +93,8 @@ int runPack(const CliArgs &a)
             return cliUsageError(command, QStringLiteral("%1 needs a size in gigabytes above 0").arg(sizeOptions[i]));
         }
     }
-    if (!QFileInfo::exists(QStringLiteral("./tmp/level1/image.cfg"))) {
-        cliStatus(QStringLiteral("imagewright-cli: the work tree holds no unpacked package (tmp/level1/image.cfg)"));
-        return CliFailed;
-    }
+    if (!QFileInfo::exists(QStringLiteral("./tmp/level1/image.cfg")))
+        return cliFailed(QStringLiteral("imagewright-cli: the work tree holds no unpacked package (tmp/level1/image.cfg)"));
 
     // The apk rebuild and the media label read the unpacked system through
     // the roots an unpack records; this process did not unpack.
@@ -110,17 +108,13 @@ int runPack(const CliArgs &a)
     request.systemSizeMb = systemBytes > 0 ? int(systemBytes / (1024 * 1024)) : 0;
     if ((depth & DEPTH_MEDIA) && isFolder(QStringLiteral("./tmp/level2/media"))) {
         request.mediaSizeMb = typed[0] ? typed[0] : workTreeSizeMb(QStringLiteral("media"), QStringLiteral("media.PARTITION"));
-        if (!request.mediaSizeMb) {
-            cliStatus(QStringLiteral("imagewright-cli: no media partition size known: give --media-size"));
-            return CliFailed;
-        }
+        if (!request.mediaSizeMb)
+            return cliFailed(QStringLiteral("imagewright-cli: no media partition size known: give --media-size"));
     }
     if ((depth & DEPTH_DATA) && isFolder(QStringLiteral("./tmp/level2/data"))) {
         request.dataSizeMb = typed[1] ? typed[1] : workTreeSizeMb(QStringLiteral("data"), QStringLiteral("data.PARTITION"));
-        if (!request.dataSizeMb) {
-            cliStatus(QStringLiteral("imagewright-cli: no data partition size known: give --data-size"));
-            return CliFailed;
-        }
+        if (!request.dataSizeMb)
+            return cliFailed(QStringLiteral("imagewright-cli: no data partition size known: give --data-size"));
     }
     request.combinedDeviceTree = QFileInfo::exists(QStringLiteral("./tmp/dt.img"));
     request.systemPatchImported = isFolder(QStringLiteral("./tmp/level2/patch"));

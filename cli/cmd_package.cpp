@@ -16,8 +16,7 @@ const QString kName = QStringLiteral("package");
 
 int failWith(const QString &what, const std::string &why)
 {
-    cliStatus(what + QStringLiteral(": ") + QString::fromLocal8Bit(why.c_str()));
-    return CliFailed;
+    return cliFailed(what + QStringLiteral(": ") + QString::fromLocal8Bit(why.c_str()));
 }
 
 int runList(const QString &package)
@@ -47,8 +46,7 @@ int runCheck(const CliArgs &a)
     cliStatus(QStringLiteral("Checking %1").arg(package));
     if (lib.OrvImg_check(QFile::encodeName(package).constData()) < 0)
         return failWith(QStringLiteral("Check failed"), lib.lastError());
-    cliStatus(QStringLiteral("%1 is a valid package").arg(package));
-    return CliOk;
+    return cliDone(QStringLiteral("%1 is a valid package").arg(package));
 }
 
 int runUnpack(const CliArgs &a)
@@ -58,8 +56,7 @@ int runUnpack(const CliArgs &a)
     cliStatus(QStringLiteral("Unpacking %1 into %2").arg(package, a.positional.at(1)));
     if (lib.OrvImg_unpack(QFile::encodeName(package).constData(), QFile::encodeName(a.positional.at(1)).constData()) < 0)
         return failWith(QStringLiteral("Unpack failed"), lib.lastError());
-    cliStatus(QStringLiteral("Unpacked %1").arg(package));
-    return CliOk;
+    return cliDone(QStringLiteral("Unpacked %1").arg(package));
 }
 
 int runPack(const CliArgs &a)
@@ -73,8 +70,7 @@ int runPack(const CliArgs &a)
     cliStatus(QStringLiteral("Checking %1").arg(p[2]));
     if (lib.OrvImg_check(output.constData()) < 0)
         return failWith(QStringLiteral("Check failed"), lib.lastError());
-    cliStatus(QStringLiteral("Packed %1").arg(p[2]));
-    return CliOk;
+    return cliDone(QStringLiteral("Packed %1").arg(p[2]));
 }
 
 const CliRegistrar registrar(

@@ -17,12 +17,9 @@ int runRamdisk(const CliArgs &a)
     const ToolArgv argv(toolArgs + a.positional);
 
     cliStatus(QStringLiteral("Archiving %1 into %2").arg(a.positional.at(1), a.positional.at(0)));
-    if (make_ramdisk_archive(argv.argc(), argv.argv()) != 0) {
-        cliStatus(QStringLiteral("Can not mk ramdisk fs!"));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("Wrote %1").arg(a.positional.at(0)));
-    return CliOk;
+    if (make_ramdisk_archive(argv.argc(), argv.argv()) != 0)
+        return cliFailed(QStringLiteral("Can not mk ramdisk fs!"));
+    return cliDone(QStringLiteral("Wrote %1").arg(a.positional.at(0)));
 }
 
 const CliRegistrar registrar(

@@ -28,12 +28,9 @@ int runSample(const CliArgs &a)
     }
     options.progress = [](const QString &line) { cliStatus(QStringLiteral("sample: ") + line); };
     QString error;
-    if (makeSamplePackage(a.positional.first(), options, &error) != 0) {
-        cliStatus(QStringLiteral("sample: failed: ") + error);
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("sample: written ") + a.positional.first());
-    return CliOk;
+    if (makeSamplePackage(a.positional.first(), options, &error) != 0)
+        return cliFailed(QStringLiteral("sample: failed: ") + error);
+    return cliDone(QStringLiteral("sample: written ") + a.positional.first());
 }
 
 const CliRegistrar registrar(QStringLiteral("sample"), QStringLiteral("write a small but complete sample upgrade package"),

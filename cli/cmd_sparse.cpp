@@ -23,12 +23,9 @@ int runSparse2Raw(const CliArgs &a)
                 cliStatus(QStringLiteral("%1%").arg(percent));
             }
         });
-    if (!converter.convert()) {
-        cliStatus(QStringLiteral("image Convert to ext4 form failed!"));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("Wrote %1 (%2 bytes)").arg(rawPath).arg(converter.outputLength()));
-    return CliOk;
+    if (!converter.convert())
+        return cliFailed(QStringLiteral("image Convert to ext4 form failed!"));
+    return cliDone(QStringLiteral("Wrote %1 (%2 bytes)").arg(rawPath).arg(converter.outputLength()));
 }
 
 const CliRegistrar registrar(

@@ -22,14 +22,10 @@ int runUnpack(const CliArgs &a)
     // something to put in its place first.
     const QString package = a.positional.first();
     const QFileInfo info(package);
-    if (!info.isFile() || !info.isReadable()) {
-        cliStatus(QStringLiteral("imagewright-cli: cannot read the package %1").arg(package));
-        return CliFailed;
-    }
-    if ((depth & DEPTH_DEFAULT_SET) && !probeJdk()) {
-        cliStatus(QStringLiteral("error: Do not Detect JDK environment! please instant JDK first"));
-        return CliFailed;
-    }
+    if (!info.isFile() || !info.isReadable())
+        return cliFailed(QStringLiteral("imagewright-cli: cannot read the package %1").arg(package));
+    if ((depth & DEPTH_DEFAULT_SET) && !probeJdk())
+        return cliFailed(QStringLiteral("error: Do not Detect JDK environment! please instant JDK first"));
 
     cliStatus(QStringLiteral("Unpacking %1 with depth 0x%2").arg(package).arg(depth, 0, 16));
     UnpackThread worker;

@@ -34,6 +34,15 @@ QStringList enabledActions(Wrightbench &window, const char *menuName)
     return names;
 }
 
+// Runs the event loop until the run has ended (the Load button is back).
+void waitUntilEnabled(QWidget *load)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!load->isEnabled() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 QString logText()
 {
     return QString::fromLocal8Bit(readFile(RunLog::instance().fileName()));
@@ -350,10 +359,7 @@ TEST(Wrightbench, LoadAsksForDepthThenPackage)
         ModalAnswerer answerer({tickDepth({QStringLiteral("checkBox_Media")}), chooseFile(package)});
         load->click();
         EXPECT_FALSE(load->isEnabled());
-        QElapsedTimer timer;
-        timer.start();
-        while (!load->isEnabled() && timer.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        waitUntilEnabled(load);
         ASSERT_EQ(answerer.shown.size(), 3);
         EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
         EXPECT_EQ(answerer.shown[2].text, QStringLiteral("Unpack %1 failed").arg(package));
@@ -448,10 +454,7 @@ TEST(Wrightbench, AnUnpackTakesBackWhatThePreviousOneHandedOut)
     {
         ModalAnswerer answerer({tickDepth({QStringLiteral("checkBox_Media")}), chooseFile(package)});
         load->click();
-        QElapsedTimer timer;
-        timer.start();
-        while (!load->isEnabled() && timer.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        waitUntilEnabled(load);
         ASSERT_EQ(answerer.shown.size(), 3);
         EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
     }
