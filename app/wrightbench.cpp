@@ -195,6 +195,7 @@ void Wrightbench::initialize()
     connect(ui->usbUnpackBtn, &QPushButton::clicked, this, &Wrightbench::handleUsbUnpackBtn);
     connect(ui->usbPackBtn, &QPushButton::clicked, this, &Wrightbench::handleUsbPackBtn);
 
+    setUpProductInfoPage();
     setUpDefaultSetPage();
     setUpBookmarkTables();
     setUpSystemApkPage();
@@ -250,11 +251,16 @@ void Wrightbench::disableUnpackControls()
 void Wrightbench::markNotAvailableYet(std::initializer_list<QWidget *> controls)
 {
     for (QWidget *control : controls) {
-        if (auto *edit = qobject_cast<QLineEdit *>(control))
-            edit->setReadOnly(true);
-        else
-            control->setEnabled(false);
+        control->setEnabled(false);
         control->setToolTip(tr("Not available yet"));
+    }
+}
+
+void Wrightbench::markReadOnlyUntilAvailable(std::initializer_list<QLineEdit *> fields)
+{
+    for (QLineEdit *field : fields) {
+        field->setReadOnly(true);
+        field->setToolTip(tr("Not available yet"));
     }
 }
 

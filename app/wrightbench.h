@@ -47,6 +47,7 @@ struct SystemApkPageState;
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMovie;
 class QTableWidgetItem;
 class QTabWidget;
@@ -272,10 +273,11 @@ private:
     // Disables every control, besides the tabs, that an unpack can hand out
     // (app/pageenabling.h): at start-up and at the start of each unpack.
     void disableUnpackControls();
-    // For controls whose slots are still empty: a line edit becomes
-    // read-only (the page-enabling table may enable it), any other control
-    // is disabled; each says "Not available yet" in its tool tip.
+    // For controls whose slots are still empty: disabled, with "Not
+    // available yet" in the tool tip. Line edits the page-enabling table
+    // enables become read-only instead.
     void markNotAvailableYet(std::initializer_list<QWidget *> controls);
+    void markReadOnlyUntilAvailable(std::initializer_list<QLineEdit *> fields);
     // The translated "not available yet" box, for a menu action whose slot
     // is still empty (the page-enabling table enables some of them).
     void notAvailableYet(const QString &what);
@@ -326,6 +328,7 @@ private:
     // (pages/page_*.cpp, pages/page_*.h).
 
     // Product Info fields (pages/page_productinfo.cpp)
+    void setUpProductInfoPage();
     std::unique_ptr<Ui::PageProductInfo> uiProduct;
     std::unique_ptr<ProductInfoPageState> productInfoPage;
 

@@ -12,6 +12,14 @@ void ProductInfoPageState::reset()
     *this = ProductInfoPageState();
 }
 
+void Wrightbench::setUpProductInfoPage()
+{
+    // The unpack enables the fields (the page-enabling table), but nothing
+    // loads or writes them yet: they cannot be typed into.
+    markReadOnlyUntilAvailable({uiProduct->versionEdit, uiProduct->modelEdit, uiProduct->diskEdit,
+                                uiProduct->vendorEdit, uiProduct->productEdit});
+}
+
 void Wrightbench::handleSystemImgValue(int iSystemSize)
 {
     // Keeps the system size for the pack.
