@@ -28,9 +28,9 @@ void Wrightbench::setUpSignaturePage()
              uiSignature->lineEdit_OTAKey_ext, uiSignature->pushButton_ChooseBrowse2})
         w->setEnabled(false);
     // Choosing keys is not possible yet: the shipped keys are used.
-    markNotAvailableYet({uiSignature->radioButton_AssignKey, uiSignature->radioButton_ExtraKey,
-                         uiSignature->lineEdit_OTAKey, uiSignature->pushButton_ChooseBrowse1,
-                         uiSignature->pushButton_GenerateKey});
+    markNotAvailableYet({uiSignature->radioButton_DefaulKey, uiSignature->radioButton_AssignKey,
+                         uiSignature->radioButton_ExtraKey, uiSignature->lineEdit_OTAKey,
+                         uiSignature->pushButton_ChooseBrowse1, uiSignature->pushButton_GenerateKey});
 
     connect(uiSignature->buttonGroupSignature, &QButtonGroup::idClicked, this, &Wrightbench::handleSignatureRadioBtn);
     connect(uiSignature->pushButton_SignatureOTA, &QPushButton::clicked, this,

@@ -27,7 +27,6 @@ public:
     PackThread(const QString &outputPath, const PackOptions &options, QObject *parent = nullptr);
 
     QString outputPath() const { return output; }
-    const PackOptions &options() const { return opts; }
 
 signals:
     void SendProgress(int iProc);
