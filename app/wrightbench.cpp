@@ -53,6 +53,15 @@ namespace {
 // The tab the form carries last; it is taken out of the tab widget at start.
 constexpr int kDdrTabIndex = 9;
 
+// Enables or disables the window's widgets or actions of those object names.
+template <typename T>
+void setNamedEnabled(QObject &window, const QStringList &names, bool enabled)
+{
+    for (const QString &name : names)
+        if (T *object = window.findChild<T *>(name))
+            object->setEnabled(enabled);
+}
+
 QPixmap statusIcon(const QString &path, int size, Qt::TransformationMode mode)
 {
     return QPixmap(path).scaled(size, size, Qt::KeepAspectRatio, mode);
@@ -239,12 +248,8 @@ void Wrightbench::connectMenuActions()
 void Wrightbench::disableUnpackControls()
 {
     const UnpackControls &controls = unpackControls();
-    for (const QString &name : controls.actions)
-        if (QAction *a = findChild<QAction *>(name))
-            a->setEnabled(false);
-    for (const QString &name : controls.widgets)
-        if (QWidget *w = findChild<QWidget *>(name))
-            w->setEnabled(false);
+    setNamedEnabled<QAction>(*this, controls.actions, false);
+    setNamedEnabled<QWidget>(*this, controls.widgets, false);
     setAllTabsEnabled(uiProduct->imageConfig, false);
 }
 
@@ -450,15 +455,9 @@ void Wrightbench::handleShowWidgets(int level, int tabInsideShow)
     // An index past the last tab (the removed DDR tab) changes nothing.
     for (int tab : e.tabs)
         ui->tabWidget->setTabEnabled(tab, true);
-    for (const QString &name : e.enableWidgets)
-        if (QWidget *w = findChild<QWidget *>(name))
-            w->setEnabled(true);
-    for (const QString &name : e.disableWidgets)
-        if (QWidget *w = findChild<QWidget *>(name))
-            w->setEnabled(false);
-    for (const QString &name : e.enableActions)
-        if (QAction *a = findChild<QAction *>(name))
-            a->setEnabled(true);
+    setNamedEnabled<QWidget>(*this, e.enableWidgets, true);
+    setNamedEnabled<QWidget>(*this, e.disableWidgets, false);
+    setNamedEnabled<QAction>(*this, e.enableActions, true);
     for (int tab : e.imageTabs)
         uiProduct->imageConfig->setTabEnabled(tab, true);
 }
