@@ -68,10 +68,6 @@ int main(int argc, char *argv[])
         printOverview();
         return args.isEmpty() ? CliUsage : CliOk;
     }
-    if (args.first() == QLatin1String("--version")) {
-        std::printf("%s\n", kAppNameVersion);
-        return CliOk;
-    }
 
     const QString name = args.takeFirst();
     const CliCommand *command = findCliCommand(name);
