@@ -4,8 +4,24 @@
 #include "core/runlog.h"
 #include "filemanager.h"
 #include "messageboxes.h"
+#include "pageenabling.h"
 #include "pages/customizitemdlg.h"
-#include "pipeline/depth.h"
+#include "pages/page_advance.h"
+#include "pages/page_baseinfo.h"
+#include "pages/page_bookmarks.h"
+#include "pages/page_datamedia.h"
+#include "pages/page_ddr.h"
+#include "pages/page_defaultset.h"
+#include "pages/page_devicesettings.h"
+#include "pages/page_editors.h"
+#include "pages/page_images.h"
+#include "pages/page_kerneldtd.h"
+#include "pages/page_keys.h"
+#include "pages/page_productinfo.h"
+#include "pages/page_replace.h"
+#include "pages/page_settingsarchive.h"
+#include "pages/page_signature.h"
+#include "pages/page_systemapk.h"
 #include "pipeline/packthread.h"
 #include "pipeline/unpackthread.h"
 
@@ -27,6 +43,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMovie>
 #include <QPixmap>
@@ -35,6 +52,15 @@ namespace {
 
 // The tab the form carries last; it is taken out of the tab widget at start.
 constexpr int kDdrTabIndex = 9;
+
+// Enables or disables the window's widgets or actions of those object names.
+template <typename T>
+void setNamedEnabled(QObject &window, const QStringList &names, bool enabled)
+{
+    for (const QString &name : names)
+        if (T *object = window.findChild<T *>(name))
+            object->setEnabled(enabled);
+}
 
 QPixmap statusIcon(const QString &path, int size, Qt::TransformationMode mode)
 {
@@ -47,15 +73,31 @@ Wrightbench::Wrightbench(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , ui(std::make_unique<Ui::WrightbenchClass>())
     , uiProduct(std::make_unique<Ui::PageProductInfo>())
+    , productInfoPage(std::make_unique<ProductInfoPageState>())
     , uiDefault(std::make_unique<Ui::PageDefaultSet>())
+    , defaultSetPage(std::make_unique<DefaultSetPageState>())
+    , bookmarksPage(std::make_unique<BookmarksPageState>())
+    , imagesPage(std::make_unique<ImagesPageState>())
     , uiBaseInfo(std::make_unique<Ui::PageBaseInfo>())
+    , baseInfoPage(std::make_unique<BaseInfoPageState>())
     , uiDdr(std::make_unique<Ui::PageDdr>())
+    , ddrPage(std::make_unique<DdrPageState>())
+    , replacePage(std::make_unique<ReplacePageState>())
+    , settingsArchivePage(std::make_unique<SettingsArchivePageState>())
+    , deviceSettingsPage(std::make_unique<DeviceSettingsPageState>())
     , uiApk(std::make_unique<Ui::PageSystemApk>())
+    , systemApkPage(std::make_unique<SystemApkPageState>())
     , uiDataMedia(std::make_unique<Ui::PageDataMedia>())
+    , dataMediaPage(std::make_unique<DataMediaPageState>())
     , uiDtd(std::make_unique<Ui::PageKernelDtd>())
+    , kernelDtdPage(std::make_unique<KernelDtdPageState>())
+    , editorsPage(std::make_unique<EditorsPageState>())
     , uiKeys(std::make_unique<Ui::PageKeys>())
+    , keysPage(std::make_unique<KeysPageState>())
     , uiSignature(std::make_unique<Ui::PageSignature>())
+    , signaturePage(std::make_unique<SignaturePageState>())
     , uiAdvance(std::make_unique<Ui::PageAdvance>())
+    , advancePage(std::make_unique<AdvancePageState>())
 {
     ui->setupUi(this);
     // Each page's own form goes into its tab page; the object names of the
@@ -71,6 +113,27 @@ Wrightbench::Wrightbench(QWidget *parent, Qt::WindowFlags flags)
     uiDataMedia->setupUi(ui->tab_DataMedia);
     uiDdr->setupUi(ui->tab);
     setUpFrame();
+}
+
+// What the previous package left in the pages: one reset per page state.
+void Wrightbench::resetPageStates()
+{
+    productInfoPage->reset();
+    defaultSetPage->reset();
+    bookmarksPage->reset();
+    imagesPage->reset();
+    baseInfoPage->reset();
+    ddrPage->reset();
+    replacePage->reset();
+    settingsArchivePage->reset();
+    deviceSettingsPage->reset();
+    systemApkPage->reset();
+    dataMediaPage->reset();
+    kernelDtdPage->reset();
+    editorsPage->reset();
+    keysPage->reset();
+    signaturePage->reset();
+    advancePage->reset();
 }
 
 Wrightbench::~Wrightbench()
@@ -133,8 +196,6 @@ void Wrightbench::initialize()
     ui->actionChinese_2->setCheckable(true);
     ui->actionAbout->setCheckable(true);
     connectMenuActions();
-    for (QAction *action : unpackEnabledActions())
-        action->setEnabled(false);
 
     setUpLanguage();
 
@@ -143,6 +204,7 @@ void Wrightbench::initialize()
     connect(ui->usbUnpackBtn, &QPushButton::clicked, this, &Wrightbench::handleUsbUnpackBtn);
     connect(ui->usbPackBtn, &QPushButton::clicked, this, &Wrightbench::handleUsbPackBtn);
 
+    setUpProductInfoPage();
     setUpDefaultSetPage();
     setUpBookmarkTables();
     setUpSystemApkPage();
@@ -153,7 +215,8 @@ void Wrightbench::initialize()
     setUpSignaturePage();
     setUpAdvancePage();
     setUpImagesPage();
-    setAllTabsEnabled(uiProduct->imageConfig, false);
+    // Nothing is unpacked yet: what an unpack hands out starts disabled.
+    disableUnpackControls();
     uiBaseInfo->PartionAdd_Btn->hide();
     uiBaseInfo->PartionDel_Btn->hide();
     uiBaseInfo->ModifyPartionBtn->hide();
@@ -182,10 +245,43 @@ void Wrightbench::connectMenuActions()
     connect(ui->actionPack_Key, &QAction::triggered, this, &Wrightbench::handlePack_Key);
 }
 
-QList<QAction *> Wrightbench::unpackEnabledActions() const
+void Wrightbench::disableUnpackControls()
 {
-    return {ui->actionExportSetting, ui->actionImportSetting, ui->actionAdd_DataPartition,
-            ui->actionAdd_MediaPartition, ui->actionPack_Key, ui->actionAddSystemPatch, ui->actionNand_Size};
+    const UnpackControls &controls = unpackControls();
+    setNamedEnabled<QAction>(*this, controls.actions, false);
+    setNamedEnabled<QWidget>(*this, controls.widgets, false);
+    setAllTabsEnabled(uiProduct->imageConfig, false);
+}
+
+void Wrightbench::markNotAvailableYet(std::initializer_list<QWidget *> controls)
+{
+    for (QWidget *control : controls) {
+        control->setEnabled(false);
+        control->setToolTip(tr("Not available yet"));
+    }
+}
+
+void Wrightbench::markReadOnlyUntilAvailable(std::initializer_list<QLineEdit *> fields)
+{
+    for (QLineEdit *field : fields) {
+        field->setReadOnly(true);
+        field->setToolTip(tr("Not available yet"));
+    }
+}
+
+void Wrightbench::notAvailableYet(const QString &what)
+{
+    infoBox(this, tr("Info"), tr("%1: not available yet.").arg(what));
+}
+
+const PartitionSizes &Wrightbench::partitionSizes() const
+{
+    return baseInfoPage->sizes;
+}
+
+bool Wrightbench::isBootPartitionReplaced() const
+{
+    return replacePage->bootPartitionReplaced;
 }
 
 // ---- Status area
@@ -353,21 +449,15 @@ void Wrightbench::handlUnpackDep()
     chooseDepth();
 }
 
-void Wrightbench::handleShowWidgets(int ShowLevel, int TabInsideShow)
+void Wrightbench::handleShowWidgets(int level, int tabInsideShow)
 {
-    const PageEnabling e = pageEnablingForLevel(ShowLevel, TabInsideShow);
+    const PageEnabling e = pageEnablingFor(level, tabInsideShow);
     // An index past the last tab (the removed DDR tab) changes nothing.
     for (int tab : e.tabs)
         ui->tabWidget->setTabEnabled(tab, true);
-    for (const QString &name : e.enableWidgets)
-        if (QWidget *w = findChild<QWidget *>(name))
-            w->setEnabled(true);
-    for (const QString &name : e.disableWidgets)
-        if (QWidget *w = findChild<QWidget *>(name))
-            w->setEnabled(false);
-    for (const QString &name : e.enableActions)
-        if (QAction *a = findChild<QAction *>(name))
-            a->setEnabled(true);
+    setNamedEnabled<QWidget>(*this, e.enableWidgets, true);
+    setNamedEnabled<QWidget>(*this, e.disableWidgets, false);
+    setNamedEnabled<QAction>(*this, e.enableActions, true);
     for (int tab : e.imageTabs)
         uiProduct->imageConfig->setTabEnabled(tab, true);
 }

@@ -2,29 +2,53 @@
 // The main window: the frame that hosts every page of the program. The frame's
 // form (WrightbenchClass) holds the menus, the tab widget, the path field, the
 // run buttons and the status bar; each tab's content is its own form from
-// pages/, set up into its tab page. Every page slot is a member of this class;
-// the definitions live in that page's file (named beside each group below).
+// pages/, set up into its tab page.
+//
+// Every page slot is a member of this class; the definitions live in that
+// page's file (named beside each group below). What a page keeps between its
+// slots lives in a struct declared in that page's header (pages/page_ddr.h:
+// DdrPageState) and held here, so a page's data is touched only from its own
+// file. At the start of each unpack the frame calls every page state's
+// reset(). Which controls each unpack step makes usable is the table of
+// app/pageenabling.h.
 
 #include <QColor>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QPoint>
-#include <QHash>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 
-#include "bootloader/ascsetting.h"
-#include "bootloader/ddrsettings.h"
+#include "pipeline/packoptions.h"
 
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
+
+struct AdvancePageState;
+struct BaseInfoPageState;
+struct BookmarksPageState;
+struct DataMediaPageState;
+struct DdrPageState;
+struct DefaultSetPageState;
+struct DeviceSettingsPageState;
+struct EditorsPageState;
+struct ImagesPageState;
+struct KernelDtdPageState;
+struct KeysPageState;
+struct PartitionEntry;
+struct PartitionSizes;
+struct ProductInfoPageState;
+struct ReplacePageState;
+struct SettingsArchivePageState;
+struct SignaturePageState;
+struct SystemApkPageState;
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMovie;
-class QPushButton;
-class QStandardItemModel;
 class QTableWidgetItem;
 class QTabWidget;
 class QThread;
@@ -70,19 +94,15 @@ public:
     void showDoneStatus(const QString &iconPath, const QString &text);
 
     // Sizes derived from the partition table of bootloader.PARTITION (Base
-    // Info page), refreshed at each load and after each change of the table.
-    struct PartitionSizes
-    {
-        int systemSizeMB = 0; // the system partition, MiB
-        bool hasDataPartition = false;
-        bool hasMediaPartition = false;
-        float dataSizeGB = 0;  // GiB; 0 when data takes the rest of the storage
-        float mediaSizeGB = 0; // GiB
-    };
-    const PartitionSizes &partitionSizes() const { return partSizes; }
+    // Info page, pages/page_baseinfo.h), refreshed at each load and after
+    // each change of the table.
+    const PartitionSizes &partitionSizes() const;
 
     // Whether boot.partition was replaced by hand: the pack keeps it.
-    bool isBootPartitionReplaced() const { return bootPartitionReplaced; }
+    bool isBootPartitionReplaced() const;
+
+    // The options the pack started last was given (CheckPack makes them).
+    const PackOptions &lastPackOptions() const { return packOptions; }
 
     // "en_US" or "zh_CN": checks that language's menu action, loads its
     // translations (the program's and Qt's own), sets every text of the
@@ -257,8 +277,17 @@ private:
     bool chooseDepth();
     void setUpFrame();
     void connectMenuActions();
-    // The menu actions an unpack enables; disabled at start and at each unpack.
-    QList<QAction *> unpackEnabledActions() const;
+    // Disables every control, besides the tabs, that an unpack can hand out
+    // (app/pageenabling.h): at start-up and at the start of each unpack.
+    void disableUnpackControls();
+    // For controls whose slots are still empty: disabled, with "Not
+    // available yet" in the tool tip. Line edits the page-enabling table
+    // enables become read-only instead.
+    void markNotAvailableYet(std::initializer_list<QWidget *> controls);
+    void markReadOnlyUntilAvailable(std::initializer_list<QLineEdit *> fields);
+    // The translated "not available yet" box, for a menu action whose slot
+    // is still empty (the page-enabling table enables some of them).
+    void notAvailableYet(const QString &what);
     // Enables or disables every tab; the current tab stays where it is.
     static void setAllTabsEnabled(QTabWidget *tabs, bool enabled);
     // A run's worker: the run controls stay disabled until it has finished,
@@ -277,27 +306,27 @@ private:
     QLabel *statusIconLabel = nullptr;
     QMovie *busyMovie = nullptr;
     int depth = 0;
-    QColor rowColours[4];
+    QColor rowColours[4]; // backgrounds of the partition table's rows
 
     // ---- Unpack run (app/wrightbench_unpack.cpp)
     void resetForUnpack();
+    void resetPageStates();
     void disconnectDefaultSettingEditors();
     void startUnpackThread(const QString &path);
 
     bool unpackedOnce = false;
     QPointer<UnpackThread> unpackThread; // the latest unpack worker, until it is released
-    int systemSize = 0;                   // MiB, from the unpack; handed to each pack
 
     // ---- Pack run (app/wrightbench_pack.cpp)
     void startPackThread(const QString &path);
+    // Reads a partition size field; false (after the box naming the field)
+    // when its text is refused.
+    bool readPartitionSize(const QString &text, bool media, std::optional<int> *megabytes);
 
     QPointer<PackThread> packThread; // the latest pack worker, until it is released
     QString packOutputPath;
-    QString mediaSizeText; // gigabytes, as CheckPack took them from the page
-    QString dataSizeText;
-    bool mediaEnabled = false;
-    bool dataEnabled = false;
-    bool applySystemPatch = false;
+    PackOptions packOptions;         // made by CheckPack, handed to the pack worker
+    bool applySystemPatch = false;   // a system patch was imported since the last unpack
 
     // ---- Language (app/wrightbench_language.cpp)
     void setUpLanguage();
@@ -305,34 +334,40 @@ private:
     QTranslator *translator = nullptr;   // the program's texts
     QTranslator *qtTranslator = nullptr; // Qt's own dialogs and buttons
 
-    // ---- Product Info fields (pages/page_productinfo.cpp)
-    std::unique_ptr<Ui::PageProductInfo> uiProduct;
+    // ---- The pages: each one's form, state and set-up, in its own files
+    // (pages/page_*.cpp, pages/page_*.h).
 
-    // ---- Default Set fields (pages/page_defaultset.cpp)
+    // Product Info fields (pages/page_productinfo.cpp)
+    void setUpProductInfoPage();
+    std::unique_ptr<Ui::PageProductInfo> uiProduct;
+    std::unique_ptr<ProductInfoPageState> productInfoPage;
+
+    // Default Set fields (pages/page_defaultset.cpp)
     void setUpDefaultSetPage();
     std::unique_ptr<Ui::PageDefaultSet> uiDefault;
+    std::unique_ptr<DefaultSetPageState> defaultSetPage;
 
-    // ---- Bookmarks and hotseat tables (pages/page_bookmarks.cpp)
+    // Bookmarks and hotseat tables (pages/page_bookmarks.cpp)
     void setUpBookmarkTables();
     // Writes in-place table edits back before a pack; false stops the pack.
     bool saveTableChanges();
+    std::unique_ptr<BookmarksPageState> bookmarksPage;
 
-    // ---- Logos, wallpapers and boot animation (pages/page_images.cpp)
+    // Logos, wallpapers and boot animation (pages/page_images.cpp)
     void setUpImagesPage();
     void startAnimationPreview();
     void stopAnimationPreview();
+    std::unique_ptr<ImagesPageState> imagesPage;
 
-    // ---- Base Info: partition table (pages/page_baseinfo.cpp)
+    // Base Info: partition table (pages/page_baseinfo.cpp)
     void setUpBaseInfoPage();
     void setPartitionHeaderLabels();
     bool partitionTableFromModel(std::vector<PartitionEntry> &table);
     void refreshPartitionSizes();
     std::unique_ptr<Ui::PageBaseInfo> uiBaseInfo;
-    QStandardItemModel *partitionModel = nullptr;
-    QList<PartitionEntry> partitionRecords; // the raw entries as loaded, in table order
-    PartitionSizes partSizes;
+    std::unique_ptr<BaseInfoPageState> baseInfoPage;
 
-    // ---- DDR page (pages/page_ddr.cpp)
+    // DDR page (pages/page_ddr.cpp)
     void setUpDdrPage();
     void hideDdrBits();
     void clearDdrDetails();
@@ -340,42 +375,52 @@ private:
     void showDdrItem(int index);
     int selectedDdrItem() const;
     bool writeDdrSettings();
+    // After DDR.usb was replaced: a loaded page loads the new image.
+    void reloadDdrAfterReplacement();
     std::unique_ptr<Ui::PageDdr> uiDdr;
-    std::vector<DdrItem> ddrItems;         // in descriptor order
-    QHash<QString, int> ddrNameIndex;      // item name -> index
-    const DdrLayout *ddrLayout = nullptr;  // of the image loaded last
-    QStandardItemModel *ddrModel = nullptr;
-    QPushButton *ddrBitButtons[32] = {};   // button i stands for bit i
-    QLabel *ddrBitCaptions[8] = {};
+    std::unique_ptr<DdrPageState> ddrPage;
 
-    // ---- Bootloader and kernel replacement (pages/page_replace.cpp)
-    bool bootPartitionReplaced = false; // the pack keeps the replaced boot image
+    // Bootloader and kernel replacement (pages/page_replace.cpp)
+    std::unique_ptr<ReplacePageState> replacePage;
 
-    // ---- System APK (pages/page_systemapk.cpp)
+    // Settings archive export and import (pages/page_settingsarchive.cpp)
+    std::unique_ptr<SettingsArchivePageState> settingsArchivePage;
+
+    // Device settings over adb (pages/page_devicesettings.cpp)
+    std::unique_ptr<DeviceSettingsPageState> deviceSettingsPage;
+
+    // System APK (pages/page_systemapk.cpp)
     void setUpSystemApkPage();
     std::unique_ptr<Ui::PageSystemApk> uiApk;
+    std::unique_ptr<SystemApkPageState> systemApkPage;
 
-    // ---- Data&&Media (pages/page_datamedia.cpp)
+    // Data&&Media (pages/page_datamedia.cpp)
     void setUpDataMediaPage();
     std::unique_ptr<Ui::PageDataMedia> uiDataMedia;
+    std::unique_ptr<DataMediaPageState> dataMediaPage;
 
-    // ---- KernelDTD (pages/page_kerneldtd.cpp)
+    // KernelDTD (pages/page_kerneldtd.cpp)
     void setUpKernelDtdPage();
     std::unique_ptr<Ui::PageKernelDtd> uiDtd;
-    QStringList deviceTreeFiles; // two or more: the pack uses the multi-DTB image
+    std::unique_ptr<KernelDtdPageState> kernelDtdPage;
 
-    // ---- Keys (pages/page_keys.cpp)
+    // Text editors (pages/page_editors.cpp)
+    std::unique_ptr<EditorsPageState> editorsPage;
+
+    // Keys (pages/page_keys.cpp)
     void setUpKeysPage();
     std::unique_ptr<Ui::PageKeys> uiKeys;
-    bool keysConfigured = false; // keys.conf is listed in the image list
+    std::unique_ptr<KeysPageState> keysPage;
 
-    // ---- Signature (pages/page_signature.cpp)
+    // Signature (pages/page_signature.cpp)
     void setUpSignaturePage();
     std::unique_ptr<Ui::PageSignature> uiSignature;
+    std::unique_ptr<SignaturePageState> signaturePage;
 
-    // ---- Advance (pages/page_advance.cpp)
+    // Advance (pages/page_advance.cpp)
     void setUpAdvancePage();
     std::unique_ptr<Ui::PageAdvance> uiAdvance;
+    std::unique_ptr<AdvancePageState> advancePage;
 };
 
 // The start-up steps after construction, as the program takes them: the

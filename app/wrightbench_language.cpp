@@ -141,7 +141,7 @@ void Wrightbench::retranslate()
 
     // Texts the code sets over the forms'.
     uiProduct->imageBtn->setText(uiProduct->imageConfig->currentIndex() == 0 ? tr("Set") : tr("Open"));
-    if (partitionModel)
+    if (baseInfoPage->model)
         setPartitionHeaderLabels();
     if (const int ddrItem = selectedDdrItem(); ddrItem >= 0)
         showDdrItem(ddrItem);

@@ -7,8 +7,11 @@
 #include "core/dirhelpers.h"
 #include "core/runlog.h"
 #include "messageboxes.h"
-#include "pipeline/packthread.h"
+#include "pages/page_kerneldtd.h"
+#include "pages/page_productinfo.h"
+#include "pages/page_replace.h"
 #include "pipeline/imagelist.h"
+#include "pipeline/packthread.h"
 
 #include "ui_page_datamedia.h"
 #include "ui_page_defaultset.h"
@@ -17,6 +20,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QProgressDialog>
+
+#include <climits>
 
 void Wrightbench::handleUsbPackBtn()
 {
@@ -50,23 +55,38 @@ void Wrightbench::handleUsbPackBtn()
 
 void Wrightbench::startPackThread(const QString &path)
 {
-    auto *worker = new PackThread(path);
+    auto *worker = new PackThread(path, packOptions);
     packThread = worker;
     beginWorkerRun(worker);
     const auto blocking = Qt::BlockingQueuedConnection;
     connect(worker, &PackThread::SendPackMessage, this, &Wrightbench::handleShowMessage, blocking);
     connect(worker, &PackThread::SendErrorMessage, this, &Wrightbench::handleShowPackError, blocking);
     connect(worker, &PackThread::PackSuccess, this, &Wrightbench::handlePackSuccess, blocking);
-    worker->depth = depth;
-    worker->systemSize = systemSize;
-    worker->mediaSizeText = mediaSizeText;
-    worker->dataSizeText = dataSizeText;
-    worker->mediaEnabled = mediaEnabled;
-    worker->dataEnabled = dataEnabled;
-    worker->bootPartitionReplaced = bootPartitionReplaced;
-    worker->useCombinedDeviceTree = deviceTreeFiles.size() >= 2;
-    worker->patchFolder = applySystemPatch ? QStringLiteral("./tmp/level2/patch") : QString();
     worker->start(QThread::InheritPriority);
+}
+
+bool Wrightbench::readPartitionSize(const QString &text, bool media, std::optional<int> *megabytes)
+{
+    int mib = 0;
+    const QString field = media ? QStringLiteral("MediaPartition") : QStringLiteral("DataPartition");
+    switch (megabytesFromGigabytes(text, &mib)) {
+    case SizeProblem::None:
+        *megabytes = mib;
+        return true;
+    case SizeProblem::ZeroOrNotANumber:
+        errorBox(this, tr("Error"), media ? tr("MediaPartition size is no!") : tr("DataPartition size is 0!"));
+        return false;
+    case SizeProblem::Negative:
+        errorBox(this, tr("Error"), tr("%1 size %2 is negative!").arg(field, text));
+        return false;
+    case SizeProblem::NotFinite:
+        errorBox(this, tr("Error"), tr("%1 size %2 is not a number!").arg(field, text));
+        return false;
+    case SizeProblem::TooLarge:
+        errorBox(this, tr("Error"), tr("%1 size %2 is too large: at most %3 GB!").arg(field, text).arg(INT_MAX / 1024));
+        return false;
+    }
+    return false;
 }
 
 bool Wrightbench::CheckPack()
@@ -77,25 +97,20 @@ bool Wrightbench::CheckPack()
         errorBox(this, tr("Error"), tr("Brighntess value exceed range!"));
         return false;
     }
+    PackRequest request;
+    request.depth = depth;
+    request.systemSizeMb = productInfoPage->systemSizeMb;
     // A partition is built only while its size field is enabled.
-    mediaEnabled = false;
-    if (uiDataMedia->lineEdit_MediaPartition->isEnabled()) {
-        mediaSizeText = uiDataMedia->lineEdit_MediaPartition->text();
-        if (mediaSizeText.toFloat() == 0) {
-            errorBox(this, tr("Error"), tr("MediaPartition size is no!"));
-            return false;
-        }
-        mediaEnabled = true;
-    }
-    dataEnabled = false;
-    if (uiDataMedia->lineEdit_DataPartitionSize->isEnabled()) {
-        dataSizeText = uiDataMedia->lineEdit_DataPartitionSize->text();
-        if (dataSizeText.toFloat() == 0) {
-            errorBox(this, tr("Error"), tr("DataPartition size is 0!"));
-            return false;
-        }
-        dataEnabled = true;
-    }
+    if (uiDataMedia->lineEdit_MediaPartition->isEnabled()
+        && !readPartitionSize(uiDataMedia->lineEdit_MediaPartition->text(), true, &request.mediaSizeMb))
+        return false;
+    if (uiDataMedia->lineEdit_DataPartitionSize->isEnabled()
+        && !readPartitionSize(uiDataMedia->lineEdit_DataPartitionSize->text(), false, &request.dataSizeMb))
+        return false;
+    request.bootPartitionReplaced = replacePage->bootPartitionReplaced;
+    request.systemPatchImported = applySystemPatch;
+    request.combinedDeviceTree = kernelDtdPage->usesCombinedDeviceTree();
+    packOptions = makePackOptions(request);
     return true;
 }
 

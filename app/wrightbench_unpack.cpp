@@ -5,13 +5,9 @@
 
 #include "core/runlog.h"
 #include "messageboxes.h"
-#include "android/apkpipeline.h"
 #include "pipeline/depth.h"
-#include "pipeline/keysconfigured.h"
 #include "pipeline/unpackthread.h"
 
-#include "ui_page_advance.h"
-#include "ui_page_datamedia.h"
 #include "ui_page_defaultset.h"
 #include "ui_page_productinfo.h"
 #include "ui_wrightbench.h"
@@ -50,25 +46,9 @@ void Wrightbench::handleUsbUnpackBtn()
 
 void Wrightbench::resetForUnpack()
 {
-    systemSize = 0;
-    mediaEnabled = false;
-    dataEnabled = false;
-    bootPartitionReplaced = false;
+    resetPageStates();
     applySystemPatch = false;
-    keysConfigured = false;
-    setKeysConfigured(false);
-    // Keys assigned for the previous package do not sign this one's apks.
-    clearAssignedKeys();
-    for (QAction *action : unpackEnabledActions())
-        action->setEnabled(false);
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             uiAdvance->groupBox_Image, uiAdvance->groupBox_Rootfs, uiAdvance->groupBox_Root,
-             uiAdvance->WifiConfig_Btn, uiProduct->modelEdit, uiProduct->diskEdit, uiProduct->vendorEdit,
-             uiProduct->productEdit, uiDataMedia->treeView_Data, uiDataMedia->lineEdit_DataPartitionSize,
-             uiDataMedia->DataAdvBtn, uiDataMedia->treeView, uiDataMedia->lineEdit_MediaPartition,
-             uiDataMedia->MediaAdvBtn})
-        w->setEnabled(false);
-    setAllTabsEnabled(uiProduct->imageConfig, false);
+    disableUnpackControls();
 }
 
 void Wrightbench::disconnectDefaultSettingEditors()

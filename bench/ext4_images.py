@@ -130,7 +130,8 @@ def main():
         used = allocated(raw)
         print(f"bench: {a.size_mib} MiB filesystem, {used / (1 << 20):.0f} MiB used, "
               f"sparse image {os.path.getsize(simg) / (1 << 20):.0f} MiB", flush=True)
-        run([cli, workdir, "--help"])  # fills the workspace once
+        # The first command fills the workspace; the best of the repeated
+        # runs below leaves that out.
 
         # Sparse to raw.
         ref_raw, our_raw = os.path.join(out, "ref.raw"), os.path.join(out, "our.raw")

@@ -1,23 +1,22 @@
 #include "bootloader/bootimagewriter.h"
 
 #include "bootloader/ddrsettings.h"
+#include "imageformats/atomicoutput.h"
+#include "imageformats/byteorder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
 void put32(std::vector<uint8_t> &b, uint64_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
+    putLe32(b.data() + at, v);
 }
 
 void put64(std::vector<uint8_t> &b, uint64_t at, uint64_t v)
 {
-    put32(b, at, uint32_t(v));
-    put32(b, at + 4, uint32_t(v >> 32));
+    putLe64(b.data() + at, v);
 }
 
 struct Region
@@ -131,14 +130,13 @@ std::vector<uint8_t> build_boot_image(const BootImageSpec &imageSpec)
     return image;
 }
 
-int write_boot_image(const std::string &path, const BootImageSpec &imageSpec)
+BootloaderResult write_boot_image(const std::string &path, const BootImageSpec &imageSpec)
 {
     const std::vector<uint8_t> image = build_boot_image(imageSpec);
     if (image.empty())
-        return -1;
-    std::FILE *out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return -1;
-    const bool written = std::fwrite(image.data(), 1, image.size(), out) == image.size();
-    return std::fclose(out) == 0 && written ? 0 : -1;
+        return BL_E_ARGUMENT;
+    std::string error;
+    if (!writeFileAtomically(path, std::string_view(reinterpret_cast<const char *>(image.data()), image.size()), error))
+        return BL_E_WRITE;
+    return BL_OK;
 }

@@ -54,5 +54,6 @@ std::vector<uint8_t> sample_ddr_settings(uint32_t chip_type, uint32_t version);
 // than 16 partitions).
 std::vector<uint8_t> build_boot_image(const BootImageSpec &imageSpec);
 
-// Writes build_boot_image(imageSpec) to path. 0 on success, -1 on failure.
-int write_boot_image(const std::string &path, const BootImageSpec &imageSpec);
+// Writes build_boot_image(imageSpec) to path, whole or not at all: BL_OK,
+// BL_E_ARGUMENT for a spec that does not fit, BL_E_WRITE.
+BootloaderResult write_boot_image(const std::string &path, const BootImageSpec &imageSpec);

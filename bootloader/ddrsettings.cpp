@@ -1,6 +1,6 @@
 #include "bootloader/ddrsettings.h"
 
-#include "bootloader/ascsetting.h"
+#include "imageformats/atomicoutput.h"
 
 #include <tinyxml2.h>
 
@@ -59,13 +59,19 @@ const std::vector<DdrLayout> &layouts()
     return all;
 }
 
-// Reads the settings block of an image and closes it again.
-bool readChipAndVersion(const std::string &imagePath, uint32_t *chip, uint32_t *version)
+// Reads the settings block of an image; the file is closed again.
+BootloaderResult readChipAndVersion(const std::string &imagePath, uint32_t *chip, uint32_t *version,
+                                    std::string *message)
 {
-    if (read_asc_setting(imagePath.c_str(), chip, nullptr, version, nullptr, nullptr) != 0)
-        return false;
-    close_asc_setting();
-    return true;
+    SettingsFile file;
+    const BootloaderResult res = file.open(imagePath);
+    if (res != BL_OK) {
+        *message = file.message();
+        return res;
+    }
+    *chip = file.block().chipType();
+    *version = file.block().ddrVersion();
+    return BL_OK;
 }
 
 std::string childText(const tinyxml2::XMLElement *item, const char *name)
@@ -94,20 +100,23 @@ bool parseDecimal(const std::string &text, uint64_t *value)
     return res.ec == std::errc() && res.ptr == t.data() + t.size();
 }
 
-int loadXml(tinyxml2::XMLDocument &doc, const std::string &path, std::string *error)
+BootloaderResult loadXml(tinyxml2::XMLDocument &doc, const std::string &path, std::string *error)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return DDR_FILE_NOT_FOUND;
-    const tinyxml2::XMLError res = doc.LoadFile(path.c_str());
-    if (res == tinyxml2::XML_ERROR_FILE_NOT_FOUND || res == tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED)
-        return DDR_FILE_NOT_FOUND;
-    if (res != tinyxml2::XML_SUCCESS) {
-        if (error)
-            *error = doc.ErrorStr() ? doc.ErrorStr() : "not well-formed";
-        return DDR_PARSE_FAILED;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        *error = path + " cannot be opened";
+        return BL_E_MISSING;
     }
-    return DDR_OK;
+    const tinyxml2::XMLError res = doc.LoadFile(path.c_str());
+    if (res == tinyxml2::XML_ERROR_FILE_NOT_FOUND || res == tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED) {
+        *error = path + " cannot be opened";
+        return BL_E_MISSING;
+    }
+    if (res != tinyxml2::XML_SUCCESS) {
+        *error = doc.ErrorStr() ? doc.ErrorStr() : "not well-formed";
+        return BL_E_XML;
+    }
+    return BL_OK;
 }
 
 // The <Item> elements of the document, in order; none unless the top-level
@@ -187,12 +196,27 @@ std::string ddr_description_text(const std::string &raw)
     return out;
 }
 
-int parse_ddr_items(const std::string &path, bool withValues, std::vector<DdrItem> &items, std::string *error)
+BootloaderResult DdrSettings::fail(BootloaderResult result, std::string text)
+{
+    why = std::move(text);
+    return result;
+}
+
+void DdrSettings::clear()
 {
     items.clear();
+    loadedLayout = nullptr;
+    why.clear();
+}
+
+BootloaderResult DdrSettings::parse(const std::string &path, bool withValues)
+{
+    items.clear();
+    why.clear();
     tinyxml2::XMLDocument doc;
-    if (const int res = loadXml(doc, path, error); res != DDR_OK)
+    if (const BootloaderResult res = loadXml(doc, path, &why); res != BL_OK)
         return res;
+    std::vector<DdrItem> parsed;
     for (const tinyxml2::XMLElement *e : itemElements(doc)) {
         DdrItem item;
         item.name = childText(e, "Name");
@@ -201,92 +225,83 @@ int parse_ddr_items(const std::string &path, bool withValues, std::vector<DdrIte
         uint64_t show = 0;
         item.showMode = parseDecimal(childText(e, "Show"), &show) && show <= 3 ? int(show) : 0;
         item.description = ddr_description_text(childText(e, "Description"));
-        if (withValues && !parseDecimal(childText(e, "Value"), &item.value)) {
-            if (error)
-                *error = "item " + std::to_string(items.size()) + " (" + item.name + ") has no decimal value";
-            items.clear();
-            return DDR_NOT_SAME_TYPE;
-        }
-        items.push_back(std::move(item));
+        if (withValues && !parseDecimal(childText(e, "Value"), &item.value))
+            return fail(BL_E_MISMATCH, "item " + std::to_string(parsed.size()) + " (" + item.name
+                                           + ") has no decimal value");
+        parsed.push_back(std::move(item));
     }
-    return DDR_OK;
+    items = std::move(parsed);
+    return BL_OK;
 }
 
 const DdrLayout *ddr_layout_of(const std::string &imagePath)
 {
     uint32_t chip = 0, version = 0;
-    return readChipAndVersion(imagePath, &chip, &version) ? find_ddr_layout(chip, version) : nullptr;
+    std::string ignored;
+    return readChipAndVersion(imagePath, &chip, &version, &ignored) == BL_OK ? find_ddr_layout(chip, version)
+                                                                              : nullptr;
 }
 
-int load_ddr_items(const std::string &imagePath, std::vector<DdrItem> &items, const DdrLayout **layoutOut,
-                   std::string *error)
+BootloaderResult DdrSettings::load(const std::string &imagePath)
 {
-    items.clear();
-    if (layoutOut)
-        *layoutOut = nullptr;
-    uint32_t chip = 0, version = 0;
-    if (read_asc_setting(imagePath.c_str(), &chip, nullptr, &version, nullptr, nullptr) != 0)
-        return DDR_OPEN_FAILED;
-    const DdrLayout *layout = find_ddr_layout(chip, version);
-    if (!layout) {
-        close_asc_setting();
-        return DDR_OK;
-    }
+    clear();
+    SettingsFile file;
+    if (const BootloaderResult res = file.open(imagePath); res != BL_OK)
+        return fail(res, file.message());
+    const DdrLayout *layout = find_ddr_layout(file.block().chipType(), file.block().ddrVersion());
+    if (!layout)
+        return BL_OK;
     std::vector<uint8_t> settings(layout->size, 0);
-    const int read = read_ddr_set(settings.data(), settings.size());
-    close_asc_setting();
-    if (read != 0)
-        return DDR_READ_FAILED;
-    if (layoutOut)
-        *layoutOut = layout;
+    if (const BootloaderResult res = file.readDdr(settings.data(), settings.size()); res != BL_OK)
+        return fail(res, file.message());
+    file.close();
+    loadedLayout = layout;
 
-    std::vector<DdrItem> parsed;
-    if (const int res = parse_ddr_items(layout->descriptor, false, parsed, error); res != DDR_OK)
+    if (const BootloaderResult res = parse(layout->descriptor, false); res != BL_OK)
         return res;
-    for (size_t k = 0; k < parsed.size(); ++k)
-        parsed[k].value = k < layout->fields.size() ? ddr_field_value(layout->fields[k], settings.data()) : 0;
-    items = std::move(parsed);
-    return DDR_OK;
+    for (size_t k = 0; k < items.size(); ++k)
+        items[k].value = k < layout->fields.size() ? ddr_field_value(layout->fields[k], settings.data()) : 0;
+    return BL_OK;
 }
 
-int write_ddr_items(const std::string &imagePath, const std::vector<DdrItem> &items)
+BootloaderResult DdrSettings::write(const std::string &imagePath)
 {
+    why.clear();
     uint32_t chip = 0, version = 0;
-    if (!readChipAndVersion(imagePath, &chip, &version))
-        return DDR_OPEN_FAILED;
+    if (const BootloaderResult res = readChipAndVersion(imagePath, &chip, &version, &why); res != BL_OK)
+        return res;
     const DdrLayout *layout = find_ddr_layout(chip, version);
     // Items loaded for another layout (or from a changed descriptor) would put
     // values into the wrong fields: such a list is not written.
     if (!layout || !layout->writable || items.size() != layout->fields.size())
-        return DDR_WRONG_LAYOUT;
+        return fail(BL_E_LAYOUT, "chip type " + std::to_string(chip) + " version " + std::to_string(version)
+                                     + " is not written with " + std::to_string(items.size()) + " items");
 
     std::vector<uint8_t> settings(layout->size, 0);
     for (size_t k = 0; k < items.size(); ++k)
         ddr_store_field(layout->fields[k], settings.data(), items[k].value);
 
-    if (read_asc_setting(imagePath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr) != 0)
-        return DDR_OPEN_FAILED;
-    const int res = write_ddr_set(settings.data(), settings.size());
-    close_asc_setting();
-    return res == 0 ? DDR_OK : DDR_WRITE_FAILED;
+    SettingsFile file;
+    if (const BootloaderResult res = file.open(imagePath); res != BL_OK)
+        return fail(res, file.message());
+    const BootloaderResult res = file.writeDdr(settings.data(), settings.size());
+    why = file.message();
+    return res;
 }
 
-int export_ddr_items(const std::string &imagePath, const std::vector<DdrItem> &items, const std::string &target,
-                     std::string *error)
+BootloaderResult DdrSettings::exportTo(const std::string &imagePath, const std::string &target)
 {
+    why.clear();
     const DdrLayout *layout = ddr_layout_of(imagePath);
     std::error_code ec;
-    if (!layout || target.empty()
-        || !std::filesystem::copy_file(layout->descriptor, target, std::filesystem::copy_options::none, ec))
-        return DDR_SAVE_FAILED;
+    if (!layout)
+        return fail(BL_E_EXISTS, imagePath + " has no DDR layout");
+    if (target.empty() || std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found)
+        return fail(BL_E_EXISTS, target + " exists already");
 
-    auto fail = [&](int code) {
-        std::filesystem::remove(target, ec);
-        return code;
-    };
     tinyxml2::XMLDocument doc;
-    if (const int res = loadXml(doc, target, error); res != DDR_OK)
-        return fail(res);
+    if (const BootloaderResult res = loadXml(doc, layout->descriptor, &why); res != BL_OK)
+        return res == BL_E_MISSING ? BL_E_EXISTS : res;
     const std::vector<tinyxml2::XMLElement *> elements = itemElements(doc);
     for (size_t k = 0; k < elements.size() && k < items.size(); ++k) {
         tinyxml2::XMLElement *value = elements[k]->FirstChildElement("Value");
@@ -296,41 +311,29 @@ int export_ddr_items(const std::string &imagePath, const std::vector<DdrItem> &i
     }
     ThreeSpacePrinter printer;
     doc.Print(&printer);
-    std::FILE *out = std::fopen(target.c_str(), "wb");
-    if (!out)
-        return fail(DDR_WRITE_FAILED);
     const size_t length = size_t(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
-    const bool written = std::fwrite(printer.CStr(), 1, length, out) == length;
-    if (std::fclose(out) != 0 || !written)
-        return fail(DDR_WRITE_FAILED);
-    return DDR_OK;
+    if (!writeFileAtomically(target, std::string_view(printer.CStr(), length), why))
+        return BL_E_WRITE;
+    return BL_OK;
 }
 
-int read_ddr_import(const std::string &imagePath, const std::string &file, const std::vector<DdrItem> &current,
-                    std::vector<DdrItem> &imported, std::string *error)
+BootloaderResult DdrSettings::import(const std::string &imagePath, const std::string &file)
 {
-    imported.clear();
-    std::vector<DdrItem> items;
-    if (const int res = parse_ddr_items(file, true, items, error); res != DDR_OK)
-        return res;
-    if (items.size() != current.size()) {
-        if (error)
-            *error = std::to_string(items.size()) + " items instead of " + std::to_string(current.size());
-        return DDR_NOT_SAME_TYPE;
-    }
+    why.clear();
+    DdrSettings read;
+    if (const BootloaderResult res = read.parse(file, true); res != BL_OK)
+        return fail(res, read.message());
+    if (read.items.size() != items.size())
+        return fail(BL_E_MISMATCH,
+                    std::to_string(read.items.size()) + " items instead of " + std::to_string(items.size()));
     const DdrLayout *layout = ddr_layout_of(imagePath);
-    for (size_t k = 0; k < items.size(); ++k) {
-        if (items[k].name != current[k].name) {
-            if (error)
-                *error = "item " + std::to_string(k) + " is " + items[k].name + ", not " + current[k].name;
-            return DDR_NOT_SAME_TYPE;
-        }
-        if (layout && k < layout->fields.size() && items[k].value > layout->fields[k].mask()) {
-            if (error)
-                *error = "value of " + items[k].name + " does not fit its field";
-            return DDR_NOT_SAME_TYPE;
-        }
+    for (size_t k = 0; k < read.items.size(); ++k) {
+        if (read.items[k].name != items[k].name)
+            return fail(BL_E_MISMATCH, "item " + std::to_string(k) + " is " + read.items[k].name + ", not "
+                                           + items[k].name);
+        if (layout && k < layout->fields.size() && read.items[k].value > layout->fields[k].mask())
+            return fail(BL_E_MISMATCH, "value of " + read.items[k].name + " does not fit its field");
     }
-    imported = std::move(items);
-    return DDR_OK;
+    items = std::move(read.items);
+    return BL_OK;
 }

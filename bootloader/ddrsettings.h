@@ -19,6 +19,8 @@
 // Paths given to these functions are used as they are; the descriptors are
 // found relative to the working directory.
 
+#include "bootloader/ascsetting.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -74,53 +76,67 @@ int ddr_width_code(const std::string &type);
 // each line followed by "\n".
 std::string ddr_description_text(const std::string &raw);
 
-// Status codes of the functions below; 0 is success.
-enum DdrStatus {
-    DDR_OK = 0,
-    DDR_OPEN_FAILED = -1,       // the image cannot be opened or has no settings block
-    DDR_READ_FAILED = -2,       // the settings cannot be read from the image
-    DDR_FILE_NOT_FOUND = -3,    // a descriptor or settings file cannot be opened
-    DDR_PARSE_FAILED = -4,      // a descriptor or settings file is not well-formed XML
-    DDR_WRONG_LAYOUT = -5,      // the image's chip type and version are not written back,
-                                // or the items do not match its layout
-    DDR_WRITE_FAILED = -6,      // writing the settings into the image failed
-    DDR_SAVE_FAILED = -7,       // export: the file exists, cannot be created, or no layout
-    DDR_NOT_SAME_TYPE = -8,     // import: item names, count or values do not fit
+// The DDR settings of one image as a list of named items, with what goes
+// with them: the layout they were read with and the explanation of the last
+// failure. Results are BootloaderResult codes (ascsetting.h).
+class DdrSettings
+{
+public:
+    // In descriptor order: item k is field k of the layout.
+    std::vector<DdrItem> items;
+
+    // The layout of the image loaded last; null before a load, and after a
+    // load of an image whose chip type and version have no layout.
+    const DdrLayout *layout() const { return loadedLayout; }
+    // Why the last operation failed (the XML parser's message, the item
+    // that does not fit, the settings file's diagnostic); empty after one
+    // that went well.
+    const std::string &message() const { return why; }
+
+    // Empties the items and forgets the layout.
+    void clear();
+
+    // Replaces the items with the <Item> elements of a descriptor or settings
+    // file. With withValues each item's value is its <Value> in decimal; an
+    // item whose <Value> is not a decimal number fails with BL_E_MISMATCH.
+    // BL_E_MISSING, BL_E_XML. On failure the items are empty.
+    BootloaderResult parse(const std::string &path, bool withValues);
+
+    // Loads the items of an image: picks the layout, reads the settings,
+    // parses the layout's descriptor and gives each item the value of its
+    // field. The items are emptied first. With no layout for the image's chip
+    // type and version the result is BL_OK with no items and a null layout.
+    // BL_E_OPEN, BL_E_POINTER or BL_E_SETTINGS when the settings block cannot
+    // be read; BL_E_READ, BL_E_MISSING, BL_E_XML.
+    BootloaderResult load(const std::string &imagePath);
+
+    // Writes every item's value into its field of the image (and the
+    // parameter copy file). Only the chip 36 layouts are written, and only
+    // with exactly one item per field; anything else is BL_E_LAYOUT and
+    // leaves the image as it was. BL_E_OPEN (or BL_E_POINTER, BL_E_SETTINGS),
+    // BL_E_WRITE. A parameter copy that could not be written leaves BL_OK
+    // with a message.
+    BootloaderResult write(const std::string &imagePath);
+
+    // Exports the items to target: the image layout's descriptor with its
+    // k-th <Value> set to item k's value, indented by 3. An existing target
+    // is never replaced (BL_E_EXISTS, also when the image has no layout);
+    // the file appears whole or not at all. BL_E_XML, BL_E_WRITE.
+    BootloaderResult exportTo(const std::string &imagePath, const std::string &target);
+
+    // Reads an exported settings file and checks it against the current
+    // items: the same number, the same names in the same order, and values
+    // that fit the fields of the image's layout (BL_E_MISMATCH otherwise).
+    // Only a file that fits replaces the items; the image is not touched.
+    // BL_E_MISSING, BL_E_XML.
+    BootloaderResult import(const std::string &imagePath, const std::string &file);
+
+private:
+    BootloaderResult fail(BootloaderResult result, std::string text);
+
+    const DdrLayout *loadedLayout = nullptr;
+    std::string why;
 };
-
-// Reads the <Item> elements of a descriptor or settings file. With
-// withValues each item's value is its <Value> in decimal; an item whose
-// <Value> is not a decimal number makes the read fail with DDR_NOT_SAME_TYPE.
-// On DDR_PARSE_FAILED error receives the XML parser's message.
-int parse_ddr_items(const std::string &path, bool withValues, std::vector<DdrItem> &items,
-                    std::string *error = nullptr);
-
-// Loads the items of an image: picks the layout, reads the settings, parses
-// the layout's descriptor and gives each item the value of its field.
-// items is emptied first. With no layout for the image's chip type and
-// version the result is DDR_OK with no items and a null layout.
-int load_ddr_items(const std::string &imagePath, std::vector<DdrItem> &items, const DdrLayout **layout = nullptr,
-                   std::string *error = nullptr);
 
 // The layout of an image (null when it has none or cannot be read).
 const DdrLayout *ddr_layout_of(const std::string &imagePath);
-
-// Writes every item's value into its field of the image (and the parameter
-// copy file). Only the chip 36 layouts are written, and only with exactly one
-// item per field; anything else is DDR_WRONG_LAYOUT and leaves the image as
-// it was.
-int write_ddr_items(const std::string &imagePath, const std::vector<DdrItem> &items);
-
-// Exports the items: copies the image layout's descriptor to target (never
-// replacing an existing file) and sets its k-th <Value> to item k's value.
-// The file is written with an indentation of 3. On a failure after the copy
-// the copy is removed again.
-int export_ddr_items(const std::string &imagePath, const std::vector<DdrItem> &items, const std::string &target,
-                     std::string *error = nullptr);
-
-// Reads an exported settings file into imported and checks it against the
-// current items: the same number, the same names in the same order, and
-// values that fit the fields of the image's layout. DDR_NOT_SAME_TYPE when
-// it does not fit; the image is not touched.
-int read_ddr_import(const std::string &imagePath, const std::string &file, const std::vector<DdrItem> &current,
-                    std::vector<DdrItem> &imported, std::string *error = nullptr);

@@ -1,54 +1,171 @@
 #include "cli.h"
 
+#include "core/runlog.h"
+
 #include <cstdio>
 
 #include <QDir>
 
 namespace {
-QString startFolder;
 
 QList<CliCommand> &registry()
 {
     static QList<CliCommand> commands;
     return commands;
 }
+
+bool isOptional(const CliArg &a)
+{
+    return a.kind == CliArg::OptionalPath || a.kind == CliArg::OptionalWord;
+}
+
+bool isPath(const CliArg &a)
+{
+    return a.kind == CliArg::Path || a.kind == CliArg::OptionalPath;
+}
+
+// "IMAGE", "IMAGE and DIR", "IMAGE_CFG, DIR and OUTPUT".
+QString namesInProse(const QStringList &names)
+{
+    if (names.size() <= 1)
+        return names.value(0);
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+}
+
+QString expectedArguments(const CliSyntax &syntax)
+{
+    QStringList required, all;
+    for (const CliArg &a : syntax.arguments) {
+        all << a.name;
+        if (!isOptional(a))
+            required << a.name;
+    }
+    if (all.isEmpty())
+        return QStringLiteral("takes no arguments");
+    if (required.size() == all.size())
+        return QStringLiteral("expected ") + namesInProse(required);
+    return QStringLiteral("expected ") + namesInProse(required) + QStringLiteral(" and optionally ")
+           + namesInProse(all.mid(required.size()));
+}
+
+QString verbList(const CliCommand &command)
+{
+    QStringList verbs;
+    for (const CliSyntax &s : command.syntaxes)
+        verbs << s.verb;
+    if (verbs.size() <= 1)
+        return verbs.value(0);
+    return verbs.mid(0, verbs.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + verbs.last();
+}
+
+QString resolvedPath(const QString &path, const QString &startFolder)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path.isEmpty() ? path : QDir::cleanPath(path);
+    return QDir::cleanPath(QDir(startFolder).absoluteFilePath(path));
+}
+
 } // namespace
 
-CliRegistrar::CliRegistrar(const QString &name, const QString &summary, const QString &usage, CliHandler run)
+CliRegistrar::CliRegistrar(const QString &name, const QString &summary, const QString &usage,
+                           QList<CliSyntax> syntaxes)
 {
-    registry().append({name, summary, usage, std::move(run)});
+    registry().append({name, summary, usage, std::move(syntaxes)});
 }
 
 const QList<CliCommand> &cliCommands() { return registry(); }
 
-CliArgs parseCliArgs(const QStringList &args, const QStringList &valueOptions)
+const CliCommand *findCliCommand(const QString &name)
 {
-    CliArgs out;
+    for (const CliCommand &c : registry())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+CliParse parseCliCommand(const CliCommand &command, const QStringList &words, const QString &startFolder)
+{
+    CliParse out;
+    QStringList rest = words;
+    const CliSyntax *syntax = nullptr;
+    if (command.syntaxes.size() == 1 && command.syntaxes.first().verb.isEmpty()) {
+        syntax = &command.syntaxes.first();
+    } else {
+        const QString verb = rest.isEmpty() ? QString() : rest.takeFirst();
+        for (const CliSyntax &s : command.syntaxes)
+            if (s.verb == verb)
+                syntax = &s;
+        if (!syntax) {
+            out.error = verb.isEmpty() ? QStringLiteral("expected ") + verbList(command)
+                                       : QStringLiteral("unknown subcommand %1").arg(verb);
+            return out;
+        }
+    }
+
+    CliArgs &a = out.args;
+    QStringList given;
+    QList<int> givenAt; // where each positional stands in words
     bool optionsDone = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (optionsDone || a == QLatin1String("-") || !a.startsWith(QLatin1Char('-'))) {
-            out.positional << a;
+    for (int i = 0; i < rest.size(); ++i) {
+        const QString &word = rest.at(i);
+        if (optionsDone || word == QLatin1String("-") || !word.startsWith(QLatin1Char('-'))) {
+            given << word;
+            givenAt << a.words.size();
+            a.words << word; // resolved below, once its kind is known
             continue;
         }
-        if (a == QLatin1String("--")) {
+        if (word == QLatin1String("--")) {
             optionsDone = true;
             continue;
         }
-        const int eq = a.indexOf(QLatin1Char('='));
-        const QString name = eq > 0 ? a.left(eq) : a;
-        if (valueOptions.contains(name)) {
-            if (eq > 0) {
-                out.options.insert(name, a.mid(eq + 1));
-            } else if (i + 1 < args.size()) {
-                out.options.insert(name, args.at(++i));
-            } else {
-                out.error = QStringLiteral("option %1 needs a value").arg(name);
-            }
-        } else {
-            out.flags << a;
+        const int eq = word.indexOf(QLatin1Char('='));
+        const QString name = eq > 0 ? word.left(eq) : word;
+        const CliOption *option = nullptr;
+        for (const CliOption &o : syntax->options)
+            if (o.name == name)
+                option = &o;
+        if (!option && !syntax->passOptions) {
+            out.error = QStringLiteral("unknown option %1").arg(name);
+            return out;
         }
+        if (option && option->kind == CliOption::Flag) {
+            if (eq > 0) {
+                out.error = QStringLiteral("option %1 takes no value").arg(name);
+                return out;
+            }
+            a.flags << name;
+            a.words << name;
+            continue;
+        }
+        QString value;
+        if (eq > 0) {
+            value = word.mid(eq + 1);
+        } else if (i + 1 < rest.size()) {
+            value = rest.at(++i);
+        } else {
+            out.error = QStringLiteral("option %1 needs a value").arg(name);
+            return out;
+        }
+        if (option && option->kind == CliOption::PathValue && (option->keepWord.isEmpty() || value != option->keepWord))
+            value = resolvedPath(value, startFolder);
+        if (option)
+            a.options.insert(name, value);
+        a.words << name << value;
     }
+
+    int required = 0;
+    for (const CliArg &arg : syntax->arguments)
+        required += isOptional(arg) ? 0 : 1;
+    if (given.size() < required || given.size() > syntax->arguments.size()) {
+        out.error = expectedArguments(*syntax);
+        return out;
+    }
+    for (int i = 0; i < given.size(); ++i) {
+        const QString value = isPath(syntax->arguments.at(i)) ? resolvedPath(given.at(i), startFolder) : given.at(i);
+        a.positional << value;
+        a.words[givenAt.at(i)] = value;
+    }
+    out.syntax = syntax;
     return out;
 }
 
@@ -56,45 +173,27 @@ void cliStatus(const QString &line)
 {
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
+    logInfo(line);
+}
+
+int cliDone(const QString &line)
+{
+    cliStatus(line);
+    return CliOk;
+}
+
+int cliFailed(const QString &line)
+{
+    cliStatus(line);
+    return CliFailed;
 }
 
 int cliUsageError(const QString &command, const QString &message)
 {
-    cliStatus(QStringLiteral("imagewright-cli: ") + message);
-    for (const CliCommand &c : cliCommands()) {
-        if (c.name == command) {
-            std::fprintf(stderr, "%s\n", c.usage.toLocal8Bit().constData());
-            break;
-        }
-    }
+    // Not logged: a usage error may come before there is a workspace to
+    // keep a run log in.
+    std::fprintf(stderr, "imagewright-cli: %s\n", message.toLocal8Bit().constData());
+    if (const CliCommand *c = findCliCommand(command))
+        std::fprintf(stderr, "%s\n", c->usage.toLocal8Bit().constData());
     return CliUsage;
-}
-
-void setCliStartFolder(const QString &folder)
-{
-    startFolder = folder;
-}
-
-QString cliPath(const QString &path)
-{
-    if (path.isEmpty() || QDir::isAbsolutePath(path) || startFolder.isEmpty())
-        return path;
-    return QDir::cleanPath(startFolder + QLatin1Char('/') + path);
-}
-
-bool cliPositionals(const QString &command, const QStringList &args, int min, int max, QStringList &positional,
-                    int &exitCode)
-{
-    const CliArgs a = parseCliArgs(args);
-    QString error = a.error;
-    if (error.isEmpty() && !a.flags.isEmpty())
-        error = QStringLiteral("unknown option %1").arg(a.flags.first());
-    if (error.isEmpty() && (a.positional.size() < min || a.positional.size() > max))
-        error = QStringLiteral("wrong number of arguments");
-    if (!error.isEmpty()) {
-        exitCode = cliUsageError(command, error);
-        return false;
-    }
-    positional = a.positional;
-    return true;
 }

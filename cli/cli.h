@@ -2,6 +2,17 @@
 // imagewright-cli: the headless companion. Each command lives in its own
 // cmd_*.cpp file and registers itself with a static CliRegistrar, so adding
 // a command touches nothing else.
+//
+// A command declares what it takes (its subcommands, positional arguments
+// and options); one parser reads every command line. It takes options before
+// or after the positional arguments, answers --help, refuses what does not
+// fit with exit status 2, and resolves every path the user gave (a path
+// argument or the value of a path option) against the folder the command was
+// started in. Only then does main() enter the workspace (--workdir, else the
+// program's own choice: the current folder when it holds res/, else the
+// user's data folder) and run the command there: the work tree, the run log
+// and every other file the program keeps go to the workspace, the outputs
+// asked for go where the user said.
 
 #include <QMap>
 #include <QString>
@@ -12,46 +23,101 @@
 
 enum CliExit { CliOk = 0, CliFailed = 1, CliUsage = 2 };
 
-struct CliArgs
+// One positional argument of a command line.
+struct CliArg
 {
-    QStringList positional;          // in order, options removed
-    QMap<QString, QString> options;  // "--name" -> value, for options that take one
-    QStringList flags;               // "--name" or "-x" given without a value
-    QString error;                   // a usage error found while parsing
+    enum Kind { Path, Word, OptionalPath, OptionalWord };
+    CliArg(const QString &name, Kind kind = Path) : name(name), kind(kind) {}
+    QString name; // as the usage writes it: "IMAGE"
+    Kind kind;
 };
 
-// Splits arguments into positionals, options with a value (listed in
-// valueOptions, as "--opt VALUE" or "--opt=VALUE") and flags. Options may
-// stand before or after the positionals; "--" ends option parsing.
-CliArgs parseCliArgs(const QStringList &args, const QStringList &valueOptions = {});
+// One option. A path option's value is resolved as a path argument is.
+struct CliOption
+{
+    enum Kind { Flag, Value, PathValue };
+    CliOption(const QString &name, Kind kind = Value, const QString &keepWord = QString())
+        : name(name), kind(kind), keepWord(keepWord)
+    {
+    }
+    QString name;     // "--depth", "-f"
+    Kind kind;
+    QString keepWord; // a path option's value that is a word, kept as typed ("NONE")
+};
 
-using CliHandler = std::function<int(const QStringList &args)>;
+// The command line as the parser hands it to a command: paths absolute.
+struct CliArgs
+{
+    QStringList positional;         // in order, options removed
+    QMap<QString, QString> options; // name -> value, for options given with a value
+    QStringList flags;              // flag options given
+    // Every word after the subcommand in its order, path values resolved;
+    // for commands that hand their options on to a tool (passOptions).
+    QStringList words;
+
+    bool has(const QString &option) const { return options.contains(option) || flags.contains(option); }
+    QString value(const QString &option, const QString &fallback = QString()) const
+    {
+        return options.value(option, fallback);
+    }
+};
+
+using CliHandler = std::function<int(const CliArgs &args)>;
+
+// One form of a command: its subcommand word (empty for a command without
+// subcommands), its arguments and options, and what runs it.
+struct CliSyntax
+{
+    CliSyntax(const QString &verb, const QList<CliArg> &arguments, const QList<CliOption> &options, CliHandler run,
+              bool passOptions = false)
+        : verb(verb), arguments(arguments), options(options), run(std::move(run)), passOptions(passOptions)
+    {
+    }
+    QString verb;
+    QList<CliArg> arguments;
+    QList<CliOption> options;
+    CliHandler run;
+    // Options this syntax does not list are handed on with their value, as
+    // a tool that reads its own option pairs expects (bootimg build).
+    bool passOptions;
+};
 
 struct CliCommand
 {
-    QString name;     // first word on the command line
-    QString summary;  // one line for the overall --help
-    QString usage;    // the full text for "COMMAND --help"
-    CliHandler run;   // gets the words after the command name; returns CliExit
+    QString name;             // first word on the command line
+    QString summary;          // one line for the overall --help
+    QString usage;            // the full text for "COMMAND --help"
+    QList<CliSyntax> syntaxes; // one without a verb, or one per subcommand
 };
 
 struct CliRegistrar
 {
-    CliRegistrar(const QString &name, const QString &summary, const QString &usage, CliHandler run);
+    CliRegistrar(const QString &name, const QString &summary, const QString &usage, QList<CliSyntax> syntaxes);
 };
 
 const QList<CliCommand> &cliCommands();
+const CliCommand *findCliCommand(const QString &name);
 
-// One progress or status line on standard error.
+// The outcome of reading one command line.
+struct CliParse
+{
+    const CliSyntax *syntax = nullptr; // null after a usage error
+    CliArgs args;
+    QString error;                     // the usage error
+};
+
+// Reads the words after the command name against the command's syntaxes.
+// Relative paths are taken from startFolder.
+CliParse parseCliCommand(const CliCommand &command, const QStringList &words, const QString &startFolder);
+
+// One progress or status line on standard error, and in the run log.
 void cliStatus(const QString &line);
-// A usage error: the message, then the command's usage, on standard error.
+// The last line of a command: cliStatus(line), then CliOk or CliFailed.
+int cliDone(const QString &line);
+int cliFailed(const QString &line);
+// A usage error: the message, then the command's usage, on standard error
+// (not in the run log). Returns CliUsage.
 int cliUsageError(const QString &command, const QString &message);
-
-// A path given on the command line, as the user meant it: relative paths are
-// taken from the folder the program was started in, not the workspace.
-QString cliPath(const QString &path);
-// Called once by main() before it enters the workspace.
-void setCliStartFolder(const QString &folder);
 
 // Runs a pipeline worker (UnpackThread, PackThread) to its end. Its status
 // texts go to standard error one per line, its error texts with "error: "
@@ -75,9 +141,3 @@ int runPipelineWorker(Worker &worker, StatusSignal statusSignal, SuccessSignal s
     worker.wait();
     return succeeded && !failed ? CliOk : CliFailed;
 }
-
-// For subcommands that take only positional arguments: checks that args has
-// no options and between min and max words. On a usage error returns false
-// and sets exitCode (the usage has been printed).
-bool cliPositionals(const QString &command, const QStringList &args, int min, int max, QStringList &positional,
-                    int &exitCode);

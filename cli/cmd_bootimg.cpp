@@ -13,53 +13,37 @@ namespace {
 
 const QString kName = QStringLiteral("bootimg");
 
-int runUnpack(const QStringList &args)
+int runUnpack(const CliArgs &a)
 {
-    const CliArgs a = parseCliArgs(args);
-    if (!a.error.isEmpty())
-        return cliUsageError(kName, a.error);
-    if (!a.flags.isEmpty())
-        return cliUsageError(kName, QStringLiteral("unknown option %1").arg(a.flags.first()));
-    if (a.positional.size() != 2)
-        return cliUsageError(kName, QStringLiteral("expected IMAGE and DIR"));
     const QString image = a.positional.at(0);
     const QString dir = a.positional.at(1);
-    if (!QDir().mkpath(dir)) {
-        cliStatus(QStringLiteral("Cannot create the folder %1").arg(dir));
-        return CliFailed;
-    }
+    if (!QDir().mkpath(dir))
+        return cliFailed(QStringLiteral("Cannot create the folder %1").arg(dir));
     cliStatus(QStringLiteral("Unpacking %1 into %2").arg(image, dir));
-    if (unpackbootimg(QFile::encodeName(image).constData(), QFile::encodeName(dir).constData()) != 0) {
-        cliStatus(QStringLiteral("Cannot unpack %1").arg(image));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("Unpacked %1").arg(image));
-    return CliOk;
+    if (unpackbootimg(QFile::encodeName(image).constData(), QFile::encodeName(dir).constData()) != 0)
+        return cliFailed(QStringLiteral("Cannot unpack %1").arg(image));
+    return cliDone(QStringLiteral("Unpacked %1").arg(image));
 }
 
-// The builder reads its own option/value pairs; they are passed on as given.
-int runBuild(const QStringList &args)
+// The builder reads its own option/value pairs; they are passed on as given,
+// the files among them taken from the folder the command was started in.
+int runBuild(const CliArgs &a)
 {
-    const ToolArgv argv(QStringList{QStringLiteral("mkbootimg")} + args);
+    const ToolArgv argv(QStringList{QStringLiteral("mkbootimg")} + a.words);
     const int rc = mkbootimg(argv.argc(), argv.argv());
-    if (rc != 0) {
-        cliStatus(QStringLiteral("Cannot build the boot image"));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("Boot image written"));
-    return CliOk;
+    if (rc != 0)
+        return cliFailed(QStringLiteral("Cannot build the boot image"));
+    return cliDone(QStringLiteral("Boot image written"));
 }
 
-int runBootimg(const QStringList &args)
-{
-    if (args.isEmpty())
-        return cliUsageError(kName, QStringLiteral("expected unpack or build"));
-    if (args.first() == QLatin1String("unpack"))
-        return runUnpack(args.mid(1));
-    if (args.first() == QLatin1String("build"))
-        return runBuild(args.mid(1));
-    return cliUsageError(kName, QStringLiteral("unknown subcommand %1").arg(args.first()));
-}
+// The builder's options that name files; the others are handed on as typed.
+const QList<CliOption> kBuildOptions = {
+    {QStringLiteral("--output"), CliOption::PathValue},
+    {QStringLiteral("-o"), CliOption::PathValue},
+    {QStringLiteral("--kernel"), CliOption::PathValue},
+    {QStringLiteral("--ramdisk"), CliOption::PathValue, QStringLiteral("NONE")},
+    {QStringLiteral("--second"), CliOption::PathValue},
+};
 
 const CliRegistrar registrar(
     kName, QStringLiteral("unpack or build an Android boot image"),
@@ -84,6 +68,7 @@ const CliRegistrar registrar(
         "  --tags_offset HEX       (default 0x00000100)\n"
         "  --pagesize 2048|4096    (default 2048)\n"
         "Unknown options are skipped together with their value."),
-    runBootimg);
+    {{QStringLiteral("unpack"), {{QStringLiteral("IMAGE")}, {QStringLiteral("DIR")}}, {}, runUnpack},
+     {QStringLiteral("build"), {}, kBuildOptions, runBuild, true}});
 
 } // namespace

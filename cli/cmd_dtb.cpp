@@ -11,29 +11,17 @@ namespace {
 
 const QString kName = QStringLiteral("dtb-combine");
 
-int runCombine(const QStringList &args)
+int runCombine(const CliArgs &)
 {
-    const CliArgs a = parseCliArgs(args);
-    if (!a.error.isEmpty())
-        return cliUsageError(kName, a.error);
-    if (!a.flags.isEmpty() || !a.positional.isEmpty())
-        return cliUsageError(kName, QStringLiteral("takes no arguments"));
     // The combiner adds to nothing: an image from an earlier run goes first.
     const QString image = QStringLiteral("./tmp/dt.img");
-    if (QFileInfo::exists(image) && !QFile::remove(image)) {
-        cliStatus(QStringLiteral("Cannot remove %1").arg(image));
-        return CliFailed;
-    }
-    if (combine_dtbs() != 0) {
-        cliStatus(QStringLiteral("Can not generate tarvo.dtb!"));
-        return CliFailed;
-    }
-    if (!QFileInfo::exists(image)) {
-        cliStatus(QStringLiteral("No device tree with an identifier in tmp/: nothing written"));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("Wrote tmp/dt.img"));
-    return CliOk;
+    if (QFileInfo::exists(image) && !QFile::remove(image))
+        return cliFailed(QStringLiteral("Cannot remove %1").arg(image));
+    if (combine_dtbs() != 0)
+        return cliFailed(QStringLiteral("Can not generate tarvo.dtb!"));
+    if (!QFileInfo::exists(image))
+        return cliFailed(QStringLiteral("No device tree with an identifier in tmp/: nothing written"));
+    return cliDone(QStringLiteral("Wrote tmp/dt.img"));
 }
 
 const CliRegistrar registrar(
@@ -43,6 +31,6 @@ const CliRegistrar registrar(
                    "tmp/NAME.dts holds an orvanix-dt-id line into the multi-DTB image tmp/dt.img.\n"
                    "Trees are taken in name order; of two with the same identifier the first wins.\n"
                    "Fails when no tree could be combined."),
-    runCombine);
+    {{QString(), {}, {}, runCombine}});
 
 } // namespace

@@ -152,8 +152,7 @@ int runShow(const QString &dtdPath)
     QByteArray path = dtdPath.toLocal8Bit();
     if (parser.init(path.data()) != 0) {
         std::fflush(stdout);
-        cliStatus(QStringLiteral("%1 does not parse as a DTD file").arg(dtdPath));
-        return CliFailed;
+        return cliFailed(QStringLiteral("%1 does not parse as a DTD file").arg(dtdPath));
     }
     FILE *out = quiet.listing();
     for (module *m : *parser.getModules()) {
@@ -184,29 +183,16 @@ int runDts(const QString &dtdPath, const QString &dtsPath)
     }
     if (parsed != 0)
         cliStatus(QStringLiteral("warning: %1 does not parse cleanly as a DTD file").arg(dtdPath));
-    if (generated != 0) {
-        cliStatus(QStringLiteral("cannot generate %1 from %2").arg(dtsPath, dtdPath));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("wrote %1").arg(dtsPath));
-    return CliOk;
+    if (generated != 0)
+        return cliFailed(QStringLiteral("cannot generate %1 from %2").arg(dtsPath, dtdPath));
+    return cliDone(QStringLiteral("wrote %1").arg(dtsPath));
 }
 
-int runDtd(const QStringList &args)
-{
-    const CliArgs a = parseCliArgs(args);
-    if (!a.error.isEmpty())
-        return cliUsageError(QStringLiteral("dtd"), a.error);
-    const QString sub = a.positional.value(0);
-    if (sub == QLatin1String("dts") && a.positional.size() == 3)
-        return runDts(a.positional.at(1), a.positional.at(2));
-    if (sub == QLatin1String("show") && a.positional.size() == 2)
-        return runShow(a.positional.at(1));
-    return cliUsageError(QStringLiteral("dtd"), QStringLiteral("expected \"dts DTD DTS\" or \"show DTD\""));
-}
-
-const CliRegistrar registrar(QStringLiteral("dtd"),
-                             QStringLiteral("generate the DTS of a DTD file, or list what it declares"),
-                             QString::fromLatin1(kUsage), runDtd);
+const CliRegistrar registrar(
+    QStringLiteral("dtd"), QStringLiteral("generate the DTS of a DTD file, or list what it declares"),
+    QString::fromLatin1(kUsage),
+    {{QStringLiteral("dts"), {{QStringLiteral("DTD")}, {QStringLiteral("DTS")}}, {},
+      [](const CliArgs &a) { return runDts(a.positional.at(0), a.positional.at(1)); }},
+     {QStringLiteral("show"), {{QStringLiteral("DTD")}}, {}, [](const CliArgs &a) { return runShow(a.positional.at(0)); }}});
 
 } // namespace

@@ -9,21 +9,12 @@
 
 namespace {
 
-int runExtExtract(const QStringList &args)
+int runExtExtract(const CliArgs &a)
 {
-    const CliArgs a = parseCliArgs(args);
-    if (!a.error.isEmpty())
-        return cliUsageError(QStringLiteral("ext-extract"), a.error);
-    if (!a.flags.isEmpty())
-        return cliUsageError(QStringLiteral("ext-extract"), QStringLiteral("unknown option %1").arg(a.flags.first()));
-    if (a.positional.size() != 2)
-        return cliUsageError(QStringLiteral("ext-extract"), QStringLiteral("expected RAW and DIR"));
     const QString image = a.positional.at(0);
     const QString dir = a.positional.at(1);
-    if (!QFile::exists(image)) {
-        cliStatus(QStringLiteral("imagewright-cli: %1 does not exist").arg(image));
-        return CliFailed;
-    }
+    if (!QFile::exists(image))
+        return cliFailed(QStringLiteral("imagewright-cli: %1 does not exist").arg(image));
     cliStatus(QStringLiteral("Extracting %1 into %2").arg(image, dir));
     ExtractLog::open();
     ExtImageReader reader;
@@ -32,21 +23,17 @@ int runExtExtract(const QStringList &args)
     const QString log = QDir::current().absoluteFilePath(QStringLiteral("ext2explorelog.log"));
     switch (status) {
     case ExtractOk:
-        cliStatus(QStringLiteral("Extracted %1 into %2").arg(image, dir));
-        return CliOk;
+        return cliDone(QStringLiteral("Extracted %1 into %2").arg(image, dir));
     case ExtractWithErrors:
-        cliStatus(QStringLiteral("Extracted %1 into %2, but some entries were skipped or are incomplete: see %3")
-                      .arg(image, dir, log));
-        return CliFailed;
+        return cliFailed(
+            QStringLiteral("Extracted %1 into %2, but some entries were skipped or are incomplete: see %3")
+                .arg(image, dir, log));
     case ExtractNoFilesystem:
-        cliStatus(QStringLiteral("No ext2/ext3/ext4 filesystem to extract in %1: see %2").arg(image, log));
-        return CliFailed;
+        return cliFailed(QStringLiteral("No ext2/ext3/ext4 filesystem to extract in %1: see %2").arg(image, log));
     case ExtractDestinationError:
-        cliStatus(QStringLiteral("Cannot create %1: see %2").arg(dir, log));
-        return CliFailed;
+        return cliFailed(QStringLiteral("Cannot create %1: see %2").arg(dir, log));
     default:
-        cliStatus(QStringLiteral("The extraction of %1 was stopped: see %2").arg(image, log));
-        return CliFailed;
+        return cliFailed(QStringLiteral("The extraction of %1 was stopped: see %2").arg(image, log));
     }
 }
 
@@ -58,6 +45,6 @@ const CliRegistrar registrar(
                    "capabilities and SELinux label of every entry in DIR/orv_fs_config. Every step is\n"
                    "logged to ext2explorelog.log in the workspace. Sparse images: sparse2raw first.\n"
                    "Exit status 1 when anything was skipped or could not be read."),
-    runExtExtract);
+    {{QString(), {{QStringLiteral("RAW")}, {QStringLiteral("DIR")}}, {}, runExtExtract}});
 
 } // namespace

@@ -9,16 +9,9 @@ namespace {
 
 const QString kName = QStringLiteral("fat");
 
-int runFat(const QStringList &args)
+int runFat(bool extract, const CliArgs &a)
 {
-    const QString verb = args.value(0);
-    const bool extract = verb == QLatin1String("extract");
-    if (!extract && verb != QLatin1String("make"))
-        return cliUsageError(kName, QStringLiteral("expected extract or make"));
-    QStringList p;
-    int exitCode = CliOk;
-    if (!cliPositionals(kName, args.mid(1), extract ? 2 : 3, extract ? 2 : 4, p, exitCode))
-        return exitCode;
+    const QStringList &p = a.positional;
     QString why;
     int rc;
     if (extract) {
@@ -31,12 +24,9 @@ int runFat(const QStringList &args)
         if (rc == 0)
             cliStatus(QStringLiteral("%1: %2 bytes").arg(p[2]).arg(size));
     }
-    if (rc != 0) {
-        cliStatus(QStringLiteral("Failed: ") + (why.isEmpty() ? QStringLiteral("libmkfatimg cannot be used") : why));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("Done"));
-    return CliOk;
+    if (rc != 0)
+        return cliFailed(QStringLiteral("Failed: ") + (why.isEmpty() ? QStringLiteral("libmkfatimg cannot be used") : why));
+    return cliDone(QStringLiteral("Done"));
 }
 
 const CliRegistrar registrar(
@@ -47,6 +37,12 @@ const CliRegistrar registrar(
                    "when missing; files of the same names are replaced). make writes IMAGE, a FAT\n"
                    "file system of SIZE megabytes (for example 1024m; FAT32 from 33m up) holding\n"
                    "the contents of DIR, with the volume label LABEL (at most 11 characters)."),
-    runFat);
+    {{QStringLiteral("extract"), {{QStringLiteral("IMAGE")}, {QStringLiteral("DIR")}}, {},
+      [](const CliArgs &a) { return runFat(true, a); }},
+     {QStringLiteral("make"),
+      {{QStringLiteral("DIR")}, {QStringLiteral("SIZE"), CliArg::Word}, {QStringLiteral("IMAGE")},
+       {QStringLiteral("LABEL"), CliArg::OptionalWord}},
+      {},
+      [](const CliArgs &a) { return runFat(false, a); }}});
 
 } // namespace

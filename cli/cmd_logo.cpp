@@ -11,26 +11,17 @@ namespace {
 
 const QString kName = QStringLiteral("logo");
 
-int runLogo(const QStringList &args)
+int runLogo(bool unpack, const CliArgs &a)
 {
-    const QString verb = args.value(0);
-    if (verb != QLatin1String("unpack") && verb != QLatin1String("pack"))
-        return cliUsageError(kName, QStringLiteral("expected unpack or pack"));
-    QStringList p;
-    int exitCode = CliOk;
-    if (!cliPositionals(kName, args.mid(1), 2, 2, p, exitCode))
-        return exitCode;
+    const QStringList &p = a.positional;
     const QByteArray first = QFile::encodeName(p[0]), second = QFile::encodeName(p[1]);
-    cliStatus(verb == QLatin1String("unpack") ? QStringLiteral("Unpacking %1 into %2").arg(p[0], p[1])
-                                              : QStringLiteral("Packing %1 into %2").arg(p[0], p[1]));
-    const int rc = verb == QLatin1String("unpack") ? res_img_unpack(first.constData(), second.constData(), 1)
-                                                   : res_img_pack(first.constData(), second.constData());
-    if (rc != 0) {
-        cliStatus(QStringLiteral("Failed: ") + QString::fromLocal8Bit(res_img_last_error()));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("Done"));
-    return CliOk;
+    cliStatus(unpack ? QStringLiteral("Unpacking %1 into %2").arg(p[0], p[1])
+                     : QStringLiteral("Packing %1 into %2").arg(p[0], p[1]));
+    const int rc = unpack ? res_img_unpack(first.constData(), second.constData(), 1)
+                          : res_img_pack(first.constData(), second.constData());
+    if (rc != 0)
+        return cliFailed(QStringLiteral("Failed: ") + QString::fromLocal8Bit(res_img_last_error()));
+    return cliDone(QStringLiteral("Done"));
 }
 
 const CliRegistrar registrar(
@@ -41,6 +32,9 @@ const CliRegistrar registrar(
                    "into DIR, replacing files of the same names; every checksum is verified. pack\n"
                    "stores every file directly inside DIR in IMAGE (a sub-folder is refused).\n"
                    "The format is docs/formats/logo.md."),
-    runLogo);
+    {{QStringLiteral("unpack"), {{QStringLiteral("IMAGE")}, {QStringLiteral("DIR")}}, {},
+      [](const CliArgs &a) { return runLogo(true, a); }},
+     {QStringLiteral("pack"), {{QStringLiteral("DIR")}, {QStringLiteral("IMAGE")}}, {},
+      [](const CliArgs &a) { return runLogo(false, a); }}});
 
 } // namespace

@@ -6,17 +6,17 @@
 #include "android/buildprop.h"
 #include "bootloader/ascsetting.h"
 #include "pipeline/depth.h"
+#include "pipeline/packoptions.h"
 #include "pipeline/packthread.h"
 #include "pipeline/worktree.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
 #include <optional>
 
 namespace {
-
-constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
 
 bool isFolder(const QString &path)
 {
@@ -42,113 +42,90 @@ int depthOfWorkTree()
     return depth;
 }
 
-// Size in bytes of the named partition in the bootloader's partition table;
-// nothing when the table or the partition is missing, all ones for the last
-// partition (which takes what is left of the storage).
-std::optional<quint64> partitionTableSize(const QString &name)
+// A size in whole MiB that an int holds, from a size in bytes; nothing for
+// sizes below 1 MiB or beyond.
+std::optional<int> wholeMegabytes(quint64 bytes)
 {
-    const QByteArray path = QFile::encodeName(level1File(QStringLiteral("bootloader.PARTITION")));
-    if (!QFileInfo::exists(QString::fromLocal8Bit(path)))
+    const quint64 mib = bytes >> 20;
+    if (mib == 0 || mib > quint64(INT_MAX))
         return std::nullopt;
-    uint32_t pointer = 0;
-    if (read_settings_pointer(path.constData(), &pointer) != 0 || pointer == 0)
-        return std::nullopt;
-    if (read_asc_setting(path.constData(), nullptr, nullptr, nullptr, nullptr, nullptr) != 0)
-        return std::nullopt;
-    PartitionEntry entries[kMaxPartitions] = {};
-    const int read = read_partitions(entries, sizeof(PartitionEntry));
-    close_asc_setting();
-    if (read != 0)
-        return std::nullopt;
-    for (const PartitionEntry &e : entries) {
-        if (QString::fromStdString(partition_name(e)).compare(name, Qt::CaseInsensitive) == 0)
-            return e.size;
-        if (is_last_partition(e))
-            break;
-    }
-    return std::nullopt;
+    return int(mib);
 }
 
-// The size in gigabytes for a partition: the option, else the partition
-// table, else (for the last partition) the size of the image the package
-// carried. Empty when none of them gives one.
-QString partitionSizeText(const QString &option, const QString &name, const QString &imageName)
+// The size of a partition the user gave no size for: its size in the
+// partition table, else (for the last partition, which has none) the size of
+// the image the package carried.
+std::optional<int> workTreeSizeMb(const QString &name, const QString &imageName)
 {
-    if (!option.isEmpty())
-        return option;
-    const std::optional<quint64> fromTable = partitionTableSize(name);
-    if (fromTable && *fromTable != kLastPartitionSize && *fromTable > 0)
-        return QString::number(double(*fromTable) / kGiB, 'g', 12);
+    const PartitionTable table =
+        read_partition_table(QFile::encodeName(level1File(QStringLiteral("bootloader.PARTITION"))).toStdString());
+    const PartitionEntry *entry = table.find(name.toStdString());
+    if (entry && !is_last_partition(*entry))
+        if (const std::optional<int> mib = wholeMegabytes(entry->size))
+            return mib;
     const qint64 declared = declaredImageSize(level1File(imageName));
-    if (declared > 0)
-        return QString::number(double(declared) / kGiB, 'g', 12);
-    return QString();
+    return declared > 0 ? wholeMegabytes(quint64(declared)) : std::nullopt;
 }
 
-int runPack(const QStringList &args)
+int runPack(const CliArgs &a)
 {
     const QString command = QStringLiteral("pack");
-    const CliArgs a = parseCliArgs(
-        args, {QStringLiteral("--depth"), QStringLiteral("--media-size"), QStringLiteral("--data-size")});
-    if (!a.error.isEmpty())
-        return cliUsageError(command, a.error);
-    if (!a.flags.isEmpty())
-        return cliUsageError(command, QStringLiteral("unknown option %1").arg(a.flags.first()));
-    if (a.positional.size() != 1)
-        return cliUsageError(command, QStringLiteral("expected OUTPUT"));
     int depth = depthOfWorkTree();
-    if (a.options.contains(QStringLiteral("--depth"))) {
-        depth = depthFromText(a.options.value(QStringLiteral("--depth")));
+    if (a.has(QStringLiteral("--depth"))) {
+        depth = depthFromText(a.value(QStringLiteral("--depth")));
         if (depth < 0)
-            return cliUsageError(command, QStringLiteral("unknown depth %1").arg(a.options.value(QStringLiteral("--depth"))));
+            return cliUsageError(command, QStringLiteral("unknown depth %1").arg(a.value(QStringLiteral("--depth"))));
     }
-    for (const QString &sizeOption : {QStringLiteral("--media-size"), QStringLiteral("--data-size")}) {
-        bool ok = true;
-        if (a.options.contains(sizeOption) && (a.options.value(sizeOption).toFloat(&ok) <= 0 || !ok))
-            return cliUsageError(command, QStringLiteral("%1 needs a size in gigabytes above 0").arg(sizeOption));
+    // The sizes typed on the command line, read once.
+    std::optional<int> typed[2];
+    const QString sizeOptions[2] = {QStringLiteral("--media-size"), QStringLiteral("--data-size")};
+    for (int i = 0; i < 2; ++i) {
+        if (!a.has(sizeOptions[i]))
+            continue;
+        int megabytes = 0;
+        switch (megabytesFromGigabytes(a.value(sizeOptions[i]), &megabytes)) {
+        case SizeProblem::None:
+            typed[i] = megabytes;
+            break;
+        case SizeProblem::TooLarge:
+            return cliUsageError(command, QStringLiteral("%1 needs a size of at most 2097151 gigabytes").arg(sizeOptions[i]));
+        default:
+            return cliUsageError(command, QStringLiteral("%1 needs a size in gigabytes above 0").arg(sizeOptions[i]));
+        }
     }
-    if (!QFileInfo::exists(QStringLiteral("./tmp/level1/image.cfg"))) {
-        cliStatus(QStringLiteral("imagewright-cli: the work tree holds no unpacked package (tmp/level1/image.cfg)"));
-        return CliFailed;
-    }
+    if (!QFileInfo::exists(QStringLiteral("./tmp/level1/image.cfg")))
+        return cliFailed(QStringLiteral("imagewright-cli: the work tree holds no unpacked package (tmp/level1/image.cfg)"));
 
     // The apk rebuild and the media label read the unpacked system through
     // the roots an unpack records; this process did not unpack.
     if (isFolder(QStringLiteral("./tmp/level2/system")))
         initApkInfo();
 
-    PackThread worker(cliPath(a.positional.first()));
-    worker.depth = depth;
+    PackRequest request;
+    request.depth = depth;
     // The size the unpack measured: the filesystem the system image holds.
     const qint64 systemBytes = declaredImageSize(level1File(QStringLiteral("system.PARTITION")));
-    worker.systemSize = systemBytes > 0 ? int(systemBytes / (1024 * 1024)) : 0;
+    request.systemSizeMb = systemBytes > 0 ? int(systemBytes / (1024 * 1024)) : 0;
     if ((depth & DEPTH_MEDIA) && isFolder(QStringLiteral("./tmp/level2/media"))) {
-        worker.mediaSizeText = partitionSizeText(a.options.value(QStringLiteral("--media-size")), QStringLiteral("media"),
-                                                 QStringLiteral("media.PARTITION"));
-        if (worker.mediaSizeText.isEmpty()) {
-            cliStatus(QStringLiteral("imagewright-cli: no media partition size known: give --media-size"));
-            return CliFailed;
-        }
-        worker.mediaEnabled = true;
+        request.mediaSizeMb = typed[0] ? typed[0] : workTreeSizeMb(QStringLiteral("media"), QStringLiteral("media.PARTITION"));
+        if (!request.mediaSizeMb)
+            return cliFailed(QStringLiteral("imagewright-cli: no media partition size known: give --media-size"));
     }
     if ((depth & DEPTH_DATA) && isFolder(QStringLiteral("./tmp/level2/data"))) {
-        worker.dataSizeText = partitionSizeText(a.options.value(QStringLiteral("--data-size")), QStringLiteral("data"),
-                                                QStringLiteral("data.PARTITION"));
-        if (worker.dataSizeText.isEmpty()) {
-            cliStatus(QStringLiteral("imagewright-cli: no data partition size known: give --data-size"));
-            return CliFailed;
-        }
-        worker.dataEnabled = true;
+        request.dataSizeMb = typed[1] ? typed[1] : workTreeSizeMb(QStringLiteral("data"), QStringLiteral("data.PARTITION"));
+        if (!request.dataSizeMb)
+            return cliFailed(QStringLiteral("imagewright-cli: no data partition size known: give --data-size"));
     }
-    worker.useCombinedDeviceTree = QFileInfo::exists(QStringLiteral("./tmp/dt.img"));
-    if (isFolder(QStringLiteral("./tmp/level2/patch")))
-        worker.patchFolder = QStringLiteral("./tmp/level2/patch");
+    request.combinedDeviceTree = QFileInfo::exists(QStringLiteral("./tmp/dt.img"));
+    request.systemPatchImported = isFolder(QStringLiteral("./tmp/level2/patch"));
+    const PackOptions options = makePackOptions(request);
 
-    cliStatus(QStringLiteral("Packing %1 with depth 0x%2").arg(worker.outputPath()).arg(depth, 0, 16));
-    if (worker.mediaEnabled)
-        cliStatus(QStringLiteral("Media partition: %1 GB").arg(worker.mediaSizeText));
-    if (worker.dataEnabled)
-        cliStatus(QStringLiteral("Data partition: %1 GB").arg(worker.dataSizeText));
+    PackThread worker(a.positional.first(), options);
+    cliStatus(QStringLiteral("Packing %1 with depth 0x%2").arg(worker.outputPath()).arg(options.depth, 0, 16));
+    if (options.mediaEnabled)
+        cliStatus(QStringLiteral("Media partition: %1 MiB").arg(options.mediaSizeMb));
+    if (options.dataEnabled)
+        cliStatus(QStringLiteral("Data partition: %1 MiB").arg(options.dataSizeMb));
     return runPipelineWorker(worker, &PackThread::SendPackMessage, &PackThread::PackSuccess);
 }
 
@@ -166,6 +143,9 @@ const CliRegistrar registrar(
         "A system patch imported into tmp/level2/patch is applied; tmp/dt.img, when\n"
         "present, is the device tree of the boot images.\n\n"
         "Progress and errors go to standard error. Exit status 1 when any step failed."),
-    runPack);
+    {{QString(),
+      {{QStringLiteral("OUTPUT")}},
+      {{QStringLiteral("--depth")}, {QStringLiteral("--media-size")}, {QStringLiteral("--data-size")}},
+      runPack}});
 
 } // namespace

@@ -16,8 +16,7 @@ const QString kName = QStringLiteral("package");
 
 int failWith(const QString &what, const std::string &why)
 {
-    cliStatus(what + QStringLiteral(": ") + QString::fromLocal8Bit(why.c_str()));
-    return CliFailed;
+    return cliFailed(what + QStringLiteral(": ") + QString::fromLocal8Bit(why.c_str()));
 }
 
 int runList(const QString &package)
@@ -40,55 +39,38 @@ int runList(const QString &package)
     return CliOk;
 }
 
-int runPackage(const QStringList &args)
+int runCheck(const CliArgs &a)
 {
-    if (args.isEmpty())
-        return cliUsageError(kName, QStringLiteral("expected list, check, unpack or pack"));
-    const QString verb = args.first();
-    const struct
-    {
-        const char *name;
-        int words;
-    } verbs[] = {{"list", 1}, {"check", 1}, {"unpack", 2}, {"pack", 3}};
-    int words = -1;
-    for (const auto &v : verbs)
-        if (verb == QLatin1String(v.name))
-            words = v.words;
-    if (words < 0)
-        return cliUsageError(kName, QStringLiteral("unknown subcommand %1").arg(verb));
-    QStringList p;
-    int exitCode = CliOk;
-    if (!cliPositionals(kName, args.mid(1), words, words, p, exitCode))
-        return exitCode;
-    QList<QByteArray> paths;
-    for (const QString &s : p)
-        paths << QFile::encodeName(s);
-
-    if (verb == QLatin1String("list"))
-        return runList(p[0]);
+    const QString &package = a.positional.at(0);
     COrvImagePack lib;
-    if (verb == QLatin1String("check")) {
-        cliStatus(QStringLiteral("Checking %1").arg(p[0]));
-        if (lib.OrvImg_check(paths[0].constData()) < 0)
-            return failWith(QStringLiteral("Check failed"), lib.lastError());
-        cliStatus(QStringLiteral("%1 is a valid package").arg(p[0]));
-        return CliOk;
-    }
-    if (verb == QLatin1String("unpack")) {
-        cliStatus(QStringLiteral("Unpacking %1 into %2").arg(p[0], p[1]));
-        if (lib.OrvImg_unpack(paths[0].constData(), paths[1].constData()) < 0)
-            return failWith(QStringLiteral("Unpack failed"), lib.lastError());
-        cliStatus(QStringLiteral("Unpacked %1").arg(p[0]));
-        return CliOk;
-    }
+    cliStatus(QStringLiteral("Checking %1").arg(package));
+    if (lib.OrvImg_check(QFile::encodeName(package).constData()) < 0)
+        return failWith(QStringLiteral("Check failed"), lib.lastError());
+    return cliDone(QStringLiteral("%1 is a valid package").arg(package));
+}
+
+int runUnpack(const CliArgs &a)
+{
+    const QString &package = a.positional.at(0);
+    COrvImagePack lib;
+    cliStatus(QStringLiteral("Unpacking %1 into %2").arg(package, a.positional.at(1)));
+    if (lib.OrvImg_unpack(QFile::encodeName(package).constData(), QFile::encodeName(a.positional.at(1)).constData()) < 0)
+        return failWith(QStringLiteral("Unpack failed"), lib.lastError());
+    return cliDone(QStringLiteral("Unpacked %1").arg(package));
+}
+
+int runPack(const CliArgs &a)
+{
+    const QStringList &p = a.positional;
+    const QByteArray list = QFile::encodeName(p[0]), dir = QFile::encodeName(p[1]), output = QFile::encodeName(p[2]);
+    COrvImagePack lib;
     cliStatus(QStringLiteral("Packing the files %1 lists from %2 into %3").arg(p[0], p[1], p[2]));
-    if (lib.OrvImg_pack(paths[0].constData(), paths[1].constData(), paths[2].constData(), 2) < 0)
+    if (lib.OrvImg_pack(list.constData(), dir.constData(), output.constData(), 2) < 0)
         return failWith(QStringLiteral("Pack failed"), lib.lastError());
     cliStatus(QStringLiteral("Checking %1").arg(p[2]));
-    if (lib.OrvImg_check(paths[2].constData()) < 0)
+    if (lib.OrvImg_check(output.constData()) < 0)
         return failWith(QStringLiteral("Check failed"), lib.lastError());
-    cliStatus(QStringLiteral("Packed %1").arg(p[2]));
-    return CliOk;
+    return cliDone(QStringLiteral("Packed %1").arg(p[2]));
 }
 
 const CliRegistrar registrar(
@@ -104,6 +86,11 @@ const CliRegistrar registrar(
         "missing). pack stores the files IMAGE_CFG lists, read from DIR, in OUTPUT\n"
         "(replaced only once complete; a listed name may differ from the file's in\n"
         "letter case) and checks the result. The format is docs/formats/package.md."),
-    runPackage);
+    {{QStringLiteral("list"), {{QStringLiteral("PACKAGE")}}, {},
+      [](const CliArgs &a) { return runList(a.positional.at(0)); }},
+     {QStringLiteral("check"), {{QStringLiteral("PACKAGE")}}, {}, runCheck},
+     {QStringLiteral("unpack"), {{QStringLiteral("PACKAGE")}, {QStringLiteral("DIR")}}, {}, runUnpack},
+     {QStringLiteral("pack"), {{QStringLiteral("IMAGE_CFG")}, {QStringLiteral("DIR")}, {QStringLiteral("OUTPUT")}}, {},
+      runPack}});
 
 } // namespace

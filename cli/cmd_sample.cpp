@@ -16,32 +16,28 @@ const char kUsage[] =
     "  --system-extra-mb N   add N MiB of incompressible files to the system\n"
     "                        partition (for benchmarks)";
 
-int runSample(const QStringList &args)
+int runSample(const CliArgs &a)
 {
-    const CliArgs a = parseCliArgs(args, {QStringLiteral("--system-extra-mb")});
-    if (!a.error.isEmpty())
-        return cliUsageError(QStringLiteral("sample"), a.error);
-    if (a.positional.size() != 1 || !a.flags.isEmpty())
-        return cliUsageError(QStringLiteral("sample"), QStringLiteral("sample takes one OUTPUT"));
     SamplePackageOptions options;
-    if (a.options.contains(QStringLiteral("--system-extra-mb"))) {
+    if (a.has(QStringLiteral("--system-extra-mb"))) {
         bool ok = false;
-        const qint64 mb = a.options.value(QStringLiteral("--system-extra-mb")).toLongLong(&ok);
+        const qint64 mb = a.value(QStringLiteral("--system-extra-mb")).toLongLong(&ok);
         if (!ok || mb < 0)
             return cliUsageError(QStringLiteral("sample"), QStringLiteral("--system-extra-mb needs a number of MiB"));
         options.extraSystemBytes = mb * 1024 * 1024;
     }
     options.progress = [](const QString &line) { cliStatus(QStringLiteral("sample: ") + line); };
     QString error;
-    if (makeSamplePackage(a.positional.first(), options, &error) != 0) {
-        cliStatus(QStringLiteral("sample: failed: ") + error);
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("sample: written ") + a.positional.first());
-    return CliOk;
+    if (makeSamplePackage(a.positional.first(), options, &error) != 0)
+        return cliFailed(QStringLiteral("sample: failed: ") + error);
+    return cliDone(QStringLiteral("sample: written ") + a.positional.first());
 }
 
 const CliRegistrar registrar(QStringLiteral("sample"), QStringLiteral("write a small but complete sample upgrade package"),
-                             QString::fromLatin1(kUsage), runSample);
+                             QString::fromLatin1(kUsage),
+                             {{QString(),
+                               {{QStringLiteral("OUTPUT")}},
+                               {{QStringLiteral("--system-extra-mb")}},
+                               runSample}});
 
 } // namespace

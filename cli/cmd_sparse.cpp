@@ -8,15 +8,8 @@
 
 namespace {
 
-int runSparse2Raw(const QStringList &args)
+int runSparse2Raw(const CliArgs &a)
 {
-    const CliArgs a = parseCliArgs(args);
-    if (!a.error.isEmpty())
-        return cliUsageError(QStringLiteral("sparse2raw"), a.error);
-    if (!a.flags.isEmpty())
-        return cliUsageError(QStringLiteral("sparse2raw"), QStringLiteral("unknown option %1").arg(a.flags.first()));
-    if (a.positional.size() != 2)
-        return cliUsageError(QStringLiteral("sparse2raw"), QStringLiteral("expected SPARSE and RAW"));
     const QString sparsePath = a.positional.at(0);
     const QString rawPath = a.positional.at(1);
     cliStatus(QStringLiteral("Converting %1 to %2").arg(sparsePath, rawPath));
@@ -30,12 +23,9 @@ int runSparse2Raw(const QStringList &args)
                 cliStatus(QStringLiteral("%1%").arg(percent));
             }
         });
-    if (!converter.convert()) {
-        cliStatus(QStringLiteral("image Convert to ext4 form failed!"));
-        return CliFailed;
-    }
-    cliStatus(QStringLiteral("Wrote %1 (%2 bytes)").arg(rawPath).arg(converter.outputLength()));
-    return CliOk;
+    if (!converter.convert())
+        return cliFailed(QStringLiteral("image Convert to ext4 form failed!"));
+    return cliDone(QStringLiteral("Wrote %1 (%2 bytes)").arg(rawPath).arg(converter.outputLength()));
 }
 
 const CliRegistrar registrar(
@@ -44,6 +34,6 @@ const CliRegistrar registrar(
                    "Converts the Android sparse image SPARSE into the raw, block-for-block image RAW\n"
                    "(replaced when it exists). Blocks the sparse image does not store become holes.\n"
                    "A damaged sparse image is refused and no RAW is left behind."),
-    runSparse2Raw);
+    {{QString(), {{QStringLiteral("SPARSE")}, {QStringLiteral("RAW")}}, {}, runSparse2Raw}});
 
 } // namespace

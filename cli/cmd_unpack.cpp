@@ -11,32 +11,21 @@
 
 namespace {
 
-int runUnpack(const QStringList &args)
+int runUnpack(const CliArgs &a)
 {
     const QString command = QStringLiteral("unpack");
-    const CliArgs a = parseCliArgs(args, {QStringLiteral("--depth")});
-    if (!a.error.isEmpty())
-        return cliUsageError(command, a.error);
-    if (!a.flags.isEmpty())
-        return cliUsageError(command, QStringLiteral("unknown option %1").arg(a.flags.first()));
-    if (a.positional.size() != 1)
-        return cliUsageError(command, QStringLiteral("expected PACKAGE"));
-    const int depth = depthFromText(a.options.value(QStringLiteral("--depth"), QStringLiteral("all")));
+    const int depth = depthFromText(a.value(QStringLiteral("--depth"), QStringLiteral("all")));
     if (depth < 0)
-        return cliUsageError(command, QStringLiteral("unknown depth %1").arg(a.options.value(QStringLiteral("--depth"))));
+        return cliUsageError(command, QStringLiteral("unknown depth %1").arg(a.value(QStringLiteral("--depth"))));
 
     // The unpack starts by deleting the work tree: make sure there is
     // something to put in its place first.
-    const QString package = cliPath(a.positional.first());
+    const QString package = a.positional.first();
     const QFileInfo info(package);
-    if (!info.isFile() || !info.isReadable()) {
-        cliStatus(QStringLiteral("imagewright-cli: cannot read the package %1").arg(package));
-        return CliFailed;
-    }
-    if ((depth & DEPTH_DEFAULT_SET) && !probeJdk()) {
-        cliStatus(QStringLiteral("error: Do not Detect JDK environment! please instant JDK first"));
-        return CliFailed;
-    }
+    if (!info.isFile() || !info.isReadable())
+        return cliFailed(QStringLiteral("imagewright-cli: cannot read the package %1").arg(package));
+    if ((depth & DEPTH_DEFAULT_SET) && !probeJdk())
+        return cliFailed(QStringLiteral("error: Do not Detect JDK environment! please instant JDK first"));
 
     cliStatus(QStringLiteral("Unpacking %1 with depth 0x%2").arg(package).arg(depth, 0, 16));
     UnpackThread worker;
@@ -60,6 +49,6 @@ const CliRegistrar registrar(
         "product, default; or all (the default). media and data bring partition, default\n"
         "brings product. default decodes the system apks and needs Java.\n\n"
         "Progress and errors go to standard error. Exit status 1 when any step failed."),
-    runUnpack);
+    {{QString(), {{QStringLiteral("PACKAGE")}}, {{QStringLiteral("--depth")}}, runUnpack}});
 
 } // namespace

@@ -68,15 +68,17 @@ struct def_value
     def_value(const def_value &) = delete;
     def_value &operator=(const def_value &) = delete;
 
-    int type = -1;  // 0 references, 1 integer cells, 2 strings
+    // VALUE_TYPE_CHOICE references, VALUE_TYPE_U32 integer cells,
+    // VALUE_TYPE_STRING strings; VALUE_TYPE_INVALID until one is known.
+    ValueType_t type = VALUE_TYPE_INVALID;
     std::vector<int> line_ids;
     std::list<int> ints;
     std::list<int> hex_flags;
     std::list<std::string *> strings;
     dts_node *owner = nullptr;
-    std::list<std::string *> cur_values;     // type 0: the referenced node names
-    std::list<std::string *> option_values;  // type 0: the alternatives' names
-    std::list<dts_node *> option_nodes;      // type 0: the alternatives
+    std::list<std::string *> cur_values;     // references: the referenced node names
+    std::list<std::string *> option_values;  // references: the alternatives' names
+    std::list<dts_node *> option_nodes;      // references: the alternatives
 
     bool add_int(int value, int hex, int line);
     bool add_string(const std::string &text, int line);

@@ -65,7 +65,7 @@ void printValue(const def_value &v)
 {
     dt_print("def_value type is ");
     switch (v.type) {
-    case 0:
+    case VALUE_TYPE_CHOICE:
         dt_print("current values are:");
         for (const std::string *s : v.cur_values)
             dt_print("%s ", s->c_str());
@@ -75,7 +75,7 @@ void printValue(const def_value &v)
             dt_print("%s ", s->c_str());
         dt_print("\n");
         break;
-    case 1: {
+    case VALUE_TYPE_U32: {
         dt_print("int,value is :");
         auto h = v.hex_flags.begin();
         for (int i : v.ints) {
@@ -90,7 +90,7 @@ void printValue(const def_value &v)
         dt_print("\n");
         break;
     }
-    case 2:
+    case VALUE_TYPE_STRING:
         dt_print("string, values is:\n");
         for (const std::string *s : v.strings)
             dt_print("%s ", s->c_str());
@@ -149,14 +149,14 @@ int liveValue(ValueType_t type, def_value &v, void **out, std::list<int> **hexFl
 {
     switch (type) {
     case VALUE_TYPE_U32:
-        if (v.type != 1)
+        if (v.type != VALUE_TYPE_U32)
             return -1;
         *out = &v.ints;
         if (hexFlags)
             *hexFlags = &v.hex_flags;
         return 0;
     case VALUE_TYPE_STRING:
-        if (v.type != 2)
+        if (v.type != VALUE_TYPE_STRING)
             return -1;
         *out = &v.strings;
         return 0;
@@ -492,7 +492,7 @@ int prop::setValue(std::list<int> *values)
     dts_node *bound = parser->find_dts(node->dts_id);
     if (!bound)
         return -2;
-    if (!bound->value || bound->value->type != 1)
+    if (!bound->value || bound->value->type != VALUE_TYPE_U32)
         return -3;
     std::list<int> &live = bound->value->ints;
     if (values != &live) {
@@ -536,7 +536,7 @@ int prop::setStrings(std::list<std::string *> *values)
     };
 
     if (type == VALUE_TYPE_STRING) {
-        if (!v || v->type != 2 || v->strings.empty())
+        if (!v || v->type != VALUE_TYPE_STRING || v->strings.empty())
             return -3;
         if (const int r = copyTexts(v->strings))
             return r;
@@ -591,7 +591,7 @@ bool prop::isHex()
     if (getType() != VALUE_TYPE_U32)
         return false;
     dts_node *bound = parser ? parser->find_dts(node->dts_id) : nullptr;
-    return bound && bound->value && bound->value->type == 1 && !bound->value->hex_flags.empty()
+    return bound && bound->value && bound->value->type == VALUE_TYPE_U32 && !bound->value->hex_flags.empty()
            && bound->value->hex_flags.front() == 1;
 }
 

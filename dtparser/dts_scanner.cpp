@@ -69,7 +69,7 @@ bool def_value::add_int(int value, int hex, int line)
 {
     if (!strings.empty() || !option_nodes.empty())
         return false;
-    type = 1;
+    type = VALUE_TYPE_U32;
     ints.push_back(value);
     hex_flags.push_back(hex);
     line_ids.push_back(line);
@@ -93,7 +93,7 @@ void def_value::add_ref(const std::string &name, int line)
 
 bool def_value::add_option(dts_node *node)
 {
-    if (type != 0)
+    if (type != VALUE_TYPE_CHOICE)
         return false;
     option_nodes.push_back(node);
     option_values.push_back(new std::string(node->name));
@@ -160,7 +160,7 @@ int analyze_dts::process_single_slash(const std::string &text)
             if (!node_stack.empty()) {
                 dts_node *top = node_stack.back();
                 auto value = std::make_unique<def_value>();
-                value->type = 2;
+                value->type = VALUE_TYPE_STRING;
                 value->owner = top;
                 value->add_string(text.substr(q1 + 1, q2 - q1 - 1), line_no);
                 top->value = std::move(value);
@@ -267,6 +267,7 @@ int analyze_dts::process_equal(const std::string &text, const std::string &name)
 int analyze_dts::parse_dts_def_value(const std::string &text, dts_node *node)
 {
     static const char *const valueKeys[] = {"<&", "<", "\""};
+    static const ValueType_t kValueKeyTypes[] = {VALUE_TYPE_CHOICE, VALUE_TYPE_U32, VALUE_TYPE_STRING};
     int key = -1;
     for (int i = 0; i < 3; ++i)
         if (text.find(valueKeys[i]) != npos) {
@@ -280,7 +281,7 @@ int analyze_dts::parse_dts_def_value(const std::string &text, dts_node *node)
         if (key >= 0) {
             node->value = std::make_unique<def_value>();
             value = node->value.get();
-            value->type = key;
+            value->type = kValueKeyTypes[key];
             value->owner = node;
             work = std::string(after(text, text.find(valueKeys[key]) + std::string_view(valueKeys[key]).size()));
         } else {
@@ -309,7 +310,7 @@ int analyze_dts::parse_dts_def_value(const std::string &text, dts_node *node)
     }
 
     switch (value->type) {
-    case 1: {  // integer cells, split at single blanks
+    case VALUE_TYPE_U32: {  // integer cells, split at single blanks
         std::string rest = u;
         for (;;) {
             const size_t blank = rest.find(' ');
@@ -324,7 +325,7 @@ int analyze_dts::parse_dts_def_value(const std::string &text, dts_node *node)
         }
         break;
     }
-    case 2: {  // strings: "a", "b"
+    case VALUE_TYPE_STRING: {  // strings: "a", "b"
         std::string rest = u;
         for (;;) {
             const size_t quote = rest.find('"');
@@ -350,7 +351,7 @@ int analyze_dts::parse_dts_def_value(const std::string &text, dts_node *node)
         }
         break;
     }
-    case 0: {  // references: <&a &b>
+    case VALUE_TYPE_CHOICE: {  // references: <&a &b>
         size_t start = 0;
         for (;;) {
             const size_t amp = u.find('&', start);
@@ -435,7 +436,7 @@ int analyze_dts::match_annotations(dts_node *node)
             dt_print(" line:%dis a match, can't find it's owner choice,error!!\n", line_no);
             return -1;
         }
-        if (owner->value && owner->value->type == 0)
+        if (owner->value && owner->value->type == VALUE_TYPE_CHOICE)
             owner->value->add_option(node);
 #else
         for (dtd_node *choice : choice_list) {
@@ -446,7 +447,7 @@ int analyze_dts::match_annotations(dts_node *node)
                 dt_print(" line:%d is a match id:%d, can't find it's owner choice,error!!\n", line_no, choice->dts_id);
                 return -1;
             }
-            if (owner->value && owner->value->type == 0)
+            if (owner->value && owner->value->type == VALUE_TYPE_CHOICE)
                 owner->value->add_option(node);
         }
 #endif
@@ -478,7 +479,7 @@ int analyze_dts::saveChange(dts_node *node)
         bool hex = false;
     };
     std::vector<Pair> pairs;
-    if (cur.type == 1) {
+    if (cur.type == VALUE_TYPE_U32) {
         auto o = old.ints.begin();
         auto n = cur.ints.begin();
         auto h = cur.hex_flags.begin();
@@ -488,12 +489,12 @@ int analyze_dts::saveChange(dts_node *node)
                 ++h;
             pairs.push_back({formatInt(*o, hex), formatInt(*n, hex), true, hex});
         }
-    } else if (cur.type == 2) {
+    } else if (cur.type == VALUE_TYPE_STRING) {
         auto o = old.strings.begin();
         auto n = cur.strings.begin();
         for (; o != old.strings.end() && n != cur.strings.end(); ++o, ++n)
             pairs.push_back({**o, **n, true, false});
-    } else if (cur.type == 0) {
+    } else if (cur.type == VALUE_TYPE_CHOICE) {
         auto o = old.cur_values.begin();
         for (const std::string *n : cur.cur_values) {
             if (o != old.cur_values.end())

@@ -2,21 +2,27 @@
 // scripts of the boot ramdisk (Root) and the replacement of bootloader and
 // kernel files (Replace Images).
 
+#include "page_advance.h"
+
 #include "wrightbench.h"
 
 #include "filemanager.h"
 
 #include "ui_page_advance.h"
 
+void AdvancePageState::reset()
+{
+    *this = AdvancePageState();
+}
+
 void Wrightbench::setUpAdvancePage()
 {
-    // The groups come alive as an unpack makes their files; the two spare
-    // buttons have no action.
-    uiAdvance->groupBox_Rootfs->setEnabled(false);
-    uiAdvance->groupBox_Root->setEnabled(false);
-    uiAdvance->groupBox_Image->setEnabled(false);
-    uiAdvance->WifiConfig_Btn->setEnabled(false);
+    // The groups come alive as an unpack makes their files (the page-enabling
+    // table); the spare configuration button has no action and is hidden.
     uiAdvance->Cus_ConfigButton->hide();
+    // The text editor does not exist yet.
+    markNotAvailableYet({uiAdvance->BuildpropButton, uiAdvance->InitRc_Btn, uiAdvance->InitOrvanixRc_Btn,
+                         uiAdvance->InitOrvanixBoardRc_Btn});
 
     connect(uiAdvance->BuildpropButton, &QPushButton::clicked, this, &Wrightbench::handleBuildpropBtn);
     connect(uiAdvance->KeyBoardmap_Btn, &QPushButton::clicked, this, &Wrightbench::handleKeyBoardMap);

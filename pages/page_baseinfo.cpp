@@ -1,8 +1,9 @@
 // Base Info page: the partition table inside the bootloader images.
 
+#include "page_baseinfo.h"
+
 #include "wrightbench.h"
 
-#include "bootloader/ascsetting.h"
 #include "core/runlog.h"
 #include "pipeline/worktree.h"
 #include "messageboxes.h"
@@ -37,13 +38,29 @@ bool parseHexSize(const QString &text, uint64_t *size)
     return ok && !t.isEmpty();
 }
 
+// The library's diagnostic line, on the error stream as the program always
+// wrote it.
+void toErrorStream(const std::string &message)
+{
+    std::fputs(message.c_str(), stderr);
+}
+
 } // namespace
+
+void BaseInfoPageState::reset()
+{
+    if (model)
+        model->removeRows(0, model->rowCount());
+    records.clear();
+    sizes = PartitionSizes();
+}
 
 void Wrightbench::setUpBaseInfoPage()
 {
-    partitionModel = new QStandardItemModel(0, 3, this);
+    QStandardItemModel *&model = baseInfoPage->model;
+    model = new QStandardItemModel(0, 3, this);
     setPartitionHeaderLabels();
-    uiBaseInfo->tableView_Partion->setModel(partitionModel);
+    uiBaseInfo->tableView_Partion->setModel(model);
     uiBaseInfo->tableView_Partion->setEditTriggers(QAbstractItemView::NoEditTriggers);
     uiBaseInfo->tableView_Partion->setColumnWidth(kNameColumn, 180);
     uiBaseInfo->tableView_Partion->setColumnWidth(kImageSizeColumn, 180);
@@ -54,47 +71,44 @@ void Wrightbench::setUpBaseInfoPage()
 
 void Wrightbench::setPartitionHeaderLabels()
 {
-    partitionModel->setHorizontalHeaderLabels({tr("name"), tr("image size(Hex)"), tr("partition size(Hex)")});
+    baseInfoPage->model->setHorizontalHeaderLabels({tr("name"), tr("image size(Hex)"), tr("partition size(Hex)")});
 }
 
 void Wrightbench::handleLoadPartion()
 {
-    partitionModel->removeRows(0, partitionModel->rowCount());
-    partitionRecords.clear();
+    QStandardItemModel *model = baseInfoPage->model;
+    model->removeRows(0, model->rowCount());
+    baseInfoPage->records.clear();
 
-    const QByteArray boot = QFile::encodeName(bootloaderPath());
-    uint32_t pointer = 0;
-    if (read_settings_pointer(boot.constData(), &pointer) != 0)
+    const PartitionTable table = read_partition_table(QFile::encodeName(bootloaderPath()).toStdString());
+    switch (table.result) {
+    case BL_OK:
+        break;
+    case BL_E_OPEN:
+        toErrorStream(table.message);
         return;
-    if (pointer == 0) {
-        std::fprintf(stderr, "bootloader.PARTITION not have partition table! \n");
-    } else {
-        if (read_asc_setting(boot.constData(), nullptr, nullptr, nullptr, nullptr, nullptr) != 0) {
-            errorBox(this, tr("error"), tr("Open Uboot file failed!"));
-            return;
-        }
-        PartitionEntry entries[kMaxPartitions] = {};
-        const int read = read_partitions(entries, sizeof(PartitionEntry));
-        close_asc_setting();
-        if (read != 0) {
-            errorBox(this, tr("error"), tr("Open Uboot file failed!"));
-            return;
-        }
-        for (const PartitionEntry &entry : entries) {
-            partitionRecords.append(entry);
-            const bool last = is_last_partition(entry);
-            QList<QStandardItem *> row;
-            row << new QStandardItem(QString::fromLocal8Bit(partition_name(entry)));
-            row << new QStandardItem();
-            row << new QStandardItem(last ? QString() : QString::number(entry.size, 16));
-            // Only the sizes are typed in, never the last partition's.
-            row[kNameColumn]->setEditable(false);
-            row[kImageSizeColumn]->setEditable(false);
-            row[kPartitionSizeColumn]->setEditable(!last);
-            partitionModel->appendRow(row);
-            if (last)
-                break;
-        }
+    case BL_E_POINTER: // too short for a settings pointer: nothing to show
+        return;
+    case BL_E_NO_TABLE: // the rows stay empty; the image sizes are still looked up
+        toErrorStream(table.message);
+        break;
+    default:
+        toErrorStream(table.message);
+        errorBox(this, tr("error"), tr("Open Uboot file failed!"));
+        return;
+    }
+    for (const PartitionEntry &entry : table.entries) {
+        baseInfoPage->records.append(entry);
+        const bool last = is_last_partition(entry);
+        QList<QStandardItem *> row;
+        row << new QStandardItem(QString::fromLocal8Bit(partition_name(entry)));
+        row << new QStandardItem();
+        row << new QStandardItem(last ? QString() : QString::number(entry.size, 16));
+        // Only the sizes are typed in, never the last partition's.
+        row[kNameColumn]->setEditable(false);
+        row[kImageSizeColumn]->setEditable(false);
+        row[kPartitionSizeColumn]->setEditable(!last);
+        model->appendRow(row);
     }
 
     // The size of each first-level image beside its partition's row. The
@@ -104,9 +118,9 @@ void Wrightbench::handleLoadPartion()
         if (file.suffix() != QLatin1String("PARTITION"))
             continue;
         const QString base = file.fileName().section(QLatin1Char('.'), 0, 0);
-        for (int row = 0; row < partitionModel->rowCount(); ++row) {
-            if (partitionModel->item(row, kNameColumn)->text().compare(base, Qt::CaseInsensitive) == 0) {
-                partitionModel->item(row, kImageSizeColumn)->setText(QString::number(file.size(), 16));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->item(row, kNameColumn)->text().compare(base, Qt::CaseInsensitive) == 0) {
+                model->item(row, kImageSizeColumn)->setText(QString::number(file.size(), 16));
                 break;
             }
         }
@@ -114,16 +128,17 @@ void Wrightbench::handleLoadPartion()
 
     // Rows take the four colours in turn: red, grey, yellow, green.
     static const int colourOrder[4] = {0, 3, 2, 1};
-    for (int row = 0; row < partitionModel->rowCount(); ++row)
-        for (int column = 0; column < partitionModel->columnCount(); ++column)
-            partitionModel->item(row, column)->setBackground(rowColours[colourOrder[row % 4]]);
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column)
+            model->item(row, column)->setBackground(rowColours[colourOrder[row % 4]]);
 
     refreshPartitionSizes();
 }
 
 void Wrightbench::handleTableViewPartion(const QModelIndex &index)
 {
-    const bool editable = index.column() == kPartitionSizeColumn && index.row() != partitionModel->rowCount() - 1;
+    const bool editable =
+        index.column() == kPartitionSizeColumn && index.row() != baseInfoPage->model->rowCount() - 1;
     uiBaseInfo->tableView_Partion->setEditTriggers(editable ? QAbstractItemView::DoubleClicked
                                                             : QAbstractItemView::NoEditTriggers);
 }
@@ -133,20 +148,21 @@ void Wrightbench::handleTableViewPartion(const QModelIndex &index)
 // whole table (it would otherwise be written as 0 and destroy the partition).
 bool Wrightbench::partitionTableFromModel(std::vector<PartitionEntry> &table)
 {
+    const QStandardItemModel *model = baseInfoPage->model;
     table.assign(kMaxPartitions, PartitionEntry{});
-    const int rows = std::min<int>(partitionModel->rowCount(), partitionRecords.size());
+    const int rows = std::min<int>(model->rowCount(), baseInfoPage->records.size());
     for (int row = 0; row < rows; ++row) {
-        PartitionEntry entry = partitionRecords.at(row);
+        PartitionEntry entry = baseInfoPage->records.at(row);
         if (row == rows - 1) {
             entry.size = kLastPartitionSize;
         } else {
-            const QString text = partitionModel->item(row, kPartitionSizeColumn)->text();
+            const QString text = model->item(row, kPartitionSizeColumn)->text();
             if (!parseHexSize(text, &entry.size)) {
                 errorBox(this, tr("error"),
                          tr("The size \"%1\" in row %2 (%3) is not a hexadecimal number. Nothing was changed.")
                              .arg(text)
                              .arg(row + 1)
-                             .arg(partitionModel->item(row, kNameColumn)->text()));
+                             .arg(model->item(row, kNameColumn)->text()));
                 return false;
             }
         }
@@ -162,12 +178,16 @@ enum class TableWrite { Done, CannotOpen, Failed };
 // Writes table over the partition table of the bootloader-format image at path.
 TableWrite writePartitionTable(const QString &path, const std::vector<PartitionEntry> &table)
 {
-    const QByteArray image = QFile::encodeName(path);
-    if (read_asc_setting(image.constData(), nullptr, nullptr, nullptr, nullptr, nullptr) != 0)
+    SettingsFile file;
+    if (file.open(QFile::encodeName(path).toStdString()) != BL_OK) {
+        toErrorStream(file.message());
         return TableWrite::CannotOpen;
-    const int written = write_partitions(table.data(), sizeof(PartitionEntry));
-    close_asc_setting();
-    return written == 0 ? TableWrite::Done : TableWrite::Failed;
+    }
+    if (file.writePartitions(table.data(), sizeof(PartitionEntry)) != BL_OK) {
+        toErrorStream(file.message());
+        return TableWrite::Failed;
+    }
+    return TableWrite::Done;
 }
 
 } // namespace
@@ -201,30 +221,26 @@ void Wrightbench::refreshPartitionSizes()
 {
     // Sizes belong to the table now on disk; a table without a partition of
     // that name leaves 0.
-    partSizes = PartitionSizes{};
-    const QByteArray boot = QFile::encodeName(bootloaderPath());
-    uint32_t pointer = 0;
-    if (read_settings_pointer(boot.constData(), &pointer) == 0 && pointer != 0) {
-        if (read_asc_setting(boot.constData(), nullptr, nullptr, nullptr, nullptr, nullptr) != 0) {
-            errorBox(this, tr("error"), tr("Open Uboot file failed!"));
-            return;
-        }
-        PartitionEntry entries[kMaxPartitions] = {};
-        read_partitions(entries, sizeof(PartitionEntry));
-        close_asc_setting();
-        constexpr double GiB = 1024.0 * 1024.0 * 1024.0;
-        for (const PartitionEntry &entry : entries) {
-            const QString name = QString::fromLocal8Bit(partition_name(entry));
-            if (name.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0) {
-                partSizes.systemSizeMB = int(entry.size >> 20);
-            } else if (name.compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
-                partSizes.hasDataPartition = true;
-                partSizes.dataSizeGB = is_last_partition(entry) ? 0.0f : float(double(entry.size) / GiB);
-            } else if (name.compare(QLatin1String("media"), Qt::CaseInsensitive) == 0) {
-                partSizes.hasMediaPartition = true;
-                partSizes.mediaSizeGB = float(double(entry.size) / GiB);
-            }
+    PartitionSizes &sizes = baseInfoPage->sizes;
+    sizes = PartitionSizes();
+    const PartitionTable table = read_partition_table(QFile::encodeName(bootloaderPath()).toStdString());
+    if (table.result == BL_E_SETTINGS) {
+        toErrorStream(table.message);
+        errorBox(this, tr("error"), tr("Open Uboot file failed!"));
+        return;
+    }
+    constexpr double GiB = 1024.0 * 1024.0 * 1024.0;
+    for (const PartitionEntry &entry : table.entries) {
+        const QString name = QString::fromLocal8Bit(partition_name(entry));
+        if (name.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0) {
+            sizes.systemSizeMB = int(entry.size >> 20);
+        } else if (name.compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
+            sizes.hasDataPartition = true;
+            sizes.dataSizeGB = is_last_partition(entry) ? 0.0f : float(double(entry.size) / GiB);
+        } else if (name.compare(QLatin1String("media"), Qt::CaseInsensitive) == 0) {
+            sizes.hasMediaPartition = true;
+            sizes.mediaSizeGB = float(double(entry.size) / GiB);
         }
     }
-    uiDataMedia->lineEdit_DataPartitionSize->setText(QString::number(partSizes.dataSizeGB, 'g', 4));
+    uiDataMedia->lineEdit_DataPartitionSize->setText(QString::number(sizes.dataSizeGB, 'g', 4));
 }

@@ -1,12 +1,21 @@
 // Browser bookmarks and launcher hotseat tables of the Default Set page.
 
+#include "page_bookmarks.h"
+
 #include "wrightbench.h"
 
 #include "ui_page_defaultset.h"
 
+void BookmarksPageState::reset()
+{
+    *this = BookmarksPageState();
+}
+
 void Wrightbench::setUpBookmarkTables()
 {
-    // The table models are created here.
+    // The tables have no models yet: they and their buttons wait.
+    markNotAvailableYet({uiDefault->tableViewBrower, uiDefault->tableViewDesktop, uiDefault->BookmarkAddBtn,
+                         uiDefault->BookmarkDelBtn, uiDefault->DestopAddBtn, uiDefault->DestopDelBtn});
     connect(uiDefault->BookmarkAddBtn, &QPushButton::clicked, this, &Wrightbench::handleBookmarkAddBtn);
     connect(uiDefault->BookmarkDelBtn, &QPushButton::clicked, this, &Wrightbench::handleBookmarkDelBtn);
     connect(uiDefault->DestopAddBtn, &QPushButton::clicked, this, &Wrightbench::handleDestopAddBtn);
@@ -17,38 +26,38 @@ void Wrightbench::setUpBookmarkTables()
 
 bool Wrightbench::saveTableChanges()
 {
-    // Writes bookmark and hotseat cells edited in place.
+    // not implemented yet: writes bookmark and hotseat cells edited in place; nothing is edited yet.
     return true;
 }
 
 void Wrightbench::handleBookmarkDoubleClicked(const QModelIndex &index)
 {
-    // Marks the bookmarks as edited in place.
+    // not implemented yet: marks the bookmarks as edited in place.
     Q_UNUSED(index);
 }
 
 void Wrightbench::handleDesktopDoubleClicked(const QModelIndex &index)
 {
-    // Marks the hotseat as edited in place.
+    // not implemented yet: marks the hotseat as edited in place.
     Q_UNUSED(index);
 }
 
 void Wrightbench::handleBookmarkAddBtn()
 {
-    // Adds a bookmark through the bookmark dialog.
+    // not implemented yet: adds a bookmark through the bookmark dialog.
 }
 
 void Wrightbench::handleBookmarkDelBtn()
 {
-    // Deletes the selected bookmark.
+    // not implemented yet: deletes the selected bookmark.
 }
 
 void Wrightbench::handleDestopAddBtn()
 {
-    // Adds a hotseat item through the layout dialog.
+    // not implemented yet: adds a hotseat item through the layout dialog.
 }
 
 void Wrightbench::handleDestopDelBtn()
 {
-    // Deletes the selected hotseat item.
+    // not implemented yet: deletes the selected hotseat item.
 }

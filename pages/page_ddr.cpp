@@ -1,9 +1,10 @@
 // DDR page: the memory-controller settings inside DDR.USB. The page is kept
 // out of the tab widget; it is loaded at unpack but cannot be opened.
 
+#include "page_ddr.h"
+
 #include "wrightbench.h"
 
-#include "bootloader/ddrsettings.h"
 #include "core/runlog.h"
 #include "pipeline/worktree.h"
 #include "messageboxes.h"
@@ -20,6 +21,18 @@ namespace {
 
 std::string ddrImagePath() { return QFile::encodeName(level1File(QStringLiteral("DDR.USB"))).toStdString(); }
 
+// The library's diagnostic line, on the error stream as the program always
+// wrote it.
+void toErrorStream(const std::string &message)
+{
+    std::fputs(message.c_str(), stderr);
+}
+
+bool cannotReadSettingsBlock(BootloaderResult result)
+{
+    return result == BL_E_OPEN || result == BL_E_POINTER || result == BL_E_SETTINGS;
+}
+
 bool showsHex(const DdrItem &item) { return item.showMode == 1 || item.showMode == 2; }
 
 // How many bit buttons an item shows: 32 for width code 1, 16 for 2.
@@ -31,6 +44,14 @@ int bitButtonCount(const DdrItem &item)
 }
 
 } // namespace
+
+void DdrPageState::reset()
+{
+    settings.clear();
+    nameIndex.clear();
+    if (model)
+        model->clear();
+}
 
 void Wrightbench::setUpDdrPage()
 {
@@ -52,18 +73,18 @@ void Wrightbench::setUpDdrPage()
         uiDdr->label_BitHit4, uiDdr->label_BitHit5, uiDdr->label_BitHit6, uiDdr->label_BitHit7
     };
     for (int bit = 0; bit < 32; ++bit) {
-        ddrBitButtons[bit] = buttons[bit];
+        ddrPage->bitButtons[bit] = buttons[bit];
         // The click handler knows the bit by the button's name.
         buttons[bit]->setObjectName(QString::number(bit));
         connect(buttons[bit], &QPushButton::clicked, this, &Wrightbench::handleSetDDRBitValueFromBtn);
     }
-    std::copy(captions, captions + 8, ddrBitCaptions);
+    std::copy(captions, captions + 8, ddrPage->bitCaptions);
     hideDdrBits();
     uiDdr->lineEdit_DDR_Value->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9A-Fa-f]+$")), this));
 
-    ddrModel = new QStandardItemModel(this);
-    uiDdr->treeView_DDR->setModel(ddrModel);
+    ddrPage->model = new QStandardItemModel(this);
+    uiDdr->treeView_DDR->setModel(ddrPage->model);
     connect(uiDdr->treeView_DDR, &QTreeView::clicked, this, &Wrightbench::HandleDDRTreeViewClicked);
     connect(uiDdr->DDRFindBtn, &QPushButton::clicked, this, &Wrightbench::handleDDRFindBtn);
     // Only the user's edits write the image, not the value shown for an item.
@@ -74,11 +95,11 @@ void Wrightbench::setUpDdrPage()
 
 void Wrightbench::hideDdrBits()
 {
-    for (QPushButton *button : ddrBitButtons) {
+    for (QPushButton *button : ddrPage->bitButtons) {
         button->setText(QStringLiteral("0"));
         button->hide();
     }
-    for (QLabel *caption : ddrBitCaptions)
+    for (QLabel *caption : ddrPage->bitCaptions)
         caption->hide();
     uiDdr->label_DDR_BitShow1->hide();
     uiDdr->label_DDR_BitShow2->hide();
@@ -96,55 +117,65 @@ void Wrightbench::clearDdrDetails()
 
 void Wrightbench::rebuildDdrTree()
 {
-    ddrModel->clear();
-    ddrNameIndex.clear();
-    for (size_t k = 0; k < ddrItems.size(); ++k) {
-        const QString name = QString::fromStdString(ddrItems[k].name);
-        ddrNameIndex.insert(name, int(k));
+    const std::vector<DdrItem> &items = ddrPage->settings.items;
+    ddrPage->model->clear();
+    ddrPage->nameIndex.clear();
+    for (size_t k = 0; k < items.size(); ++k) {
+        const QString name = QString::fromStdString(items[k].name);
+        ddrPage->nameIndex.insert(name, int(k));
         auto *row = new QStandardItem(name);
         row->setEditable(false);
-        ddrModel->appendRow(row);
+        ddrPage->model->appendRow(row);
     }
 }
 
 void Wrightbench::handleLoadDDR()
 {
     // A second load replaces the list; it never appends to it.
-    ddrItems.clear();
-    ddrLayout = nullptr;
+    ddrPage->reset();
     clearDdrDetails();
-    rebuildDdrTree();
 
-    std::string error;
-    const int res = load_ddr_items(ddrImagePath(), ddrItems, &ddrLayout, &error);
-    switch (res) {
-    case DDR_OK:
-        break;
-    case DDR_OPEN_FAILED:
+    DdrSettings &settings = ddrPage->settings;
+    const BootloaderResult res = settings.load(ddrImagePath());
+    const DdrLayout *layout = settings.layout();
+    if (cannotReadSettingsBlock(res)) {
+        toErrorStream(settings.message());
         errorBox(this, tr("error"), tr("Open DDR failed!"));
         return;
-    case DDR_READ_FAILED:
+    }
+    switch (res) {
+    case BL_OK:
+        break;
+    case BL_E_READ:
+        toErrorStream(settings.message());
         errorBox(this, tr("error"), tr("Read DDR failed!"));
         return;
-    case DDR_FILE_NOT_FOUND:
-        errorBox(this, tr("Error"), tr("Unable to find %1!").arg(QString::fromLatin1(ddrLayout->descriptor)));
+    case BL_E_MISSING:
+        errorBox(this, tr("Error"), tr("Unable to find %1!").arg(QString::fromLatin1(layout->descriptor)));
         return;
     default:
-        if (ddrLayout && ddrLayout->size == 128)
+        if (layout && layout->size == 128)
             errorBox(this, tr("Error"), tr("Failed to parse ./res/DDR/Version1.xml!"));
         else
-            errorBox(this, tr("Error"), tr("Parse filed: %1").arg(QString::fromStdString(error)));
+            errorBox(this, tr("Error"), tr("Parse filed: %1").arg(QString::fromStdString(settings.message())));
         return;
     }
     rebuildDdrTree();
 }
 
+void Wrightbench::reloadDdrAfterReplacement()
+{
+    if (!ddrPage->settings.items.empty())
+        handleLoadDDR();
+}
+
 void Wrightbench::showDdrItem(int index)
 {
     hideDdrBits();
-    if (index < 0 || index >= int(ddrItems.size()))
+    const std::vector<DdrItem> &items = ddrPage->settings.items;
+    if (index < 0 || index >= int(items.size()))
         return;
-    const DdrItem &item = ddrItems[size_t(index)];
+    const DdrItem &item = items[size_t(index)];
     uiDdr->label_DDRPropetyName->setText(QString::fromStdString(item.name));
     uiDdr->label_DDRPropetyType->setText(QString::fromStdString(item.type));
     uiDdr->textEdit_DDRDescripts->setPlainText(QString::fromStdString(item.description));
@@ -153,11 +184,11 @@ void Wrightbench::showDdrItem(int index)
         uiDdr->label_DDRValueShowType->setText(tr("Hex"));
         const int bits = bitButtonCount(item);
         for (int bit = 0; bit < bits; ++bit) {
-            ddrBitButtons[bit]->setText((item.value >> bit) & 1 ? QStringLiteral("1") : QStringLiteral("0"));
-            ddrBitButtons[bit]->show();
+            ddrPage->bitButtons[bit]->setText((item.value >> bit) & 1 ? QStringLiteral("1") : QStringLiteral("0"));
+            ddrPage->bitButtons[bit]->show();
         }
         for (int i = 0; i < bits / 4; ++i)
-            ddrBitCaptions[i]->show();
+            ddrPage->bitCaptions[i]->show();
         if (bits > 0)
             uiDdr->label_DDR_BitShow1->show();
         if (bits > 16)
@@ -170,7 +201,7 @@ void Wrightbench::showDdrItem(int index)
 
 void Wrightbench::HandleDDRTreeViewClicked(const QModelIndex &index)
 {
-    showDdrItem(ddrNameIndex.value(index.data().toString(), index.row()));
+    showDdrItem(ddrPage->nameIndex.value(index.data().toString(), index.row()));
 }
 
 void Wrightbench::handleDDRFindBtn()
@@ -178,7 +209,7 @@ void Wrightbench::handleDDRFindBtn()
     const QString text = uiDdr->lineEdit_FindDDR->text();
     if (text.isEmpty())
         return;
-    const QList<QStandardItem *> found = ddrModel->findItems(text, Qt::MatchContains);
+    const QList<QStandardItem *> found = ddrPage->model->findItems(text, Qt::MatchContains);
     if (found.isEmpty()) {
         infoBox(this, tr("info"), tr("Not found!"));
         return;
@@ -193,27 +224,28 @@ int Wrightbench::selectedDdrItem() const
     const QModelIndex index = uiDdr->treeView_DDR->currentIndex();
     if (!index.isValid())
         return -1;
-    const int k = ddrNameIndex.value(index.data().toString(), index.row());
-    return k >= 0 && k < int(ddrItems.size()) ? k : -1;
+    const int k = ddrPage->nameIndex.value(index.data().toString(), index.row());
+    return k >= 0 && k < int(ddrPage->settings.items.size()) ? k : -1;
 }
 
 // Writes every item into DDR.USB; shows what went wrong and returns false
 // when the image was not written.
 bool Wrightbench::writeDdrSettings()
 {
-    switch (write_ddr_items(ddrImagePath(), ddrItems)) {
-    case DDR_OK:
+    DdrSettings &settings = ddrPage->settings;
+    const BootloaderResult res = settings.write(ddrImagePath());
+    // Also the note about a parameter copy that could not be written.
+    if (res != BL_E_LAYOUT)
+        toErrorStream(settings.message());
+    if (res == BL_OK)
         return true;
-    case DDR_OPEN_FAILED:
+    if (cannotReadSettingsBlock(res))
         errorBox(this, tr("error"), tr("Open DDR failed!"));
-        return false;
-    case DDR_WRONG_LAYOUT:
+    else if (res == BL_E_LAYOUT)
         errorBox(this, tr("error"), tr("DDR Version or chip type is wrong!"));
-        return false;
-    default:
+    else
         errorBox(this, tr("error"), tr("Write DDR failed!"));
-        return false;
-    }
+    return false;
 }
 
 void Wrightbench::handleSetDDRBitValueFromBtn()
@@ -226,11 +258,11 @@ void Wrightbench::handleSetDDRBitValueFromBtn()
 
     // The buttons hold the low bits of the value; bits above the buttons shown
     // (the upper lanes of an array item) stay as they were.
-    DdrItem &item = ddrItems[size_t(k)];
+    DdrItem &item = ddrPage->settings.items[size_t(k)];
     const int shown = bitButtonCount(item);
     uint64_t value = shown >= 64 ? 0 : item.value & ~((uint64_t(1) << shown) - 1);
     for (int bit = 0; bit < 32; ++bit)
-        if (ddrBitButtons[bit]->text() == QLatin1String("1"))
+        if (ddrPage->bitButtons[bit]->text() == QLatin1String("1"))
             value |= uint64_t(1) << bit;
     uiDdr->lineEdit_DDR_Value->setText(QString::number(value, 16).toUpper());
     item.value = value;
@@ -244,13 +276,13 @@ void Wrightbench::handleSetDDRBitValueToBtn(const QString &text)
     const int k = selectedDdrItem();
     if (k < 0)
         return;
-    DdrItem &item = ddrItems[size_t(k)];
+    DdrItem &item = ddrPage->settings.items[size_t(k)];
     const bool hex = showsHex(item);
     bool ok = false;
     uint64_t value = uiDdr->lineEdit_DDR_Value->text().toULongLong(&ok, hex ? 16 : 10);
     // Text that is not a number of the field's width reads as 0.
-    const uint64_t mask =
-        ddrLayout && size_t(k) < ddrLayout->fields.size() ? ddrLayout->fields[size_t(k)].mask() : 0xFFFFFFFFu;
+    const DdrLayout *layout = ddrPage->settings.layout();
+    const uint64_t mask = layout && size_t(k) < layout->fields.size() ? layout->fields[size_t(k)].mask() : 0xFFFFFFFFu;
     if (!ok || value > mask)
         value = 0;
 
@@ -258,7 +290,7 @@ void Wrightbench::handleSetDDRBitValueToBtn(const QString &text)
         const QString type = uiDdr->label_DDRPropetyType->text();
         const int bits = type == QLatin1String("unsigned int") ? 32 : type == QLatin1String("unsigned short") ? 16 : 0;
         for (int bit = 0; bit < bits; ++bit)
-            ddrBitButtons[bit]->setText((value >> bit) & 1 ? QStringLiteral("1") : QStringLiteral("0"));
+            ddrPage->bitButtons[bit]->setText((value >> bit) & 1 ? QStringLiteral("1") : QStringLiteral("0"));
     }
     item.value = value;
     if (!writeDdrSettings())
@@ -267,7 +299,8 @@ void Wrightbench::handleSetDDRBitValueToBtn(const QString &text)
 
 void Wrightbench::handleDDRExport_Btn()
 {
-    if (ddrItems.empty()) {
+    DdrSettings &settings = ddrPage->settings;
+    if (settings.items.empty()) {
         errorBox(this, tr("error"), tr("there is no ddr parameter"));
         return;
     }
@@ -277,20 +310,15 @@ void Wrightbench::handleDDRExport_Btn()
                                                       QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
-    std::string error;
-    const int res = export_ddr_items(ddrImagePath(), ddrItems, QFile::encodeName(path).toStdString(), &error);
-    switch (res) {
-    case DDR_OK:
+    switch (settings.exportTo(ddrImagePath(), QFile::encodeName(path).toStdString())) {
+    case BL_OK:
         infoBox(this, tr("Info"), tr("Export to %1 success!").arg(path));
         break;
-    case DDR_SAVE_FAILED:
+    case BL_E_EXISTS:
         errorBox(this, tr("error"), tr("save %1 failed!").arg(path));
         break;
-    case DDR_FILE_NOT_FOUND:
-        errorBox(this, tr("Error"), tr("Unable to open %1!").arg(path));
-        break;
-    case DDR_PARSE_FAILED:
-        errorBox(this, tr("Error"), tr("Parse filed: %1").arg(QString::fromStdString(error)));
+    case BL_E_XML:
+        errorBox(this, tr("Error"), tr("Parse filed: %1").arg(QString::fromStdString(settings.message())));
         break;
     default:
         errorBox(this, tr("Error"), tr("Failed to open %1!").arg(path));
@@ -306,27 +334,26 @@ void Wrightbench::handleDDRImport_Btn()
         return;
     logInfo(QStringLiteral("Import ddr Setting file ") + path);
 
-    std::vector<DdrItem> imported;
-    std::string error;
-    switch (read_ddr_import(ddrImagePath(), QFile::encodeName(path).toStdString(), ddrItems, imported, &error)) {
-    case DDR_OK:
+    DdrSettings &settings = ddrPage->settings;
+    switch (settings.import(ddrImagePath(), QFile::encodeName(path).toStdString())) {
+    case BL_OK:
         break;
-    case DDR_FILE_NOT_FOUND:
+    case BL_E_MISSING:
         errorBox(this, tr("Error"), tr("Unable to find %1!").arg(path));
         return;
-    case DDR_PARSE_FAILED:
-        errorBox(this, tr("Error"), tr("Parse filed: %1").arg(QString::fromStdString(error)));
+    case BL_E_XML:
+        errorBox(this, tr("Error"), tr("Parse filed: %1").arg(QString::fromStdString(settings.message())));
         return;
     default:
         // Other names, another number of items, or values that do not fit.
-        if (!error.empty())
-            logWarning(QStringLiteral("DDR import refused: ") + QString::fromStdString(error));
+        if (!settings.message().empty())
+            logWarning(QStringLiteral("DDR import refused: ") + QString::fromStdString(settings.message()));
         errorBox(this, tr("error"), tr("%1 is not the version1 type file!").arg(path));
         return;
     }
 
+    // The imported items are the list now.
     clearDdrDetails();
-    ddrItems = std::move(imported);
     if (!writeDdrSettings()) {
         errorBox(this, tr("error"), tr("Import DDR setting failed!"));
         return;

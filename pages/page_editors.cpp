@@ -1,34 +1,42 @@
 // Text files of the work tree edited in the editor dialog: build.prop, the
-// init scripts of the boot ramdisk, and the DTD and DTS files.
+// init scripts of the boot ramdisk, and the DTD and DTS files. Their buttons
+// are disabled (by the Advance and KernelDTD pages) until the editor exists.
+
+#include "page_editors.h"
 
 #include "wrightbench.h"
 
+void EditorsPageState::reset()
+{
+    *this = EditorsPageState();
+}
+
 void Wrightbench::handleDTSBtn()
 {
-    // Edits the DTS file of the chosen DTD file.
+    // not implemented yet: edits the DTS file of the chosen DTD file.
 }
 
 void Wrightbench::handleBuildpropBtn()
 {
-    // Edits the system's build.prop.
+    // not implemented yet: edits the system's build.prop.
 }
 
 void Wrightbench::handleDTDFileEditBtn()
 {
-    // Edits the chosen DTD file and reloads it when saved.
+    // not implemented yet: edits the chosen DTD file and reloads it when saved.
 }
 
 void Wrightbench::handleInitRc_Btn()
 {
-    // Edits init.rc of the boot ramdisk.
+    // not implemented yet: edits init.rc of the boot ramdisk.
 }
 
 void Wrightbench::handleInitOrvanixRc_Btn()
 {
-    // Edits init.orvanix.rc of the boot ramdisk.
+    // not implemented yet: edits init.orvanix.rc of the boot ramdisk.
 }
 
 void Wrightbench::handleInitOrvanixBoardRc_Btn()
 {
-    // Edits init.orvanix.board.rc of the boot ramdisk.
+    // not implemented yet: edits init.orvanix.board.rc of the boot ramdisk.
 }

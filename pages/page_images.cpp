@@ -1,62 +1,71 @@
 // Logos, wallpapers and boot animation: the image views of the Product Info
 // page (inner tab widget imageConfig and the button imageBtn).
 
+#include "page_images.h"
+
 #include "wrightbench.h"
 
 #include "ui_page_productinfo.h"
 
+void ImagesPageState::reset()
+{
+    *this = ImagesPageState();
+}
+
 void Wrightbench::setUpImagesPage()
 {
+    // The views stay empty: nothing can be replaced yet.
+    markNotAvailableYet({uiProduct->imageBtn});
     connect(uiProduct->imageBtn, &QPushButton::clicked, this, &Wrightbench::handleImageBtn);
 }
 
 void Wrightbench::startAnimationPreview()
 {
-    // Plays the loaded boot animation in aniView from its first frame.
+    // not implemented yet: plays the loaded boot animation in aniView from its first frame.
 }
 
 void Wrightbench::stopAnimationPreview()
 {
-    // Stops the boot animation preview.
+    // not implemented yet: stops the boot animation preview.
 }
 
 void Wrightbench::handleChangeDefaultWaterpaper()
 {
-    // Shows the new default wallpaper in bgView.
+    // not implemented yet: shows the new default wallpaper in bgView (not connected).
 }
 
 void Wrightbench::handleloadLogo()
 {
-    // Shows the power-on and startup logos and the default wallpaper.
+    // not implemented yet: shows the power-on and startup logos and the default wallpaper.
 }
 
 void Wrightbench::LoadAndStartAnimation()
 {
-    // Loads the boot animation and plays it when its page is current.
+    // not implemented yet: loads the boot animation and plays it when its page is current.
 }
 
 bool Wrightbench::LoadDefaultWallpaperPath()
 {
-    // Shows the default wallpaper in bgView.
+    // not implemented yet: shows the default wallpaper in bgView; no wallpaper is shown.
     return false;
 }
 
 void Wrightbench::handleImageBtn()
 {
-    // Replaces the picture of the current image page.
+    // not implemented yet: replaces the picture of the current image page.
 }
 
 void Wrightbench::handlePowerOnLogo()
 {
-    // Replaces the power-on logo.
+    // not implemented yet: replaces the power-on logo (not connected).
 }
 
 void Wrightbench::handleDefaultWallpaperPic()
 {
-    // Runs the wallpaper dialog.
+    // not implemented yet: runs the wallpaper dialog (not connected).
 }
 
 void Wrightbench::handleStartupLogo()
 {
-    // Replaces the startup logo.
+    // not implemented yet: replaces the startup logo (not connected).
 }

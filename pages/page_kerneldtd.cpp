@@ -1,11 +1,18 @@
 // KernelDTD page: the device tree of the unpacked firmware through its DTD
 // files, and the generation of the device-tree blob.
 
+#include "page_kerneldtd.h"
+
 #include "wrightbench.h"
 
 #include "ui_page_kerneldtd.h"
 
 #include <QRegularExpression>
+
+void KernelDtdPageState::reset()
+{
+    *this = KernelDtdPageState();
+}
 
 void Wrightbench::setUpKernelDtdPage()
 {
@@ -18,6 +25,12 @@ void Wrightbench::setUpKernelDtdPage()
              QRegularExpression(QStringLiteral("^(lineEdit|pushButton)_ChoiceOption(_\\d+)?$"))))
         slot->hide();
     uiDtd->comboBox_DTDShowLevel->setCurrentIndex(2);
+    // No DTD file is loaded yet: the page's controls wait for it.
+    markNotAvailableYet({uiDtd->treeView_Kernal, uiDtd->tableWidget_DTD, uiDtd->tableWidget_DTD_2,
+                         uiDtd->comboBox_DTDChoose, uiDtd->comboBox_DTDShowLevel, uiDtd->DTDModifyButton,
+                         uiDtd->MatchBackButton, uiDtd->lineEdit_KernelDTD, uiDtd->DTDKernelFindBtn,
+                         uiDtd->DTDKernelPreBtn, uiDtd->DTDKernelNextBtn, uiDtd->DTDFileEdit_Btn, uiDtd->DTSShowBtn,
+                         uiDtd->DTBGenerateBtn});
 
     connect(uiDtd->treeView_Kernal, &QTreeView::clicked, this, &Wrightbench::HandleTreeViewClicked);
     connect(uiDtd->tableWidget_DTD_2, &QTableWidget::itemDoubleClicked, this, &Wrightbench::handleDoubleClickShowProp);
@@ -35,75 +48,75 @@ void Wrightbench::setUpKernelDtdPage()
 
 void Wrightbench::handleLoadVellum()
 {
-    // Lists the DTD files, generates their DTS files and loads the first.
+    // not implemented yet: lists the DTD files, generates their DTS files and loads the first.
 }
 
 void Wrightbench::LoadVellum(const QString &path)
 {
-    // Parses one DTD file into the tree.
+    // not implemented yet: parses one DTD file into the tree (not connected).
     Q_UNUSED(path);
 }
 
 void Wrightbench::HandleTreeViewClicked(const QModelIndex &index)
 {
-    // Shows the module, device or property chosen in the tree.
+    // not implemented yet: shows the module, device or property chosen in the tree.
     Q_UNUSED(index);
 }
 
 void Wrightbench::handleDtdFileChange()
 {
-    // Loads the DTD file chosen in the combo box.
+    // not implemented yet: loads the DTD file chosen in the combo box (not connected).
 }
 
 void Wrightbench::handleDtdShowListLevelChange()
 {
-    // Refills the property table for the chosen show level.
+    // not implemented yet: refills the property table for the chosen show level.
 }
 
 void Wrightbench::handleDeviceEnablechange(int row, int column)
 {
-    // Switches a device on or off in the DTD file.
+    // not implemented yet: switches a device on or off in the DTD file (not connected).
     Q_UNUSED(row);
     Q_UNUSED(column);
 }
 
 void Wrightbench::handlePropChoice()
 {
-    // Goes to the node of a choice alternative.
+    // not implemented yet: goes to the node of a choice alternative (not connected).
 }
 
 void Wrightbench::handleDTDModifyBtn()
 {
-    // Edits the shown property's value.
+    // not implemented yet: edits the shown property's value.
 }
 
 void Wrightbench::handleDoubleClickShowProp(QTableWidgetItem *item)
 {
-    // Goes to the property double-clicked in the property table.
+    // not implemented yet: goes to the property double-clicked in the property table.
     Q_UNUSED(item);
 }
 
 void Wrightbench::handleDTDKernelPreBtn()
 {
-    // Shows the previous search result.
+    // not implemented yet: shows the previous search result.
 }
 
 void Wrightbench::handleDTDKernelNextBtn()
 {
-    // Shows the next search result.
+    // not implemented yet: shows the next search result.
 }
 
 void Wrightbench::handleDTDKernelFindBtn()
 {
-    // Searches the tree.
+    // not implemented yet: searches the tree.
 }
 
 void Wrightbench::handleMatchBackButton()
 {
-    // Goes back in the tree history.
+    // not implemented yet: goes back in the tree history.
 }
 
 void Wrightbench::handleDTBGenerateBtn()
 {
-    // Compiles the DTS files into the device-tree blob.
+    // not implemented yet: compiles the DTS files into the device-tree blob and lists them in deviceTreeFiles.
 }

@@ -1,32 +1,48 @@
 // Product Info page: version, model, media disk name, vendor and product,
 // stored in the system's build.prop.
 
+#include "page_productinfo.h"
+
 #include "wrightbench.h"
 
 #include "ui_page_productinfo.h"
 
+void ProductInfoPageState::reset()
+{
+    *this = ProductInfoPageState();
+}
+
+void Wrightbench::setUpProductInfoPage()
+{
+    // The unpack enables the fields (the page-enabling table), but nothing
+    // loads or writes them yet: they cannot be typed into.
+    markReadOnlyUntilAvailable({uiProduct->versionEdit, uiProduct->modelEdit, uiProduct->diskEdit,
+                                uiProduct->vendorEdit, uiProduct->productEdit});
+}
+
 void Wrightbench::handleSystemImgValue(int iSystemSize)
 {
-    // Keeps the system size and loads the product fields from build.prop.
-    systemSize = iSystemSize;
+    // Keeps the system size for the pack.
+    // not implemented yet: loading the product fields from build.prop.
+    productInfoPage->systemSizeMb = iSystemSize;
 }
 
 void Wrightbench::handleDiskEdit()
 {
-    // Writes the media disk name to build.prop.
+    // not implemented yet: writes the media disk name to build.prop (the field is never connected).
 }
 
 void Wrightbench::handleSetVendor()
 {
-    // Writes the vendor to build.prop.
+    // not implemented yet: writes the vendor to build.prop (the field is never connected).
 }
 
 void Wrightbench::handleProductEdit()
 {
-    // Writes the product name to build.prop.
+    // not implemented yet: writes the product name to build.prop (the field is never connected).
 }
 
 void Wrightbench::handleModelEdit()
 {
-    // Writes the model to build.prop.
+    // not implemented yet: writes the model to build.prop (the field is never connected).
 }

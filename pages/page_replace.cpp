@@ -1,6 +1,8 @@
 // Replacing bootloader and kernel files (Advance page, "Replace Images"), and
 // the media size from a removable drive (menu "Get MediaNand Size").
 
+#include "page_replace.h"
+
 #include "wrightbench.h"
 
 #include "messageboxes.h"
@@ -10,22 +12,27 @@
 
 #include "ui_page_datamedia.h"
 
+void ReplacePageState::reset()
+{
+    *this = ReplacePageState();
+}
+
 void Wrightbench::handlechangeUboot_Btn()
 {
     ReplaceFileDialog dialog(ReplaceFileDialog::BootloaderMode, this);
     dialog.exec();
     handleLoadPartion();
     // The DDR page holds the values of the image it loaded; after a new
-    // DDR.usb it would write those into the new file. Load the new one.
-    if (!ddrItems.empty() && dialog.replacedFiles().contains(QStringLiteral("DDR.usb")))
-        handleLoadDDR();
+    // DDR.usb it would write those into the new file. It loads the new one.
+    if (dialog.replacedFiles().contains(QStringLiteral("DDR.usb")))
+        reloadDdrAfterReplacement();
 }
 
 void Wrightbench::handlechangeKernel_Btn()
 {
     ReplaceFileDialog dialog(ReplaceFileDialog::KernelMode, this);
     dialog.exec();
-    bootPartitionReplaced = dialog.bootPartitionReplaced();
+    replacePage->bootPartitionReplaced = dialog.bootPartitionReplaced();
 }
 
 void Wrightbench::handleNandSize()

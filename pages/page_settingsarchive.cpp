@@ -1,14 +1,23 @@
 // Exporting and importing the chosen settings as a settings archive
 // (menu "ExportSetting" and "ImportSetting").
 
+#include "page_settingsarchive.h"
+
 #include "wrightbench.h"
+
+void SettingsArchivePageState::reset()
+{
+    *this = SettingsArchivePageState();
+}
 
 void Wrightbench::handlExtractSetting()
 {
-    // Exports the chosen settings groups to a settings archive.
+    // not implemented yet: exports the chosen settings groups to a settings archive.
+    notAvailableYet(tr("ExportSetting"));
 }
 
 void Wrightbench::handlImportSetting()
 {
-    // Imports the chosen settings groups from a settings archive.
+    // not implemented yet: imports the chosen settings groups from a settings archive.
+    notAvailableYet(tr("ImportSetting"));
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The unpack depth: the customisation areas the user chose before an unpack.
-// It decides which partitions are unpacked to the second level, which pages
-// are enabled afterwards and which partitions the pack rebuilds.
+// It decides which partitions are unpacked to the second level (and so which
+// steps report a ShowLevel, pipeline/showlevel.h) and which partitions the
+// pack rebuilds.
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 enum DepthFlag : int {
     DEPTH_DTD = 0x1,
@@ -44,24 +44,3 @@ inline constexpr int DEPTH_ALL = 0x7ff;
 // need, as the depth dialog does (media brings partition, default brings
 // product). -1 for text that is none of these.
 int depthFromText(const QString &text);
-
-// What one completed unpack step makes usable. The unpack worker reports a
-// step as (showLevel, tabInsideShow); the window enables what this says.
-// Tabs are indexes of the main tab widget (0 "Product Info" .. 8
-// "Data&&Media", 9 the removed DDR tab); widgets and actions are object names;
-// image tabs are indexes of the product page's inner tab widget.
-struct PageEnabling
-{
-    QList<int> tabs;
-    QStringList enableWidgets;
-    QStringList disableWidgets;
-    QStringList enableActions;
-    QList<int> imageTabs;
-
-    bool isEmpty() const
-    {
-        return tabs.isEmpty() && enableWidgets.isEmpty() && disableWidgets.isEmpty()
-            && enableActions.isEmpty() && imageTabs.isEmpty();
-    }
-};
-PageEnabling pageEnablingForLevel(int showLevel, int tabInsideShow);

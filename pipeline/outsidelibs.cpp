@@ -192,10 +192,8 @@ int makeFatImage(const QString &folder, const QString &sizeText, const QString &
     return 0;
 }
 
-bool makeMediaImage(const QString &sizeInGigabytes, const QString &label, QString *detail)
+bool makeMediaImage(int megabytes, const QString &label, QString *detail)
 {
-    // The field's text as a number of gigabytes, in whole megabytes.
-    const int megabytes = int(sizeInGigabytes.toFloat() * 1024);
     const QString sizeText = QString::number(megabytes) + QLatin1Char('m');
     logInfo(QStringLiteral("Pack media.img size: %1").arg(sizeText));
     logInfo(QStringLiteral("Pack Disk name %1").arg(label));

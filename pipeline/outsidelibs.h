@@ -38,12 +38,11 @@ int packLogoImage(QString *detail = nullptr);
 bool extractMediaImage(QString *detail = nullptr);
 
 // Media step of the pack: makes ./tmp/level1/media.PARTITION from
-// ./tmp/level2/media/ with the size in gigabytes as the media field holds it
-// (read as a number, times 1024, truncated: "1.5" gives 1536m) and the
-// volume label. Logs "Pack media.img size: %1m", "Pack Disk name %1", and on
-// success "media.partition size, %1"; on failure "Load mkfatimg.dll
-// failed!", "Cannot load fat_make_image!" or "Pack media.partition failed!".
-bool makeMediaImage(const QString &sizeInGigabytes, const QString &label, QString *detail = nullptr);
+// ./tmp/level2/media/ with the size in MiB and the volume label. Logs "Pack
+// media.img size: %1m", "Pack Disk name %1", and on success "media.partition
+// size, %1"; on failure "Load mkfatimg.dll failed!", "Cannot load
+// fat_make_image!" or "Pack media.partition failed!".
+bool makeMediaImage(int megabytes, const QString &label, QString *detail = nullptr);
 
 // The same library calls with any paths (the command-line companion uses
 // them). The load and lookup failures are logged as above; the results are

@@ -68,9 +68,10 @@ QString findImageMaker()
 
 } // namespace
 
-PackThread::PackThread(const QString &outputPath, QObject *parent)
+PackThread::PackThread(const QString &outputPath, const PackOptions &options, QObject *parent)
     : QThread(parent)
     , output(outputPath)
+    , opts(options)
 {
 }
 
@@ -83,6 +84,7 @@ bool PackThread::fail(const QString &text)
 
 void PackThread::run()
 {
+    const int depth = opts.depth;
     if (depth & DEPTH_DEFAULT_SET) {
         emit SendPackMessage(tr("Pack system apk ..."));
         if (rebuildAllApks() != 0) {
@@ -101,7 +103,7 @@ void PackThread::run()
         }
     }
     if (depth & DEPTH_MEDIA) {
-        if (mediaEnabled) {
+        if (opts.mediaEnabled) {
             logInfo(QStringLiteral("Pack Media image ..."));
             emit SendPackMessage(tr("Pack Media image ..."));
             if (!mediaStep()) {
@@ -112,7 +114,7 @@ void PackThread::run()
         }
         logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
     }
-    if ((depth & DEPTH_DATA) && dataEnabled) {
+    if ((depth & DEPTH_DATA) && opts.dataEnabled) {
         emit SendPackMessage(tr("Pack Data image ..."));
         if (!dataStep()) {
             fail(tr("Fail to pack Data.partition "));
@@ -135,7 +137,7 @@ void PackThread::run()
             fail(tr("Fail to pack recovery.partition"));
             return;
         }
-        if (!bootPartitionReplaced) {
+        if (!opts.bootPartitionReplaced) {
             logInfo(QStringLiteral("Pack kernel image "));
             emit SendPackMessage(tr("Pack boot image ..."));
             if (!bootImageStep(false)) {
@@ -156,14 +158,14 @@ void PackThread::run()
 
 bool PackThread::applySystemPatch()
 {
-    if (patchFolder.isEmpty())
+    if (opts.patchFolder.isEmpty())
         return true;
-    const QString source = patchFolder + QStringLiteral("/system");
+    const QString source = opts.patchFolder + QStringLiteral("/system");
     if (!QFileInfo(source).isDir())
-        return fail(tr("Fail to copy file %1").arg(patchFolder));
+        return fail(tr("Fail to copy file %1").arg(opts.patchFolder));
     logInfo(QStringLiteral("Copy ./tmp/level2/patch/system to ") + QStringLiteral("./tmp/level2/system"));
     if (!copyDirTree(source, QStringLiteral("./tmp/level2/system"), true))
-        return fail(tr("Fail to copy file %1").arg(patchFolder));
+        return fail(tr("Fail to copy file %1").arg(opts.patchFolder));
     logInfo(QStringLiteral("Copy ./tmp/level2/patch/system complete"));
     return true;
 }
@@ -213,7 +215,7 @@ bool PackThread::systemStep()
     const QString maker = findImageMaker();
     if (maker.isEmpty())
         return false;
-    const int size = systemSize == 0 ? 1024 : systemSize;
+    const int size = opts.systemSizeMb == 0 ? 1024 : opts.systemSizeMb;
     logInfo(QStringLiteral("Pack Sytem size: %1m").arg(size));
     logInfo(QStringLiteral("Orv_make_ext4fs.exe -l %1m -s -a system %2 ./tmp/level2/system/")
                 .arg(size)
@@ -230,7 +232,7 @@ bool PackThread::dataStep()
     const QString maker = findImageMaker();
     if (maker.isEmpty())
         return false;
-    const int size = int(dataSizeText.toFloat() * 1024);
+    const int size = opts.dataSizeMb;
     logInfo(QStringLiteral("run Orv_make_ext4fs.exe -l %1m -s -a data %2 ./tmp/level2/data/")
                 .arg(size)
                 .arg(QStringLiteral("./tmp/level1/data.PARTITION")));
@@ -242,7 +244,7 @@ bool PackThread::mediaStep()
 {
     // The volume label is the media disk name the product page edits.
     const QString label = QString::fromLocal8Bit(getDiskName().value_or(QByteArray()));
-    return makeMediaImage(mediaSizeText, label);
+    return makeMediaImage(opts.mediaSizeMb, label);
 }
 
 bool PackThread::logoStep()
@@ -283,7 +285,7 @@ bool PackThread::bootImageStep(bool recovery)
     QFile::remove(cpio);
 
     QString secondStage;
-    if (useCombinedDeviceTree)
+    if (opts.useCombinedDeviceTree)
         secondStage = recovery ? QStringLiteral("./tmp/dt.img") : QStringLiteral("tmp/dt.img");
     else
         secondStage = recovery ? QStringLiteral("./tmp/level1/tarvo.dtb") : QStringLiteral("tmp/tarvo.dtb");

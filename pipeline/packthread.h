@@ -13,6 +13,8 @@
 // when complete, and the package library writes the output the same way, so a
 // failed run never leaves a half-written image or package behind.
 
+#include "pipeline/packoptions.h"
+
 #include <QString>
 #include <QThread>
 
@@ -21,18 +23,8 @@ class PackThread : public QThread
     Q_OBJECT
 
 public:
-    explicit PackThread(const QString &outputPath, QObject *parent = nullptr);
-
-    // Set before start() by the front end.
-    int depth = 0;                   // an OR of the DEPTH_ flags
-    int systemSize = 0;              // MiB of the unpacked system image; 0: 1024
-    QString patchFolder;             // "./tmp/level2/patch" when a system patch was imported, else empty
-    QString mediaSizeText;           // media partition size in gigabytes (text as the user gave it)
-    QString dataSizeText;            // data partition size in gigabytes
-    bool mediaEnabled = false;       // build the media partition
-    bool dataEnabled = false;        // build the data partition
-    bool bootPartitionReplaced = false; // the user replaced boot.partition: keep it
-    bool useCombinedDeviceTree = false; // second stage from ./tmp/dt.img
+    // What to rebuild and how comes in one value, made by makePackOptions.
+    PackThread(const QString &outputPath, const PackOptions &options, QObject *parent = nullptr);
 
     QString outputPath() const { return output; }
 
@@ -60,4 +52,5 @@ private:
                        const QString &folder, int timeoutMs, const QString &resultLogFormat);
 
     QString output;
+    PackOptions opts;
 };

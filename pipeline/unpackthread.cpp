@@ -11,6 +11,7 @@
 #include "android/buildprop.h"
 #include "pipeline/depth.h"
 #include "pipeline/outsidelibs.h"
+#include "pipeline/showlevel.h"
 #include "pipeline/worktree.h"
 
 #include <QDir>
@@ -26,6 +27,11 @@ const QString kLevel2 = QStringLiteral("./tmp/level2/");
 UnpackThread::UnpackThread(QObject *parent)
     : QThread(parent)
 {
+}
+
+void UnpackThread::showWidgets(ShowLevel level, int tabInsideShow)
+{
+    emit ShowWidgets(int(level), tabInsideShow);
 }
 
 bool UnpackThread::fail(const QString &text)
@@ -51,22 +57,22 @@ void UnpackThread::run()
 
     if (depth & DEPTH_DTD) {
         emit loadDtd();
-        emit ShowWidgets(1, 0);
+        showWidgets(ShowLevel::DeviceTree, 0);
     }
     if (depth & DEPTH_DDR) {
         emit loadDDR();
-        emit ShowWidgets(2, 0);
+        showWidgets(ShowLevel::Ddr, 0);
     }
     if (depth & DEPTH_KEY) {
         emit loadKeyUI();
-        emit ShowWidgets(3, 0);
+        showWidgets(ShowLevel::Keys, 0);
     }
     if (depth & DEPTH_PARTITION_TABLE) {
         emit loadPartTable();
-        emit ShowWidgets(4, 0);
+        showWidgets(ShowLevel::PartitionTable, 0);
     }
     if (depth & DEPTH_REPLACE_UBOOT)
-        emit ShowWidgets(5, 1);
+        showWidgets(ShowLevel::ReplaceImages, 1);
 
     // Only the flags from DEPTH_MEDIA up need the second level.
     if (depth > 31) {
@@ -75,13 +81,13 @@ void UnpackThread::run()
             const int result = mediaStep();
             emit loadMedia(result);
             logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
-            emit ShowWidgets(6, 0);
+            showWidgets(ShowLevel::DataMedia, 0);
         }
         if (depth & DEPTH_DATA) {
             emit SendUnpackMessage(tr("Unpack Data image ..."));
             const int result = dataStep();
             emit loadData(result);
-            emit ShowWidgets(6, 1);
+            showWidgets(ShowLevel::DataMedia, 1);
         }
         if (depth & DEPTH_LOGO) {
             emit SendUnpackMessage(tr("Unpack logo image ..."));
@@ -90,7 +96,7 @@ void UnpackThread::run()
                 return;
             }
             emit loadLogo();
-            emit ShowWidgets(7, 1);
+            showWidgets(ShowLevel::Logo, 1);
         }
         if (depth & DEPTH_KERNEL) {
             emit SendUnpackMessage(tr("Unpack recovery image ..."));
@@ -103,7 +109,7 @@ void UnpackThread::run()
                 fail(tr("Unpack boot.partition failed"));
                 return;
             }
-            emit ShowWidgets(8, 0);
+            showWidgets(ShowLevel::Kernel, 0);
         }
         if (depth & DEPTH_PRODUCT_INFO) {
             emit SendUnpackMessage(tr("Unpack system image ..."));
@@ -117,7 +123,7 @@ void UnpackThread::run()
             bootAnimationStep();
             emit LoadAnimation();
             emit LoadApks();
-            emit ShowWidgets(9, 0);
+            showWidgets(ShowLevel::System, 0);
         }
         if (depth & DEPTH_DEFAULT_SET) {
             emit SendUnpackMessage(tr("Delete old apk directory..."));
@@ -130,7 +136,7 @@ void UnpackThread::run()
             emit SendUnpackMessage(tr("Load product infomation ..."));
             emit loadDefaultValue();
             emit LoadDefaultWallpaper();
-            emit ShowWidgets(10, 0);
+            showWidgets(ShowLevel::DefaultSettings, 0);
         }
         logInfo(QStringLiteral("Unpack success!"));
     }

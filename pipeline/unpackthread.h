@@ -12,6 +12,8 @@
 // command-line companion connects them directly to console printers. The
 // thread touches nothing of its front end but its signals.
 
+#include "pipeline/showlevel.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QThread>
@@ -46,6 +48,7 @@ signals:
     void loadPartTable();
     void LoadApks();
     void UnpackSuccess();
+    // A completed step: level is a ShowLevel (pipeline/showlevel.h).
     void ShowWidgets(int ShowLevel, int TabInsideShow);
     void ShowWidgets(int ShowLevel);
     void loadKeyUI();
@@ -60,6 +63,7 @@ private:
     // Each step returns false after logging why; run() turns that into the
     // step's error text.
     bool fail(const QString &text);
+    void showWidgets(ShowLevel level, int tabInsideShow);
     bool prepareWorkTree();
     bool unpackFirstLevel();
     int mediaStep();

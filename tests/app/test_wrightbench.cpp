@@ -1,26 +1,25 @@
-// The main window frame: its state after start-up, the slots it declares,
-// page enabling after each unpack step, the status area, the workers' result
-// slots and the start of an unpack.
+// The main window frame: its state after start-up, its connections, page
+// enabling after each unpack step and the reset before the next, the checks
+// before a pack, the status area, the workers' result slots and the start of
+// an unpack.
 
 #include "core/runlog.h"
 #include "guitesting.h"
+#include "pageenabling.h"
+#include "pipeline/showlevel.h"
 #include "testsupport.h"
 
 #include <QAction>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QMimeData>
 #include <QMovie>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTabWidget>
+#include <QValidator>
 
 #include <set>
 
@@ -33,6 +32,15 @@ QStringList enabledActions(Wrightbench &window, const char *menuName)
         if (!action->isSeparator() && action->isEnabled())
             names << action->objectName();
     return names;
+}
+
+// Runs the event loop until the run has ended (the Load button is back).
+void waitUntilEnabled(QWidget *load)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!load->isEnabled() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 QString logText()
@@ -99,113 +107,33 @@ TEST(Wrightbench, ObjectNamesAreUnique)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
 }
 
-// The widgets each page's code drives, by object name and kind.
-TEST(Wrightbench, PagesCarryTheirNamedWidgets)
+// Every connection target: the controls the page-enabling table names are
+// there, of their kind, and no connection made while the window is built
+// and initialised misses its signal or slot.
+TEST(Wrightbench, EveryConnectionTargetExists)
 {
-    Wrightbench window(nullptr, {});
-    const std::pair<const char *, QStringList> kinds[] = {
-        {"QTabWidget", {"tabWidget", "imageConfig"}},
-        {"QLabel", {"label_ShowIcon", "bgView", "logoView", "BootuplogoView", "aniView", "label_PropetyName",
-                    "label_PropetyType", "label_DDRPropetyName", "label_DDRPropetyType", "label_DDRValueShowType",
-                    "label_DDR_BitShow1", "label_DDR_BitShow2", "label_BitHit0", "label_BitHit7", "label_18",
-                    "label_MediaPartion", "label_DataPartionsize", "label_MediaMB", "label_DataMB"}},
-        {"QLineEdit", {"pathLabel", "versionEdit", "modelEdit", "diskEdit", "vendorEdit", "productEdit",
-                       "lineEdit_Brightness", "lineEdit_HomePage", "lineEdit_KernelDTD", "lineEdit_ChoiceOption",
-                       "lineEdit_ChoiceOption_16", "lineEdit_DDR_Value", "lineEdit_FindDDR", "lineEdit_MediaPartition",
-                       "lineEdit_DataPartitionSize", "lineEdit_OTASignature", "lineEdit_PlatformSignature",
-                       "lineEdit_MediaSignature", "lineEdit_SharedSignature", "lineEdit_OTAKey",
-                       "lineEdit_OTAKey_ext"}},
-        {"QComboBox", {"comboBox_ScreenTimeout", "comboBox_FontSize", "comboBox_TimeZone", "comboBox_TimeFormat",
-                       "comboBox_Language", "comboBox_InputMethod", "comboBox_DTDChoose", "comboBox_DTDShowLevel"}},
-        {"QPushButton", {"usbUnpackBtn", "usbPackBtn", "imageBtn", "ExtractSettingBtn", "ImportSettingBtn",
-                         "ExtractDeviceSettingButton", "BookmarkAddBtn", "BookmarkDelBtn", "DestopAddBtn",
-                         "DestopDelBtn", "ModifyPartionBtn", "PartionAdd_Btn", "PartionDel_Btn", "AddApkBtn",
-                         "DelApkBtn", "pushButton_SignatureOTA", "pushButton_SignaturePlatform",
-                         "pushButton_SignatureMedia", "pushButton_SignatureShared", "pushButton_ChooseBrowse1",
-                         "pushButton_ChooseBrowse2", "pushButton_GenerateKey", "DTDModifyButton",
-                         "pushButton_ChoiceOption", "pushButton_ChoiceOption_16", "DTDKernelFindBtn",
-                         "DTDKernelPreBtn", "DTDKernelNextBtn", "MatchBackButton", "DTDFileEdit_Btn", "DTSShowBtn",
-                         "DTBGenerateBtn", "SetKeyscfgButton", "BuildpropButton", "KeyBoardmap_Btn",
-                         "OpenWorkDirButton", "SystemButton", "InitRc_Btn", "InitOrvanixRc_Btn",
-                         "InitOrvanixBoardRc_Btn", "BTN_changeUboot", "BTN_changeKernel", "WifiConfig_Btn",
-                         "Cus_ConfigButton", "MediaAdvBtn", "DataAdvBtn", "DDRFindBtn", "DDRExport_Btn",
-                         "DDRImport_Btn", "pushButton_DDRBitValue0", "pushButton_DDRBitValue31"}},
-        {"QTableView", {"tableViewBrower", "tableViewDesktop", "tableView_Partion", "tableViewSystemAPK"}},
-        {"QTableWidget", {"tableWidget_DTD", "tableWidget_DTD_2", "tableWidget_Key"}},
-        {"QTreeView", {"treeView_Kernal", "treeView", "treeView_Data", "treeView_DDR"}},
-        {"QTextEdit", {"textEdit_PropetyDescripts", "textEdit_DtdValue", "textEdit_DDRDescripts"}},
-        {"QGroupBox", {"groupBox_Prop", "groupBox_3", "groupBox_Rootfs", "groupBox_Root", "groupBox_Image",
-                       "groupBox_Media", "groupBox_Media_2", "groupBox_Data", "groupBox_Data_2"}},
-        {"QRadioButton", {"radioButton_DefaulKey", "radioButton_AssignKey", "radioButton_ExtraKey"}},
-        {"QCheckBox", {"checkBox_MediaVerify", "checkBox_DataVerify"}},
-        {"QStatusBar", {"statusBar"}},
-    };
-    for (const auto &[kind, names] : kinds)
-        for (const QString &name : names) {
-            QObject *o = window.findChild<QObject *>(name);
-            ASSERT_NE(o, nullptr) << name.toStdString();
-            EXPECT_TRUE(o->inherits(kind)) << name.toStdString() << " is " << o->metaObject()->className();
-        }
-    EXPECT_NE(window.findChild<QButtonGroup *>(QStringLiteral("buttonGroupSignature")), nullptr);
-    for (int bit = 0; bit < 32; ++bit)
-        EXPECT_NE(window.findChild<QPushButton *>(QStringLiteral("pushButton_DDRBitValue%1").arg(bit)), nullptr) << bit;
-}
+    QStringList warnings;
+    static QStringList *seen = nullptr;
+    seen = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        if (m.contains(QLatin1String("QObject::connect")))
+            seen->append(m);
+    });
+    auto window = makeInitializedWindow();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 
-// Every slot the window connects exists with its exact signature.
-TEST(Wrightbench, DeclaresEverySlotOfThePages)
-{
-    const char *const slotTable[] = {
-        "handleShowUnpackError(QString)", "handleShowPackError(QString)", "handleShowMessage(QString)",
-        "handleUsbUnpackBtn()", "handleUsbPackBtn()", "handleUnpackSuccess()", "handlePackSuccess()",
-        "setWidgetEnabled(bool)", "handleImageConfigIndexChanged(int)", "handleOpenWorkDir()", "handleKeyBoardMap()",
-        "handlSwitchToEnglishUI()", "handlSwitchToChineseUI()", "handlAbout()", "handleOpenManual()",
-        "handleUpgrade()",
-        "handlUnpackDep()", "handleShowWidgets(int,int)",
-        "CheckPack()", "handleAddSystemPatch()",
-        "handleLoadPartion()", "handleTableViewPartion(QModelIndex)", "handleModifyPartionBtn()",
-        "handleLoadDDR()", "HandleDDRTreeViewClicked(QModelIndex)", "handleDDRFindBtn()",
-        "handleSetDDRBitValueFromBtn()", "handleSetDDRBitValueToBtn(QString)", "handleDDRExport_Btn()",
-        "handleDDRImport_Btn()",
-        "handlechangeUboot_Btn()", "handlechangeKernel_Btn()", "handleNandSize()",
-        "handlExtractSetting()", "handlImportSetting()",
-        "handleExtractDeviceSettingBtn()",
-        "handleSystemImgValue(int)", "handleDefaultValue()", "handleFontSizeChanged(int)", "handleLanguage(QString)",
-        "handleTimeZone(QString)", "handleScreenTimeout(QString)", "handleTimeFormat(QString)",
-        "handleBrightnessEdit()", "handleHomePageEdit()", "handleInputMethodCom()", "handleDiskEdit()",
-        "handleSetVendor()", "handleProductEdit()", "handleModelEdit()",
-        "handleBookmarkDoubleClicked(QModelIndex)", "handleDesktopDoubleClicked(QModelIndex)",
-        "handleBookmarkAddBtn()", "handleBookmarkDelBtn()", "handleDestopAddBtn()", "handleDestopDelBtn()",
-        "handleChangeDefaultWaterpaper()", "handleloadLogo()", "LoadAndStartAnimation()",
-        "LoadDefaultWallpaperPath()", "handleImageBtn()", "handlePowerOnLogo()", "handleDefaultWallpaperPic()",
-        "handleStartupLogo()",
-        "handleLoadApks()", "LoadAPKList(QString)", "Show_contextmenu(QPoint)", "handleApkAddBtn()",
-        "handleApkDelBtn()", "handleLoadMedia(int)", "handleLoadData(int)", "handleAdvMediaBtn()",
-        "handleAdvDataBtn()", "on_treeView_customContextMenuRequested(QPoint)", "AddMediaFile()", "AddMediaDir()",
-        "DelMediaFile()", "DelMediaDir()", "on_treeViewData_customContextMenuRequested(QPoint)",
-        "AddDataPartitionFile()", "DelDataPartitionFile()", "DelDataPartitionDir()", "handleAddDataPartition()",
-        "handleAddMediaPartition()",
-        "handleLoadVellum()", "LoadVellum(QString)", "HandleTreeViewClicked(QModelIndex)", "handleDtdFileChange()",
-        "handleDtdShowListLevelChange()", "handleDeviceEnablechange(int,int)", "handlePropChoice()",
-        "handleDTDModifyBtn()", "handleDoubleClickShowProp(QTableWidgetItem*)", "handleDTDKernelPreBtn()",
-        "handleDTDKernelNextBtn()", "handleDTDKernelFindBtn()", "handleMatchBackButton()", "handleDTBGenerateBtn()",
-        "handleDTSBtn()", "handleBuildpropBtn()", "handleDTDFileEditBtn()", "handleInitRc_Btn()",
-        "handleInitOrvanixRc_Btn()", "handleInitOrvanixBoardRc_Btn()",
-        "handleSetKeyscfgFile()", "handleLoadKeyUI()", "handlePack_Key()",
-        "handlepushButton_SignatureOTA()", "handlepushButton_SignaturePlatform()",
-        "handlepushButton_SignatureMedia()", "handlepushButton_SignatureShared()", "handleSignatureRadioBtn()",
-        "handlepushButton_GenerateKey()", "handlepushButton_ExtraKey()", "handlepushButton_ChooseKeyBrowse1()",
-        "handlepushButton_ChooseKeyBrowse2()",
-        "handleSystemButton()",
-    };
-    const QMetaObject &meta = Wrightbench::staticMetaObject;
-    for (const char *slot : slotTable) {
-        const int index = meta.indexOfSlot(slot);
-        ASSERT_GE(index, 0) << slot;
-        EXPECT_EQ(meta.method(index).methodType(), QMetaMethod::Slot) << slot;
-        EXPECT_EQ(QByteArray(meta.method(index).methodSignature()), QByteArray(slot));
-    }
-    EXPECT_EQ(meta.method(meta.indexOfSlot("CheckPack()")).returnType(), QMetaType::Bool);
-    EXPECT_EQ(meta.method(meta.indexOfSlot("LoadDefaultWallpaperPath()")).returnType(), QMetaType::Bool);
+    QStringList widgets = unpackControls().widgets, actions = unpackControls().actions;
+    for (int level = 1; level <= 10; ++level)
+        for (int inside : {0, 1}) {
+            const PageEnabling e = pageEnablingFor(level, inside);
+            widgets << e.enableWidgets << e.disableWidgets;
+            actions << e.enableActions;
+        }
+    for (const QString &name : widgets)
+        EXPECT_NE(window->findChild<QWidget *>(name), nullptr) << name.toStdString();
+    for (const QString &name : actions)
+        EXPECT_NE(window->findChild<QAction *>(name), nullptr) << name.toStdString();
 }
 
 // What each unpack step enables, from the start state of an unpack.
@@ -431,10 +359,7 @@ TEST(Wrightbench, LoadAsksForDepthThenPackage)
         ModalAnswerer answerer({tickDepth({QStringLiteral("checkBox_Media")}), chooseFile(package)});
         load->click();
         EXPECT_FALSE(load->isEnabled());
-        QElapsedTimer timer;
-        timer.start();
-        while (!load->isEnabled() && timer.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        waitUntilEnabled(load);
         ASSERT_EQ(answerer.shown.size(), 3);
         EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
         EXPECT_EQ(answerer.shown[2].text, QStringLiteral("Unpack %1 failed").arg(package));
@@ -443,4 +368,128 @@ TEST(Wrightbench, LoadAsksForDepthThenPackage)
     EXPECT_EQ(window->unpackDepth(), 0x24);
     EXPECT_TRUE(logText().contains(QStringLiteral("handleUsbUnpackBtn Unpack ") + package));
     EXPECT_EQ(child<QLineEdit>(*window, QStringLiteral("pathLabel"))->text(), package);
+}
+
+// The checks before a pack: brightness, then each partition size in use,
+// read once into the options the pack is given.
+TEST(Wrightbench, CheckPackReadsTheSizesIntoThePackOptions)
+{
+    struct Case
+    {
+        const char *brightness;
+        const char *media; // null: the field is disabled
+        const char *data;
+        QString box;       // empty: accepted
+        int mediaMb = 0, dataMb = 0;
+    };
+    const Case cases[] = {
+        {"255", "1.5", "2", QString(), 1536, 2048},
+        {"256", "1.5", nullptr, QStringLiteral("Brighntess value exceed range!")},
+        {"", nullptr, "0.25", QString(), 0, 256},
+        {"", "0", nullptr, QStringLiteral("MediaPartition size is no!")},
+        {"", "", nullptr, QStringLiteral("MediaPartition size is no!")},
+        {"", "1", "0", QStringLiteral("DataPartition size is 0!")},
+        {"", "-1", nullptr, QStringLiteral("MediaPartition size -1 is negative!")},
+        {"", "nan", nullptr, QStringLiteral("MediaPartition size nan is not a number!")},
+        {"", nullptr, "inf", QStringLiteral("DataPartition size inf is not a number!")},
+        {"", nullptr, "3000000", QStringLiteral("DataPartition size 3000000 is too large: at most 2097151 GB!")},
+    };
+    TempWorkspace ws;
+    auto window = makeInitializedWindow();
+    window->handleSystemImgValue(300);
+    window->handleShowWidgets(int(ShowLevel::DataMedia), 0); // the page's fields are inside its tab
+    auto *brightness = child<QLineEdit>(*window, QStringLiteral("lineEdit_Brightness"));
+    auto *media = child<QLineEdit>(*window, QStringLiteral("lineEdit_MediaPartition"));
+    auto *data = child<QLineEdit>(*window, QStringLiteral("lineEdit_DataPartitionSize"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.media ? c.media : "-") + " " + (c.data ? c.data : "-"));
+        brightness->setText(QLatin1String(c.brightness));
+        media->setEnabled(c.media != nullptr);
+        media->setText(QLatin1String(c.media ? c.media : "7"));
+        data->setEnabled(c.data != nullptr);
+        data->setText(QLatin1String(c.data ? c.data : "7"));
+        ModalAnswerer answerer;
+        EXPECT_EQ(window->CheckPack(), c.box.isEmpty());
+        if (!c.box.isEmpty()) {
+            ASSERT_EQ(answerer.shown.size(), 1);
+            EXPECT_EQ(answerer.shown[0].text, c.box);
+            continue;
+        }
+        EXPECT_TRUE(answerer.shown.isEmpty());
+        const PackOptions &options = window->lastPackOptions();
+        EXPECT_EQ(options.systemSizeMb, 300);
+        EXPECT_EQ(options.mediaEnabled, c.media != nullptr);
+        EXPECT_EQ(options.mediaSizeMb, c.mediaMb);
+        EXPECT_EQ(options.dataEnabled, c.data != nullptr);
+        EXPECT_EQ(options.dataSizeMb, c.dataMb);
+    }
+    // The fields take sizes in gigabytes only: no sign, no words, no exponent.
+    for (QLineEdit *field : {media, data}) {
+        for (const char *typed : {"-1", "nan", "inf", "1e3", "1,5"}) {
+            QString text = QLatin1String(typed);
+            int at = text.size();
+            EXPECT_EQ(field->validator()->validate(text, at), QValidator::Invalid) << typed;
+        }
+        QString good = QStringLiteral("1.25");
+        int at = good.size();
+        EXPECT_EQ(field->validator()->validate(good, at), QValidator::Acceptable);
+    }
+}
+
+// An unpack starts from nothing: what the previous package enabled is
+// disabled again and what the pages kept is gone.
+TEST(Wrightbench, AnUnpackTakesBackWhatThePreviousOneHandedOut)
+{
+    TempWorkspace ws;
+    const QString package = ws.file(QStringLiteral("upgrade.img"));
+    ASSERT_TRUE(writeFile(package, "not a package"));
+    auto window = makeInitializedWindow();
+    window->handleSystemImgValue(300);
+    for (int level = 1; level <= 10; ++level)
+        window->handleShowWidgets(level, level == 9 ? 0 : 1);
+    for (const QString &name : unpackControls().widgets)
+        child(*window, name)->setEnabled(true);
+
+    auto *load = child<QPushButton>(*window, QStringLiteral("usbUnpackBtn"));
+    {
+        ModalAnswerer answerer({tickDepth({QStringLiteral("checkBox_Media")}), chooseFile(package)});
+        load->click();
+        waitUntilEnabled(load);
+        ASSERT_EQ(answerer.shown.size(), 3);
+        EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
+    }
+    for (const QString &name : unpackControls().actions)
+        EXPECT_FALSE(child<QAction>(*window, name)->isEnabled()) << name.toStdString();
+    for (const QString &name : unpackControls().widgets)
+        EXPECT_FALSE(child(*window, name)->isEnabled()) << name.toStdString();
+    auto *images = child<QTabWidget>(*window, QStringLiteral("imageConfig"));
+    for (int i = 0; i < images->count(); ++i)
+        EXPECT_FALSE(images->isTabEnabled(i)) << i;
+    ASSERT_TRUE(window->CheckPack());
+    EXPECT_EQ(window->lastPackOptions().systemSizeMb, 0);
+    EXPECT_TRUE(window->lastPackOptions().patchFolder.isEmpty());
+}
+
+// A menu action whose work is not there yet says so instead of doing nothing.
+TEST(Wrightbench, ActionsNotAvailableYetSaySo)
+{
+    TempWorkspace ws;
+    auto window = makeInitializedWindow();
+    for (int level = 1; level <= 10; ++level)
+        window->handleShowWidgets(level, 0);
+    const std::pair<const char *, const char *> actions[] = {
+        {"actionExportSetting", "ExportSetting"}, {"actionImportSetting", "ImportSetting"},
+        {"actionAdd_DataPartition", "Add DataPartition"}, {"actionAdd_MediaPartition", "Add MediaPartition"},
+        {"actionPack_Key", "Pack Key image"}, {"actionEnglish_2", "English"}, {"actionChinese_2", "Chinese"},
+        {"actionAbout", "About"}, {"actionManual_2", "Manual"}, {"actionUpgrade", "Upgrade"},
+    };
+    for (const auto &[name, what] : actions) {
+        SCOPED_TRACE(name);
+        auto *action = child<QAction>(*window, QLatin1String(name));
+        ASSERT_TRUE(action->isEnabled());
+        ModalAnswerer answerer;
+        action->trigger();
+        ASSERT_EQ(answerer.shown.size(), 1);
+        EXPECT_EQ(answerer.shown[0].text, QStringLiteral("%1: not available yet.").arg(QLatin1String(what)));
+    }
 }

@@ -137,21 +137,68 @@ TEST(AscSetting, ATableWithoutLastPartitionHasSixteenEntries)
     EXPECT_EQ(readFile(img.path), img.bytes);
 }
 
-TEST(AscSetting, SettingsPointerIsReadWithoutKeepingTheFileOpen)
+// One call reads a whole table and closes its file again, without touching
+// the settings file the C-style functions keep open; it prints nothing.
+TEST(PartitionTable, IsReadInOneCall)
 {
     TempWorkspace ws(false);
+    const Image other = makeImage(ws, threeRowSpec(), QStringLiteral("DDR.USB"));
+    ASSERT_EQ(read_asc_setting(other.path.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    const AscSetting *open = current_asc_setting();
     BootImageSpec imageSpec = threeRowSpec();
-    imageSpec.settings_pointer = 0;
-    imageSpec.partition_offset = 0x800;
-    const Image zero = makeImage(ws, imageSpec);
-    uint32_t pointer = 7;
-    ASSERT_EQ(read_settings_pointer(zero.path.toLocal8Bit().constData(), &pointer), 0);
-    EXPECT_EQ(pointer, 0u);
-    EXPECT_FALSE(asc_setting_is_open());
+    imageSpec.partitions.insert(imageSpec.partitions.begin(), make_partition_entry("Media", 0x40000000, 0x1000000, 4));
+    const Image img = makeImage(ws, imageSpec, QStringLiteral("bootloader.PARTITION"));
 
     CaptureStderr();
-    EXPECT_EQ(read_settings_pointer(ws.file("missing").toLocal8Bit().constData(), &pointer), -1);
-    EXPECT_EQ(GetCapturedStderr(), "read_asc_setting: open bootloader.PARTITION failed [No such file or directory] \n");
+    const PartitionTable table = read_partition_table(img.path.toStdString());
+    EXPECT_EQ(GetCapturedStderr(), "");
+    ASSERT_TRUE(table.ok()) << table.message;
+    ASSERT_EQ(table.entries.size(), 4u);
+    EXPECT_EQ(partition_name(table.entries[1]), "system");
+    ASSERT_NE(table.find("media"), nullptr); // letter case ignored
+    EXPECT_EQ(table.find("media")->size, 0x40000000u);
+    EXPECT_TRUE(is_last_partition(*table.find("DATA")));
+    EXPECT_EQ(table.find("misc"), nullptr);
+    EXPECT_TRUE(asc_setting_is_open());
+    EXPECT_EQ(current_asc_setting(), open);
+    close_asc_setting();
+}
+
+TEST(PartitionTable, EachFailureHasItsCodeAndLine)
+{
+    TempWorkspace ws(false);
+    BootImageSpec noPointer = threeRowSpec();
+    noPointer.settings_pointer = 0;
+    const QByteArray good = bootImageBytes(threeRowSpec());
+    const struct
+    {
+        const char *what;
+        QByteArray bytes; // empty: no file at all
+        BootloaderResult result;
+        const char *message;
+    } cases[] = {
+        {"missing file", QByteArray(), BL_E_OPEN,
+         "read_asc_setting: open bootloader.PARTITION failed [No such file or directory] \n"},
+        {"shorter than the pointer", good.left(514), BL_E_POINTER, "read asc_addr failed [unexpected end of file]\n"},
+        {"pointer 0", bootImageBytes(noPointer), BL_E_NO_TABLE, "bootloader.PARTITION not have partition table! \n"},
+        {"block cut short", good.left(0x400 + 40), BL_E_SETTINGS, "read asc_setting failed [unexpected end of file]\n"},
+        {"table cut short", good.left(0x800 + 2 * 40 + 10), BL_E_READ,
+         "[2]read partitions failed [unexpected end of file]\n"},
+    };
+    const QString path = ws.file(QStringLiteral("bootloader.PARTITION"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        if (!c.bytes.isEmpty()) {
+            ASSERT_TRUE(writeFile(path, c.bytes));
+        }
+        CaptureStderr();
+        const PartitionTable table = read_partition_table(path.toStdString());
+        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(table.result, c.result);
+        EXPECT_EQ(table.message, c.message);
+        EXPECT_TRUE(table.entries.empty());
+    }
 }
 
 // Every failure: status -1, its line on the error stream, the file closed.

@@ -27,12 +27,11 @@ QByteArray makeDdrImage(uint32_t chip, uint32_t version, std::vector<uint8_t> se
     return bytes;
 }
 
-std::vector<DdrItem> loadItems(const DdrLayout **layout = nullptr)
+DdrSettings loaded()
 {
-    std::vector<DdrItem> items;
-    std::string error;
-    EXPECT_EQ(load_ddr_items(kDdr.toStdString(), items, layout, &error), DDR_OK) << error;
-    return items;
+    DdrSettings settings;
+    EXPECT_EQ(settings.load(kDdr.toStdString()), BL_OK) << settings.message();
+    return settings;
 }
 
 } // namespace
@@ -66,9 +65,9 @@ TEST(DdrLayouts, FieldsTileTheBlockAndMatchTheirDescriptors)
         }
         EXPECT_EQ(next, c.size);
 
-        std::vector<DdrItem> items;
-        std::string error;
-        ASSERT_EQ(parse_ddr_items(c.descriptor, false, items, &error), DDR_OK) << error;
+        DdrSettings parsed;
+        ASSERT_EQ(parsed.parse(c.descriptor, false), BL_OK) << parsed.message();
+        const std::vector<DdrItem> &items = parsed.items;
         ASSERT_EQ(items.size(), c.items);
         for (size_t k = 0; k < items.size(); ++k) {
             SCOPED_TRACE(items[k].name);
@@ -100,14 +99,15 @@ TEST(DdrLayouts, WidthCodesAndDescriptionText)
 TEST(DdrSettings, Chip36Version2LoadsSeventyFourItemsFromTheirFields)
 {
     TempWorkspace ws;
-    std::vector<uint8_t> settings = sample_ddr_settings(36, 2);
-    settings[212] = 0x34, settings[213] = 0x12; // item 72
-    settings[214] = 0xcd, settings[215] = 0xab; // item 73
-    settings[0] = 0x90, settings[1] = 0x01, settings[2] = 0, settings[3] = 0; // item 0: 400
-    makeDdrImage(36, 2, settings);
+    std::vector<uint8_t> bytes = sample_ddr_settings(36, 2);
+    bytes[212] = 0x34, bytes[213] = 0x12; // item 72
+    bytes[214] = 0xcd, bytes[215] = 0xab; // item 73
+    bytes[0] = 0x90, bytes[1] = 0x01, bytes[2] = 0, bytes[3] = 0; // item 0: 400
+    makeDdrImage(36, 2, bytes);
 
-    const DdrLayout *layout = nullptr;
-    const std::vector<DdrItem> items = loadItems(&layout);
+    const DdrSettings settings = loaded();
+    const DdrLayout *layout = settings.layout();
+    const std::vector<DdrItem> &items = settings.items;
     ASSERT_EQ(items.size(), 74u);
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->size, 216u);
@@ -117,26 +117,27 @@ TEST(DdrSettings, Chip36Version2LoadsSeventyFourItemsFromTheirFields)
     EXPECT_EQ(items[7].value, 5u + 3 * 7); // a u16 at 28, as the sample wrote it
 
     // Loading again gives the same list, never a doubled one.
-    std::vector<DdrItem> again = items;
-    ASSERT_EQ(load_ddr_items(kDdr.toStdString(), again), DDR_OK);
-    EXPECT_EQ(again.size(), 74u);
+    DdrSettings again = settings;
+    ASSERT_EQ(again.load(kDdr.toStdString()), BL_OK);
+    EXPECT_EQ(again.items.size(), 74u);
 }
 
 TEST(DdrSettings, Chip34LoadsItsArrayItemAsOneValueButIsNeverWritten)
 {
     TempWorkspace ws;
-    std::vector<uint8_t> settings(128, 0);
+    std::vector<uint8_t> bytes(128, 0);
     const uint8_t lanes[8] = {0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00};
-    std::copy(lanes, lanes + 8, settings.begin() + 84);
-    const QByteArray before = makeDdrImage(34, 1, settings);
+    std::copy(lanes, lanes + 8, bytes.begin() + 84);
+    const QByteArray before = makeDdrImage(34, 1, bytes);
 
-    std::vector<DdrItem> items = loadItems();
+    DdrSettings settings = loaded();
+    std::vector<DdrItem> &items = settings.items;
     ASSERT_EQ(items.size(), 48u);
     EXPECT_EQ(items[38].type, "unsigned short[4]");
     EXPECT_EQ(items[38].value, 0x0004000300020001u);
 
     items[5].value = 1;
-    EXPECT_EQ(write_ddr_items(kDdr.toStdString(), items), DDR_WRONG_LAYOUT);
+    EXPECT_EQ(settings.write(kDdr.toStdString()), BL_E_LAYOUT);
     EXPECT_EQ(readFile(kDdr), before);
     EXPECT_FALSE(QFile::exists(QStringLiteral("tmp/usbDDrSet.para")));
 }
@@ -145,11 +146,12 @@ TEST(DdrSettings, OtherChipsAndVersionsHaveNoItems)
 {
     TempWorkspace ws;
     makeDdrImage(35, 2);
-    const DdrLayout *layout = reinterpret_cast<const DdrLayout *>(1);
-    EXPECT_TRUE(loadItems(&layout).empty());
-    EXPECT_EQ(layout, nullptr);
-    std::vector<DdrItem> items;
-    EXPECT_EQ(load_ddr_items("tmp/level1/missing.usb", items), DDR_OPEN_FAILED);
+    const DdrSettings settings = loaded();
+    EXPECT_TRUE(settings.items.empty());
+    EXPECT_EQ(settings.layout(), nullptr);
+    DdrSettings missing;
+    EXPECT_EQ(missing.load("tmp/level1/missing.usb"), BL_E_OPEN);
+    EXPECT_EQ(missing.message(), "read_asc_setting: open u-boot.bin failed [No such file or directory] \n");
 }
 
 // A changed item rewrites the whole block; only that field's bytes differ.
@@ -158,13 +160,13 @@ TEST(DdrSettings, WritingAChangedItemRewritesOnlyItsField)
     TempWorkspace ws;
     for (uint32_t version : {1u, 2u}) {
         SCOPED_TRACE(version);
-        std::vector<uint8_t> settings = sample_ddr_settings(36, version);
-        settings[16] = 0x10, settings[17] = 0, settings[18] = 0, settings[19] = 0; // item 4, a u32
-        const QByteArray before = makeDdrImage(36, version, settings);
-        std::vector<DdrItem> items = loadItems();
-        ASSERT_EQ(items[4].value, 0x10u);
-        items[4].value = 0x18;
-        ASSERT_EQ(write_ddr_items(kDdr.toStdString(), items), DDR_OK);
+        std::vector<uint8_t> bytes = sample_ddr_settings(36, version);
+        bytes[16] = 0x10, bytes[17] = 0, bytes[18] = 0, bytes[19] = 0; // item 4, a u32
+        const QByteArray before = makeDdrImage(36, version, bytes);
+        DdrSettings settings = loaded();
+        ASSERT_EQ(settings.items[4].value, 0x10u);
+        settings.items[4].value = 0x18;
+        ASSERT_EQ(settings.write(kDdr.toStdString()), BL_OK);
         const QByteArray after = readFile(kDdr);
         EXPECT_EQ(differingBytes(before, after), std::vector<qsizetype>{0x600 + 16});
         EXPECT_EQ(leAt(after, 0x600 + 16, 4), 0x18u);
@@ -180,9 +182,9 @@ TEST(DdrSettings, ItemsOfAnotherLayoutAreNotWritten)
 {
     TempWorkspace ws;
     makeDdrImage(36, 2);
-    std::vector<DdrItem> items = loadItems();
+    DdrSettings settings = loaded();
     const QByteArray version1 = makeDdrImage(36, 1);
-    EXPECT_EQ(write_ddr_items(kDdr.toStdString(), items), DDR_WRONG_LAYOUT);
+    EXPECT_EQ(settings.write(kDdr.toStdString()), BL_E_LAYOUT);
     EXPECT_EQ(readFile(kDdr), version1);
 }
 
@@ -190,63 +192,64 @@ TEST(DdrSettings, DescriptorErrors)
 {
     TempWorkspace ws;
     makeDdrImage(36, 2);
-    std::vector<DdrItem> items(3);
-    std::string error;
+    DdrSettings settings;
+    settings.items.resize(3);
 
     ASSERT_TRUE(QFile::remove(QStringLiteral("res/DDR/Version1_2.xml")));
-    EXPECT_EQ(load_ddr_items(kDdr.toStdString(), items, nullptr, &error), DDR_FILE_NOT_FOUND);
-    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(settings.load(kDdr.toStdString()), BL_E_MISSING);
+    EXPECT_TRUE(settings.items.empty());
+    ASSERT_NE(settings.layout(), nullptr); // the page names its descriptor
+    EXPECT_STREQ(settings.layout()->descriptor, "./res/DDR/Version1_2.xml");
 
     ASSERT_TRUE(writeFile(QStringLiteral("res/DDR/Version1_2.xml"), "<Version1><Item><Name>a</Name></Version1>"));
-    EXPECT_EQ(load_ddr_items(kDdr.toStdString(), items, nullptr, &error), DDR_PARSE_FAILED);
-    EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(settings.load(kDdr.toStdString()), BL_E_XML);
+    EXPECT_FALSE(settings.message().empty());
+    EXPECT_TRUE(settings.items.empty());
 
     // Only <Item> children of a <Version1> document count; other elements are ignored.
     ASSERT_TRUE(writeFile(QStringLiteral("other.xml"),
                           "<Version1><Note/><Item><Name>a</Name><Type>unsigned short</Type><Show>3</Show>"
                           "<Extra/></Item></Version1>"));
-    ASSERT_EQ(parse_ddr_items("other.xml", false, items), DDR_OK);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].widthCode, 2);
-    EXPECT_EQ(items[0].showMode, 3);
+    ASSERT_EQ(settings.parse("other.xml", false), BL_OK);
+    ASSERT_EQ(settings.items.size(), 1u);
+    EXPECT_EQ(settings.items[0].widthCode, 2);
+    EXPECT_EQ(settings.items[0].showMode, 3);
     ASSERT_TRUE(writeFile(QStringLiteral("other.xml"), "<Version2><Item><Name>a</Name></Item></Version2>"));
-    ASSERT_EQ(parse_ddr_items("other.xml", false, items), DDR_OK);
-    EXPECT_TRUE(items.empty());
+    ASSERT_EQ(settings.parse("other.xml", false), BL_OK);
+    EXPECT_TRUE(settings.items.empty());
 }
 
 TEST(DdrSettings, ExportNeverReplacesAFileAndImportWritesTheSameBytesBack)
 {
     TempWorkspace ws;
     const QByteArray original = makeDdrImage(36, 2);
-    const std::vector<DdrItem> items = loadItems();
+    DdrSettings settings = loaded();
+    const std::vector<DdrItem> items = settings.items;
     const std::string image = kDdr.toStdString();
 
     ASSERT_TRUE(writeFile(QStringLiteral("taken.xml"), "keep me"));
-    EXPECT_EQ(export_ddr_items(image, items, "taken.xml"), DDR_SAVE_FAILED);
+    EXPECT_EQ(settings.exportTo(image, "taken.xml"), BL_E_EXISTS);
     EXPECT_EQ(readFile(QStringLiteral("taken.xml")), QByteArray("keep me"));
 
-    ASSERT_EQ(export_ddr_items(image, items, "export.xml"), DDR_OK);
+    ASSERT_EQ(settings.exportTo(image, "export.xml"), BL_OK);
     const QByteArray exported = readFile(QStringLiteral("export.xml"));
     EXPECT_TRUE(exported.contains("\n   <Item>\n      <Name>ddr_clk</Name>"));
     EXPECT_TRUE(exported.contains("<Value>" + QByteArray::number(qulonglong(items[0].value)) + "</Value>"));
 
     // Wipe the settings, then import: the image gets its old bytes back.
-    std::vector<DdrItem> zeroed = items;
-    for (DdrItem &i : zeroed)
+    for (DdrItem &i : settings.items)
         i.value = 0;
-    ASSERT_EQ(write_ddr_items(image, zeroed), DDR_OK);
+    ASSERT_EQ(settings.write(image), BL_OK);
     ASSERT_NE(readFile(kDdr), original);
 
-    std::vector<DdrItem> imported;
-    std::string error;
-    ASSERT_EQ(read_ddr_import(image, "export.xml", zeroed, imported, &error), DDR_OK) << error;
-    ASSERT_EQ(write_ddr_items(image, imported), DDR_OK);
+    ASSERT_EQ(settings.import(image, "export.xml"), BL_OK) << settings.message();
+    EXPECT_EQ(settings.items[0].value, items[0].value);
+    ASSERT_EQ(settings.write(image), BL_OK);
     EXPECT_EQ(readFile(kDdr), original);
 
     // No layout, no export; nothing is left behind.
     makeDdrImage(35, 1);
-    EXPECT_EQ(export_ddr_items(image, items, "none.xml"), DDR_SAVE_FAILED);
+    EXPECT_EQ(settings.exportTo(image, "none.xml"), BL_E_EXISTS);
     EXPECT_FALSE(QFile::exists(QStringLiteral("none.xml")));
 }
 
@@ -256,9 +259,10 @@ TEST(DdrSettings, ImportRefusesFilesOfAnotherType)
 {
     TempWorkspace ws;
     makeDdrImage(36, 2);
-    const std::vector<DdrItem> items = loadItems();
+    DdrSettings settings = loaded();
+    const std::vector<DdrItem> items = settings.items;
     const std::string image = kDdr.toStdString();
-    ASSERT_EQ(export_ddr_items(image, items, "good.xml"), DDR_OK);
+    ASSERT_EQ(settings.exportTo(image, "good.xml"), BL_OK);
     const QByteArray good = readFile(QStringLiteral("good.xml"));
     const QByteArray thirdName = "<Name>" + QByteArray::fromStdString(items[2].name) + "</Name>";
     const QByteArray lastItem = good.mid(good.lastIndexOf("<Item>"), good.lastIndexOf("</Item>") + 7 - good.lastIndexOf("<Item>"));
@@ -270,20 +274,21 @@ TEST(DdrSettings, ImportRefusesFilesOfAnotherType)
         QByteArray content;
         int expected;
     } cases[] = {
-        {"third item renamed", QByteArray(good).replace(thirdName, "<Name>renamed</Name>"), DDR_NOT_SAME_TYPE},
-        {"one item fewer", QByteArray(good).replace(lastItem, ""), DDR_NOT_SAME_TYPE},
-        {"value not decimal", QByteArray(good).replace(firstValue, "<Value>0x10</Value>"), DDR_NOT_SAME_TYPE},
-        {"value too wide", QByteArray(good).replace(firstValue, "<Value>4294967296</Value>"), DDR_NOT_SAME_TYPE},
-        {"not well-formed", good.left(good.size() / 2), DDR_PARSE_FAILED},
+        {"third item renamed", QByteArray(good).replace(thirdName, "<Name>renamed</Name>"), BL_E_MISMATCH},
+        {"one item fewer", QByteArray(good).replace(lastItem, ""), BL_E_MISMATCH},
+        {"value not decimal", QByteArray(good).replace(firstValue, "<Value>0x10</Value>"), BL_E_MISMATCH},
+        {"value too wide", QByteArray(good).replace(firstValue, "<Value>4294967296</Value>"), BL_E_MISMATCH},
+        {"not well-formed", good.left(good.size() / 2), BL_E_XML},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(c.content, good);
         ASSERT_TRUE(writeFile(QStringLiteral("bad.xml"), c.content));
-        std::vector<DdrItem> imported(1);
-        EXPECT_EQ(read_ddr_import(image, "bad.xml", items, imported), c.expected);
-        EXPECT_TRUE(imported.empty());
+        EXPECT_EQ(settings.import(image, "bad.xml"), c.expected);
+        EXPECT_FALSE(settings.message().empty());
+        // A file that does not fit leaves the current items as they were.
+        ASSERT_EQ(settings.items.size(), items.size());
+        EXPECT_EQ(settings.items[2].name, items[2].name);
     }
-    std::vector<DdrItem> imported;
-    EXPECT_EQ(read_ddr_import(image, "absent.xml", items, imported), DDR_FILE_NOT_FOUND);
+    EXPECT_EQ(settings.import(image, "absent.xml"), BL_E_MISSING);
 }

@@ -2,6 +2,7 @@
 // edit rule, Modify writing both images, and the derived sizes.
 
 #include "bootpagefixture.h"
+#include "pages/page_baseinfo.h"
 
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -53,7 +54,7 @@ TEST_F(BootPageTest, LoadShowsTheTableImageSizesAndColours)
     EXPECT_EQ(m->index(1, 2).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(230, 230, 230));
     EXPECT_EQ(m->index(2, 1).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(240, 240, 0));
 
-    const Wrightbench::PartitionSizes &sizes = window->partitionSizes();
+    const PartitionSizes &sizes = window->partitionSizes();
     EXPECT_EQ(sizes.systemSizeMB, 512);
     EXPECT_TRUE(sizes.hasDataPartition);
     EXPECT_FALSE(sizes.hasMediaPartition);
@@ -178,7 +179,7 @@ TEST_F(BootPageTest, DerivedSizesOfAMediaAndDataTable)
                        make_partition_entry("data", 0x48000000), make_partition_entry("rest", kLastPartitionSize)};
     ASSERT_TRUE(writeFile(kBoot, bootImageBytes(imageSpec)));
     window->handleLoadPartion();
-    const Wrightbench::PartitionSizes &sizes = window->partitionSizes();
+    const PartitionSizes &sizes = window->partitionSizes();
     EXPECT_EQ(sizes.systemSizeMB, 768);
     EXPECT_TRUE(sizes.hasMediaPartition);
     EXPECT_FLOAT_EQ(sizes.mediaSizeGB, 7.0f);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -19,6 +20,10 @@ int main(int argc, char **argv)
         if (file.open(QIODevice::WriteOnly) && file.write(shipped) == shipped.size())
             file.commit();
     }
+    // The programs the tests start keep their data folder out of the home
+    // of whoever runs the tests.
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -91,10 +91,10 @@ TEST(OutsideLibraryCalls, MediaImageBothWaysKeepsTheCurrentDirectory)
     writeFile(QString::fromUtf8("tmp/level2/media/Bilder/Grüße.txt"), "hallo");
     QDir().mkpath("tmp/level1");
     QString detail;
-    ASSERT_TRUE(makeMediaImage("0.05", "MEDIA", &detail)) << detail.toStdString();
+    ASSERT_TRUE(makeMediaImage(51, "MEDIA", &detail)) << detail.toStdString();
     EXPECT_EQ(QDir::currentPath(), cwd);
     const QByteArray log = runLog();
-    EXPECT_TRUE(log.contains("Pack media.img size: 51m")) << "0.05 GB is 51.2 MB, truncated";
+    EXPECT_TRUE(log.contains("Pack media.img size: 51m"));
     EXPECT_TRUE(log.contains("Pack Disk name MEDIA"));
     EXPECT_TRUE(log.contains("media.partition size, " + QByteArray::number(51 * 1024 * 1024)));
     EXPECT_EQ(QFileInfo("tmp/level1/media.PARTITION").size(), 51 * 1024 * 1024);
@@ -112,7 +112,7 @@ TEST(OutsideLibraryCalls, MediaImageBothWaysKeepsTheCurrentDirectory)
     QFile::remove("tmp/level1/media.PARTITION");
     EXPECT_FALSE(extractMediaImage());
     EXPECT_TRUE(runLog().contains("Unpack media.img failed!"));
-    EXPECT_FALSE(makeMediaImage("0", "MEDIA"));
+    EXPECT_FALSE(makeMediaImage(0, "MEDIA"));
     EXPECT_TRUE(runLog().contains("Pack media.partition failed!"));
     EXPECT_EQ(QDir::currentPath(), cwd);
 }

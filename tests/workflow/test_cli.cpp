@@ -58,3 +58,130 @@ TEST(PipelineCommands, RelativePathsAreTakenFromTheStartingFolder)
     EXPECT_TRUE(r.output.contains(QDir(elsewhere.path()).filePath(QStringLiteral("relative.img")).toUtf8()))
         << r.output.toStdString();
 }
+
+namespace {
+
+// imagewright-cli started in folder, as a user starts it there.
+ProcessResult cliIn(const QString &folder, const QStringList &args,
+                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    ProcessOptions options;
+    options.timeoutMs = 120000;
+    options.log = false;
+    options.workingDirectory = folder;
+    options.environment = environment;
+    return runProcess(buildDir() + QStringLiteral("/imagewright-cli"), args, options);
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// Relative inputs and outputs of commands are the user's, whatever the
+// workspace: a FAT image made from a relative folder (with a hidden file and a
+// sub-folder) and extracted again, and a ramdisk whose option (a relative
+// path too) stands after the positional arguments.
+TEST(CommandLine, RelativePathsAreTheUsersAndTheWorkspaceIsApart)
+{
+    QTemporaryDir user, workspace;
+    ASSERT_TRUE(writeFile(user.filePath(QStringLiteral("fs/a.txt")), "a\n"));
+    ASSERT_TRUE(writeFile(user.filePath(QStringLiteral("fs/.hidden")), "hidden\n"));
+    ASSERT_TRUE(writeFile(user.filePath(QStringLiteral("fs/sub/b.txt")), "b\n"));
+    ASSERT_TRUE(writeFile(user.filePath(QStringLiteral("initrd/init.rc")), "on boot\n"));
+    ASSERT_TRUE(writeFile(user.filePath(QStringLiteral("perms")), " 0 0 600\n"));
+    const QString ws = QStringLiteral("--workdir=") + workspace.path();
+
+    ProcessResult r = cliIn(user.path(), {ws, QStringLiteral("fat"), QStringLiteral("make"), QStringLiteral("fs"),
+                                          QStringLiteral("64m"), QStringLiteral("fat.img"), QStringLiteral("MEDIA")});
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput.toStdString();
+    r = cliIn(user.path(), {ws, QStringLiteral("fat"), QStringLiteral("extract"), QStringLiteral("fat.img"),
+                            QStringLiteral("back")});
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput.toStdString();
+    EXPECT_EQ(readFile(user.filePath(QStringLiteral("back/a.txt"))), QByteArray("a\n"));
+    EXPECT_EQ(readFile(user.filePath(QStringLiteral("back/.hidden"))), QByteArray("hidden\n"));
+    EXPECT_EQ(readFile(user.filePath(QStringLiteral("back/sub/b.txt"))), QByteArray("b\n"));
+
+    r = cliIn(user.path(), {QStringLiteral("ramdisk"), QStringLiteral("pack"), QStringLiteral("out.cpio"),
+                            QStringLiteral("initrd"), QStringLiteral("-f"), QStringLiteral("perms"), ws});
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput.toStdString();
+    const QByteArray archive = readFile(user.filePath(QStringLiteral("out.cpio")));
+    EXPECT_TRUE(archive.startsWith("070701"));
+    EXPECT_TRUE(archive.contains("init.rc"));
+
+    EXPECT_EQ(entriesOf(user.path()),
+              (QStringList{"back", "fat.img", "fs", "initrd", "out.cpio", "perms"}));
+    // The workspace got the run log and the resources, none of the outputs.
+    const QStringList kept = entriesOf(workspace.path());
+    EXPECT_TRUE(kept.contains(QStringLiteral("log"))) << kept.join(' ').toStdString();
+    EXPECT_TRUE(kept.contains(QStringLiteral("res")));
+    for (const char *output : {"fat.img", "back", "out.cpio"})
+        EXPECT_FALSE(kept.contains(QLatin1String(output))) << output;
+}
+
+// Started in a folder without res/, a command uses the user's data folder as
+// its workspace: the folder it ran in gets its output and nothing else.
+TEST(CommandLine, ACommandInAnEmptyFolderLeavesOnlyItsOutput)
+{
+    QTemporaryDir user, home, logos;
+    ASSERT_TRUE(writeFile(logos.filePath(QStringLiteral("poweron")), "BM on"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+
+    const ProcessResult r = cliIn(user.path(), {QStringLiteral("logo"), QStringLiteral("pack"), logos.path(),
+                                                QStringLiteral("logo.img")},
+                                  environment);
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput.toStdString();
+    EXPECT_EQ(entriesOf(user.path()), QStringList{QStringLiteral("logo.img")});
+    const QString data = home.filePath(QStringLiteral(".local/share/imagewright"));
+    EXPECT_TRUE(QFileInfo(data + QStringLiteral("/res")).isDir());
+    EXPECT_TRUE(QFileInfo(data + QStringLiteral("/log")).isDir());
+}
+
+// Every command answers --help wherever it stands; a command line that does
+// not fit is refused with status 2 before any workspace is made.
+TEST(CommandLine, HelpEverywhereAndUsageErrorsTouchNothing)
+{
+    QTemporaryDir user, home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+
+    const ProcessResult overview = cliIn(user.path(), {QStringLiteral("--help")}, environment);
+    ASSERT_EQ(overview.exitCode, 0);
+    QStringList commands;
+    for (const QByteArray &line : overview.output.split('\n'))
+        if (line.startsWith("  "))
+            commands << QString::fromUtf8(line.trimmed().split(' ').first());
+    ASSERT_GE(commands.size(), 12) << overview.output.toStdString();
+    for (const QString &command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        const ProcessResult help = cliIn(user.path(), {command, QStringLiteral("x"), QStringLiteral("--help")}, environment);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_TRUE(help.output.startsWith("Usage: ")) << help.output.toStdString();
+    }
+
+    const struct
+    {
+        QStringList args;
+        const char *says;
+    } refused[] = {
+        {{"logo", "pack", "only-one"}, "expected DIR and IMAGE"},
+        {{"fat", "make", "fs"}, "expected DIR, SIZE and IMAGE and optionally LABEL"},
+        {{"package", "frobnicate", "p.img"}, "unknown subcommand frobnicate"},
+        {{"sparse2raw", "a", "b", "--fast"}, "unknown option --fast"},
+        {{"ramdisk", "pack", "out", "dir", "-f"}, "option -f needs a value"},
+        {{"dtb-combine", "extra"}, "takes no arguments"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ProcessResult r = cliIn(user.path(), c.args, environment);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.errorOutput.contains(c.says)) << r.errorOutput.toStdString();
+    }
+    EXPECT_TRUE(entriesOf(user.path()).isEmpty());
+    EXPECT_TRUE(entriesOf(home.path()).isEmpty());
+}

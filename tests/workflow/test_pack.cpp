@@ -23,8 +23,8 @@ namespace {
 
 const int kSecondLevel = DEPTH_DATA | DEPTH_KERNEL | DEPTH_PRODUCT_INFO;
 
-// 8 MiB, the fixture's data partition, in gigabytes.
-const QString kDataSize = QStringLiteral("0.0078125");
+// The fixture's data partition, MiB.
+const int kDataSizeMb = 8;
 
 QString sha(const QString &path)
 {
@@ -60,10 +60,10 @@ TEST(PackThread, RoundTripKeepsEverythingButTheEdits)
 
     const QString output = first.file(QStringLiteral("out/new.img"));
     ASSERT_TRUE(QDir().mkpath(first.file(QStringLiteral("out"))));
-    PackSettings settings;
-    settings.systemSize = 16;
+    PackOptions settings;
+    settings.systemSizeMb = 16;
     settings.dataEnabled = true;
-    settings.dataSizeText = kDataSize;
+    settings.dataSizeMb = kDataSizeMb;
     settings.patchFolder = QStringLiteral("./tmp/level2/patch");
     const WorkerRecord pack = runPack(output, kSecondLevel, settings);
     ASSERT_TRUE(pack.succeeded) << pack.errorTexts.join(' ').toStdString();
@@ -125,17 +125,17 @@ TEST(PackThread, FailuresKeepTheOldImagesAndTheOldOutput)
         const char *name;
         std::function<void()> prepare; // breaks something in the unpacked tree
         int depth;
-        PackSettings settings;
+        PackOptions settings;
         QStringList errors;
         QStringList unchanged; // first-level files that must keep their bytes
         QStringList logHas;
     };
-    PackSettings replacedBoot;
+    PackOptions replacedBoot;
     replacedBoot.bootPartitionReplaced = true;
-    PackSettings tinyData;
+    PackOptions tinyData;
     tinyData.dataEnabled = true;
-    tinyData.dataSizeText = QStringLiteral("0.0005"); // half a megabyte: no filesystem fits
-    PackSettings emptyPatch;
+    tinyData.dataSizeMb = 0; // no filesystem fits
+    PackOptions emptyPatch;
     emptyPatch.patchFolder = QStringLiteral("./tmp/level2/patch");
     const QList<Case> cases = {
         {"boot image replaced by the user", [] {}, DEPTH_KERNEL, replacedBoot, {}, {"boot.PARTITION"},
@@ -199,9 +199,9 @@ TEST(PackThread, MediaSizeInGigabytesBecomesMegabytes)
     ASSERT_TRUE(unpackFixture(ws, DEPTH_MEDIA | DEPTH_PARTITION_TABLE));
     ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/media/Movies/clip.txt"), "a clip\n"));
     QFile::remove(QStringLiteral("./tmp/level1/tarvo.dtb"));
-    PackSettings settings;
+    PackOptions settings;
     settings.mediaEnabled = true;
-    settings.mediaSizeText = QStringLiteral("1.5");
+    settings.mediaSizeMb = 1536;
     const WorkerRecord run = runPack(ws.file(QStringLiteral("out.img")), 0x24, settings);
     EXPECT_EQ(run.errorTexts, QStringList{QStringLiteral("Fail to pack images to complete image")});
     const QString log = runLogText();

@@ -223,18 +223,11 @@ WorkerRecord runUnpack(const QString &package, int depth)
     return record;
 }
 
-WorkerRecord runPack(const QString &output, int depth, const PackSettings &settings)
+WorkerRecord runPack(const QString &output, int depth, PackOptions options)
 {
     WorkerRecord record;
-    PackThread worker(output);
-    worker.depth = depth;
-    worker.systemSize = settings.systemSize;
-    worker.mediaSizeText = settings.mediaSizeText;
-    worker.dataSizeText = settings.dataSizeText;
-    worker.mediaEnabled = settings.mediaEnabled;
-    worker.dataEnabled = settings.dataEnabled;
-    worker.bootPartitionReplaced = settings.bootPartitionReplaced;
-    worker.patchFolder = settings.patchFolder;
+    options.depth = depth;
+    PackThread worker(output, options);
     recordSignals(worker, record);
     const auto d = Qt::DirectConnection;
     QObject::connect(&worker, &PackThread::SendPackMessage, &worker,

@@ -5,6 +5,7 @@
 // way to run a worker to its end while recording what it reported.
 
 #include "core/process.h"
+#include "pipeline/packoptions.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,20 +39,9 @@ struct WorkerRecord
 // Runs an unpack of package with depth in the current workspace, to its end.
 WorkerRecord runUnpack(const QString &package, int depth);
 
-// Settings of a pack run besides its depth and output.
-struct PackSettings
-{
-    int systemSize = 0;
-    QString mediaSizeText;
-    QString dataSizeText;
-    bool mediaEnabled = false;
-    bool dataEnabled = false;
-    bool bootPartitionReplaced = false;
-    QString patchFolder;
-};
-
-// Runs a pack of the current workspace's work tree into output, to its end.
-WorkerRecord runPack(const QString &output, int depth, const PackSettings &settings = {});
+// Runs a pack of the current workspace's work tree into output, to its end,
+// with the options given and the depth given.
+WorkerRecord runPack(const QString &output, int depth, PackOptions options = {});
 
 // The run log of the current workspace so far.
 QString runLogText();
