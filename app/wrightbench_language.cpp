@@ -9,6 +9,7 @@
 #include "filemanager.h"
 #include "messageboxes.h"
 #include "outside/update/update.h"
+#include "pages/page_baseinfo.h"
 
 #include "ui_page_advance.h"
 #include "ui_page_baseinfo.h"

@@ -1114,10 +1114,6 @@
         <translation>保存 %1 失败！</translation>
     </message>
     <message>
-        <source>Unable to open %1!</source>
-        <translation>无法打开 %1！</translation>
-    </message>
-    <message>
         <source>Failed to open %1!</source>
         <translation>无法打开 %1！</translation>
     </message>
@@ -1144,6 +1140,46 @@
     <message>
         <source>the MID device is not find!</source>
         <translation>未找到 MID 设备！</translation>
+    </message>
+    <message>
+        <source>Not available yet</source>
+        <translation>尚未提供</translation>
+    </message>
+    <message>
+        <source>%1: not available yet.</source>
+        <translation>%1：尚未提供。</translation>
+    </message>
+    <message>
+        <source>%1 size %2 is negative!</source>
+        <translation>%1 大小 %2 为负数！</translation>
+    </message>
+    <message>
+        <source>%1 size %2 is not a number!</source>
+        <translation>%1 大小 %2 不是有效数字！</translation>
+    </message>
+    <message>
+        <source>%1 size %2 is too large: at most %3 GB!</source>
+        <translation>%1 大小 %2 过大：最多 %3 GB！</translation>
+    </message>
+    <message>
+        <source>Add DataPartition</source>
+        <translation>添加数据分区</translation>
+    </message>
+    <message>
+        <source>Add MediaPartition</source>
+        <translation>添加媒体分区</translation>
+    </message>
+    <message>
+        <source>Pack Key image</source>
+        <translation>打包密钥镜像</translation>
+    </message>
+    <message>
+        <source>ExportSetting</source>
+        <translation>导出设置</translation>
+    </message>
+    <message>
+        <source>ImportSetting</source>
+        <translation>导入设置</translation>
     </message>
 </context>
 <context>

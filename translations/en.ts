@@ -1114,10 +1114,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Unable to open %1!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Failed to open %1!</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1143,6 +1139,46 @@
     </message>
     <message>
         <source>the MID device is not find!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not available yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: not available yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 size %2 is negative!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 size %2 is not a number!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 size %2 is too large: at most %3 GB!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add DataPartition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add MediaPartition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pack Key image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ExportSetting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ImportSetting</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

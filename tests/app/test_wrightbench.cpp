@@ -480,8 +480,7 @@ TEST(Wrightbench, ActionsNotAvailableYetSaySo)
     const std::pair<const char *, const char *> actions[] = {
         {"actionExportSetting", "ExportSetting"}, {"actionImportSetting", "ImportSetting"},
         {"actionAdd_DataPartition", "Add DataPartition"}, {"actionAdd_MediaPartition", "Add MediaPartition"},
-        {"actionPack_Key", "Pack Key image"}, {"actionEnglish_2", "English"}, {"actionChinese_2", "Chinese"},
-        {"actionAbout", "About"}, {"actionManual_2", "Manual"}, {"actionUpgrade", "Upgrade"},
+        {"actionPack_Key", "Pack Key image"},
     };
     for (const auto &[name, what] : actions) {
         SCOPED_TRACE(name);

@@ -153,9 +153,13 @@ TEST(CommandLine, HelpEverywhereAndUsageErrorsTouchNothing)
     const ProcessResult overview = cliIn(user.path(), {QStringLiteral("--help")}, environment);
     ASSERT_EQ(overview.exitCode, 0);
     QStringList commands;
-    for (const QByteArray &line : overview.output.split('\n'))
-        if (line.startsWith("  "))
+    bool inCommandList = false;
+    for (const QByteArray &line : overview.output.split('\n')) {
+        if (line.startsWith("Commands:"))
+            inCommandList = true;
+        else if (inCommandList && line.startsWith("  "))
             commands << QString::fromUtf8(line.trimmed().split(' ').first());
+    }
     ASSERT_GE(commands.size(), 12) << overview.output.toStdString();
     for (const QString &command : commands) {
         SCOPED_TRACE(command.toStdString());
