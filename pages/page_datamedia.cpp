@@ -13,6 +13,8 @@
 #include "filemanager.h"
 #include "imageformats/safename.h"
 #include "messageboxes.h"
+#include "pipeline/packoptions.h"
+#include "pipeline/worktree.h"
 #include "worktreecopy.h"
 #include "wrightbench.h"
 
@@ -29,6 +31,8 @@
 #include <QMimeData>
 #include <QRegularExpressionValidator>
 #include <QUrl>
+
+#include <cmath>
 
 namespace {
 
@@ -61,6 +65,19 @@ QFileSystemModel *makeTreeModel(QObject *owner)
     model->setReadOnly(false);
     model->setFilter(QDir::AllDirs | QDir::Files | QDir::Drives | QDir::NoDotAndDotDot);
     return model;
+}
+
+// MiB as the size fields show gigabytes: at most six decimals, rounded up so
+// that reading the text back gives the MiB again.
+QString gigabytesText(int megabytes)
+{
+    const double gigabytes = std::ceil(megabytes / 1024.0 * 1e6) / 1e6;
+    QString text = QString::number(gigabytes, 'f', 6);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 // A folder of the tree, not a link to one: files are added only inside it.
@@ -111,7 +128,8 @@ void Wrightbench::handleLoadData(int result)
 
 void Wrightbench::showPartition(PartitionKind kind, bool present)
 {
-    Partition p = partitionOf(*uiDataMedia, *dataMediaPage, kind == PartitionKind::Media);
+    const bool media = kind == PartitionKind::Media;
+    Partition p = partitionOf(*uiDataMedia, *dataMediaPage, media);
     p.present = present;
     p.tree->setEnabled(present);
     p.size->setEnabled(present);
@@ -123,6 +141,12 @@ void Wrightbench::showPartition(PartitionKind kind, bool present)
         p.model->setRootPath(QString());
         return;
     }
+    // A size is needed to pack the partition: without a usable one, the
+    // size the partition table gives it (or the image the package carried).
+    int typedMb = 0;
+    if (megabytesFromGigabytes(p.size->text(), &typedMb) != SizeProblem::None)
+        if (const std::optional<int> mb = defaultPartitionSizeMb(media ? QStringLiteral("media") : QStringLiteral("data")))
+            p.size->setText(gigabytesText(*mb));
     const QString root = QDir(p.folder).absolutePath();
     p.tree->setModel(p.model);
     p.tree->setRootIndex(p.model->setRootPath(root));
@@ -313,7 +337,7 @@ void Wrightbench::copyIntoPartition(PartitionKind kind, const QString &source, c
         const QFileInfo old(destination);
         if (old.isDir() && !old.isSymLink())
             removeDirByShell(destination);
-        copied = copyFileWhole(from.filePath(), destination, &error);
+        copied = replaceFileWithCopy(from.filePath(), destination, &error);
     }
     if (!copied) {
         errorBox(this, tr("Error"), tr("Failed to copy %1 to %2: %3").arg(source, destination, error));

@@ -11,6 +11,7 @@
 #include "core/runlog.h"
 #include "imageformats/safename.h"
 #include "messageboxes.h"
+#include "pipeline/worktree.h"
 #include "worktreecopy.h"
 #include "wrightbench.h"
 
@@ -207,7 +208,7 @@ bool Wrightbench::addApk(const QString &source, const QString &name)
     else if (!ownFolder.isEmpty() && !QDir().mkpath(ownFolder))
         error = tr("cannot create the folder %1").arg(ownFolder);
     else
-        copied = copyFileWhole(source, destination, &error);
+        copied = replaceFileWithCopy(source, destination, &error);
     if (!copied) {
         if (!ownFolder.isEmpty())
             QDir().rmdir(ownFolder); // only when it is empty: the folder this call made

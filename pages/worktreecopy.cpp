@@ -1,7 +1,6 @@
 #include "worktreecopy.h"
 
 #include "core/dirhelpers.h"
-#include "imageformats/atomicoutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,9 +8,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
@@ -27,42 +23,6 @@ QString resolved(const QString &path)
 }
 
 } // namespace
-
-bool copyFileWhole(const QString &source, const QString &destination, QString *error)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
-        return false;
-    }
-    struct stat st;
-    AtomicOutput::Options options;
-    if (::fstat(in.handle(), &st) == 0)
-        options.mode = unsigned(st.st_mode) & 07777;
-    AtomicOutput out;
-    std::string why;
-    if (!out.open(QFile::encodeName(destination).toStdString(), options, why)) {
-        *error = QString::fromStdString(why);
-        return false;
-    }
-    constexpr qint64 kChunk = 1 << 20;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty()) {
-            *error = in.errorString();
-            return false;
-        }
-        if (!out.write(chunk.constData(), size_t(chunk.size()))) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-    }
-    if (!out.commit(why)) {
-        *error = QString::fromStdString(why);
-        return false;
-    }
-    return true;
-}
 
 bool copyFolderWhole(const QString &source, const QString &destination, QString *error)
 {

@@ -1,13 +1,10 @@
 #pragma once
-// Copies of the user's own files and folders into the work tree (the System
-// APK and Data&&Media pages): each one replaces its destination whole, so a
-// copy that fails leaves what was there before and no half-written file.
+// Copies of the user's own folders into the work tree (the Data&&Media page;
+// single files go through replaceFileWithCopy of pipeline/worktree.h): each
+// one replaces its destination whole, so a copy that fails leaves what was
+// there before and no half-made folder.
 
 #include <QString>
-
-// Replaces (or creates) destination by a copy of the file source, with the
-// source's permission bits. False with the reason in error.
-bool copyFileWhole(const QString &source, const QString &destination, QString *error);
 
 // Replaces (or creates) destination by a copy of the folder source (its
 // non-hidden entries, links as links): the copy is made beside destination
