@@ -187,6 +187,14 @@ TEST_F(DataMediaPage, ContextMenusFollowTheEntryAndAddFileAsksBeforeReplacing)
         EXPECT_EQ(answerer.shown.size(), 1);
     }
     EXPECT_EQ(readFile(QStringLiteral("tmp/level2/media/Pictures/photo.png")), QByteArray("new photo"));
+    // A whole folder the same way (a slot no menu offers).
+    const QString album = ws.file(QStringLiteral("desk/Album"));
+    ASSERT_TRUE(writeFile(album + QStringLiteral("/a.png"), "a"));
+    {
+        ModalAnswerer answerer({chooseFile(album)});
+        window->AddMediaDir();
+    }
+    EXPECT_EQ(readFile(QStringLiteral("tmp/level2/media/Pictures/Album/a.png")), QByteArray("a"));
     const QString welcome = userFile(QStringLiteral("welcome.txt"), "new welcome");
     makeCurrent(dataTree(), QStringLiteral("data/local/welcome.txt"));
     {
