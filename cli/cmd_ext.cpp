@@ -31,17 +31,17 @@ int runExtExtract(const QStringList &args)
     ExtractLog::close();
     const QString log = QDir::current().absoluteFilePath(QStringLiteral("ext2explorelog.log"));
     switch (status) {
-    case ExtractOk:
+    case IMG_OK:
         cliStatus(QStringLiteral("Extracted %1 into %2").arg(image, dir));
         return CliOk;
-    case ExtractWithErrors:
+    case IMG_PARTIAL:
         cliStatus(QStringLiteral("Extracted %1 into %2, but some entries were skipped or are incomplete: see %3")
                       .arg(image, dir, log));
         return CliFailed;
-    case ExtractNoFilesystem:
+    case IMG_E_FORMAT:
         cliStatus(QStringLiteral("No ext2/ext3/ext4 filesystem to extract in %1: see %2").arg(image, log));
         return CliFailed;
-    case ExtractDestinationError:
+    case IMG_E_WRITE:
         cliStatus(QStringLiteral("Cannot create %1: see %2").arg(dir, log));
         return CliFailed;
     default:
