@@ -75,6 +75,24 @@ bool writeAll(int fd, const void *data, std::size_t length, std::int64_t offset)
     return true;
 }
 
+// Puts the new file in place of an existing regular file by exchanging the
+// two names in one step, then removes the old file under the temporary name.
+// A plain rename over an existing file makes some file systems (ext4) write
+// the whole new file out before the rename returns, their guard against empty
+// files after a crash; that is what the sync option is for, and an image of
+// gigabytes without it should not wait for the disk. False when there is no
+// such file or the file system cannot exchange names: then rename.
+bool exchangeWithOld(int at, const std::string &temp, const std::string &destination)
+{
+    struct stat st;
+    if (::fstatat(at, destination.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::renameat2(at, temp.c_str(), at, destination.c_str(), RENAME_EXCHANGE) != 0)
+        return false;
+    ::unlinkat(at, temp.c_str(), 0);
+    return true;
+}
+
 } // namespace
 
 std::string textWithErrno(const std::string &text, int err)
@@ -266,6 +284,14 @@ bool AtomicOutput::commit(std::string &error)
         return true;
     }
     const int at = dirFd >= 0 ? dirFd : AT_FDCWD;
+    if (!syncOnCommit && exchangeWithOld(at, tempName, finalName)) {
+        tempName.clear();
+        tempPath.clear();
+        if (dirFd >= 0)
+            ::close(dirFd);
+        dirFd = -1;
+        return true;
+    }
     if (::renameat(at, tempName.c_str(), at, finalName.c_str()) != 0) {
         error = textWithErrno("cannot replace " + finalName, errno);
         discard();

@@ -43,7 +43,10 @@ public:
         // Permission bits of the new file before the umask (0666 as any new
         // file of the user; 0600 for private keys).
         unsigned mode = 0666;
-        // fsync the file before the rename and the folder after it.
+        // fsync the file before the rename and the folder after it. Without
+        // it an existing file is replaced by exchanging the two names (then
+        // the old file goes), which spares the caller the file system's wait
+        // for the new file's data that a rename over a file brings (ext4).
         bool sync = false;
     };
 

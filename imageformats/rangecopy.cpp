@@ -142,7 +142,7 @@ bool copyFile(const std::string &source, const std::string &destination, unsigne
     }
     AtomicOutput out;
     AtomicOutput::Options options;
-    options.mode = mode;
+    options.mode = mode == kSourceMode ? unsigned(st.st_mode & 07777) : mode;
     bool ok = out.open(destination, options, error);
     if (ok) {
         std::string why;

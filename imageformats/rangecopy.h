@@ -32,7 +32,9 @@ int copyRange(int inFd, std::uint64_t inOffset, int outFd, std::uint64_t outOffs
 
 // Replaces destination by a copy of the whole file source, written through
 // AtomicOutput (so a failure leaves the old destination as it was) with the
-// given permission bits. False with error set on failure.
+// given permission bits (kSourceMode: those of the source). False with error
+// set on failure.
+inline constexpr unsigned kSourceMode = ~0u;
 bool copyFile(const std::string &source, const std::string &destination, unsigned mode, std::string &error);
 
 // Reads exactly length bytes at offset; false on a read error (errno set) or

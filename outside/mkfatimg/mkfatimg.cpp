@@ -2,7 +2,6 @@
 
 #include "core/dirhelpers.h"
 #include "core/process.h"
-#include "core/runlog.h"
 #include "imageformats/atomicoutput.h"
 #include "imageformats/safename.h"
 
@@ -29,10 +28,10 @@ void setError(const QString &text)
     std::snprintf(lastError, sizeof lastError, "%s", text.toLocal8Bit().constData());
 }
 
+// The message stays with the library (fat_last_error); the caller logs it.
 int fail(int code, const QString &text)
 {
     setError(text);
-    logInfo(QStringLiteral("mkfatimg: ") + text);
     return code;
 }
 

@@ -7,7 +7,9 @@
 // 8-bit encoding, relative to the current directory.
 //
 // Results: 0 success; MKFAT_E_* below on failure, with fat_last_error()
-// saying why (the message of the failing tool included).
+// saying why (the message of the failing tool included). The library logs
+// and prints nothing of its own; the process helper still logs the tools it
+// runs.
 
 #ifdef __cplusplus
 extern "C" {
