@@ -311,12 +311,13 @@ bool AtomicOutput::commit(std::string &error)
     return true;
 }
 
-bool writeFileAtomically(const std::string &path, std::string_view contents, std::string &error, unsigned mode)
+bool writeFileAtomically(const std::string &path, std::string_view contents, std::string &error, unsigned mode,
+                         bool sync)
 {
     AtomicOutput out;
     AtomicOutput::Options options;
     options.mode = mode;
-    options.sync = true;
+    options.sync = sync;
     if (!out.open(path, options, error))
         return false;
     if (!out.write(contents)) {

@@ -111,10 +111,12 @@ private:
     std::string tempPath;
 };
 
-// Writes a whole (small) file through an AtomicOutput with sync on; false
-// with a message when it cannot.
+// Writes a whole (small) file through an AtomicOutput, with sync on unless
+// asked otherwise (a file that belongs with unsynced images gains nothing
+// from it, and its sync may wait for theirs); false with a message when it
+// cannot.
 bool writeFileAtomically(const std::string &path, std::string_view contents, std::string &error,
-                         unsigned mode = 0666);
+                         unsigned mode = 0666, bool sync = true);
 
 // "text: <strerror(err)>".
 std::string textWithErrno(const std::string &text, int err);

@@ -233,10 +233,15 @@ int TreeCopy::run(const Inode &root)
         if (listener)
             listener->entryDone();
     }
-    std::string why;
-    if (fsConfig.isOpen() && (!fsConfigFailed ? !fsConfig.commit(why) : (fsConfig.discard(), true))) {
-        ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), kFsConfigName);
-        problem();
+    if (fsConfig.isOpen()) {
+        // Whole or not at all: a list cut short would pass for the tree's.
+        std::string why;
+        if (fsConfigFailed)
+            fsConfig.discard();
+        if (fsConfigFailed || !fsConfig.commit(why)) {
+            ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), kFsConfigName);
+            problem();
+        }
     }
     if (linkList && (std::fflush(linkList) != 0 || std::ferror(linkList))) {
         ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), kLinkListName);

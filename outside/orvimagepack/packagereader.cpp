@@ -236,7 +236,8 @@ int PackageReader::extractAll(const std::string &folder)
             return fail(PKG_E_IO, why);
     }
     // The list last: it names files that are all in place by now.
-    if (!writeFileAtomically(joinPath(folder, "image.cfg"), list, why))
+    // Not synced, like the images it lists.
+    if (!writeFileAtomically(joinPath(folder, "image.cfg"), list, why, 0666, false))
         return fail(PKG_E_IO, why);
     return PKG_OK;
 }
