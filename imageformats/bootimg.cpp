@@ -116,8 +116,8 @@ bool BootImageUnpacker::checkHeader(const BootImageHeader &h, uint64_t fileSize)
         need += paddingTo(h.ramdisk_size, p) + h.second_size;
     if (need > fileSize)
         return fail(IMG_E_TRUNCATED, formatMessage("'%s' is truncated: its payloads need %llu bytes, the file has %llu",
-                                            image_path, static_cast<unsigned long long>(need),
-                                            static_cast<unsigned long long>(fileSize)));
+                                                   image_path, static_cast<unsigned long long>(need),
+                                                   static_cast<unsigned long long>(fileSize)));
     return true;
 }
 
@@ -140,7 +140,8 @@ bool BootImageUnpacker::writeText(const std::string &name, const std::string &te
     if (!out)
         return false;
     if (!out->write(text))
-        return fail(IMG_E_WRITE, formatMessage("failed writing '%s/%s': %s", output_dir, name.c_str(), std::strerror(errno)));
+        return fail(IMG_E_WRITE,
+                    formatMessage("failed writing '%s/%s': %s", output_dir, name.c_str(), std::strerror(errno)));
     return true;
 }
 
@@ -403,7 +404,8 @@ bool BootImageBuilder::build()
     if (::stat(s.output, &outStat) == 0) {
         for (const Payload &pl : payloads) {
             if (pl.file.same(outStat))
-                return fail(IMG_E_ARGUMENT, formatMessage("could not create '%s': it is the %s input", s.output, pl.what));
+                return fail(IMG_E_ARGUMENT,
+                            formatMessage("could not create '%s': it is the %s input", s.output, pl.what));
         }
     }
     AtomicOutput out;

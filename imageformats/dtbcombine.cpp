@@ -156,7 +156,8 @@ bool write_image(AtomicOutput &out, std::vector<Entry> &entries, std::vector<Tre
     append_word(header, 0);
     header.append(size_t(headerPad), '\0');
     if (!out.write(header))
-        return status.fail(IMG_E_WRITE, std::string("error writing output file, please rerun: ") + std::strerror(errno));
+        return status.fail(IMG_E_WRITE,
+                           std::string("error writing output file, please rerun: ") + std::strerror(errno));
 
     for (const Entry &e : entries) {
         Tree &t = trees[e.tree];

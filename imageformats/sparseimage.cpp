@@ -116,10 +116,10 @@ bool SparseImageConverter::readHeader(sparse::FileHeader &header)
         return fail(IMG_E_FORMAT, formatMessage("not a sparse image: bad magic 0x%08" PRIX32, header.magic));
     if (header.majorVersion != sparse::kMajorVersion)
         return fail(IMG_E_FORMAT, formatMessage("unsupported sparse image version %u.%u", unsigned(header.majorVersion),
-                                         unsigned(header.minorVersion)));
+                                                unsigned(header.minorVersion)));
     if (header.fileHeaderSize < sparse::kFileHeaderSize || header.chunkHeaderSize < sparse::kChunkHeaderSize)
         return fail(IMG_E_FORMAT, formatMessage("bad sparse header sizes: file header %u, chunk header %u",
-                                         unsigned(header.fileHeaderSize), unsigned(header.chunkHeaderSize)));
+                                                unsigned(header.fileHeaderSize), unsigned(header.chunkHeaderSize)));
     if (header.blockSize == 0 || header.blockSize % 4 != 0)
         return fail(IMG_E_FORMAT, formatMessage("bad sparse block size %" PRIu32, header.blockSize));
     blockSize = header.blockSize;
@@ -139,34 +139,34 @@ bool SparseImageConverter::walkChunks(const sparse::FileHeader &header,
         unsigned char ch[sparse::kChunkHeaderSize];
         if (offset + header.chunkHeaderSize > inputLength || !rangecopy::readExact(source, offset, ch, sizeof ch)) {
             printLine("file is end");
-            return fail(IMG_E_TRUNCATED, formatMessage("sparse image cut short: chunk %u of %" PRIu32 " at byte %" PRIu64
-                                                " is missing",
-                                                i, header.totalChunks, offset));
+            return fail(IMG_E_TRUNCATED,
+                        formatMessage("sparse image cut short: chunk %u of %" PRIu32 " at byte %" PRIu64 " is missing",
+                                      i, header.totalChunks, offset));
         }
         chunk.header = sparse::decodeChunkHeader(ch);
         const std::int64_t payload =
             sparse::expectedPayload(chunk.header.type, chunk.header.blocks, header.blockSize);
         if (payload < 0)
             return fail(IMG_E_FORMAT, formatMessage("bad chunk %u at byte %" PRIu64 ": unknown type 0x%04X", i, offset,
-                                             unsigned(chunk.header.type)));
+                                                    unsigned(chunk.header.type)));
         if (std::uint64_t(chunk.header.totalSize) != header.chunkHeaderSize + std::uint64_t(payload))
             return fail(IMG_E_FORMAT, formatMessage("bad chunk %u at byte %" PRIu64 ": total size %" PRIu32
-                                             " does not match type 0x%04X with %" PRIu32 " blocks",
-                                             i, offset, chunk.header.totalSize, unsigned(chunk.header.type),
-                                             chunk.header.blocks));
+                                                    " does not match type 0x%04X with %" PRIu32 " blocks",
+                                                    i, offset, chunk.header.totalSize, unsigned(chunk.header.type),
+                                                    chunk.header.blocks));
         chunk.payloadOffset = offset + header.chunkHeaderSize;
         if (chunk.payloadOffset + std::uint64_t(payload) > inputLength) {
             printLine("file is end");
-            return fail(IMG_E_TRUNCATED, formatMessage("sparse image cut short: chunk %u at byte %" PRIu64 " needs %" PRId64
-                                                " bytes, the file has %" PRIu64,
-                                                i, offset, payload,
-                                                inputLength - std::min(inputLength, chunk.payloadOffset)));
+            return fail(IMG_E_TRUNCATED,
+                        formatMessage("sparse image cut short: chunk %u at byte %" PRIu64 " needs %" PRId64
+                                      " bytes, the file has %" PRIu64,
+                                      i, offset, payload, inputLength - std::min(inputLength, chunk.payloadOffset)));
         }
         const std::uint64_t blocks = chunk.header.type == sparse::kChunkCrc32 ? 0 : chunk.header.blocks;
         if (block + blocks > header.totalBlocks)
             return fail(IMG_E_FORMAT, formatMessage("bad chunk %u at byte %" PRIu64 ": it goes past the %" PRIu32
-                                             " blocks of the image",
-                                             i, offset, header.totalBlocks));
+                                                    " blocks of the image",
+                                                    i, offset, header.totalBlocks));
         chunk.outputOffset = block * blockSize;
         if (!visit(chunk))
             return false;
@@ -237,8 +237,8 @@ bool SparseImageConverter::checkCrc(const Chunk &c)
     const std::uint32_t value = getLe32(stored);
     if (value != crc)
         return fail(IMG_E_DAMAGED, formatMessage("CRC mismatch at chunk %u (byte %" PRIu64 "): stored 0x%08" PRIX32
-                                          ", computed 0x%08" PRIX32,
-                                          c.index, c.offset, value, crc));
+                                                 ", computed 0x%08" PRIX32,
+                                                 c.index, c.offset, value, crc));
     return true;
 }
 

@@ -231,9 +231,10 @@ extern "C" int fat_make_image(const char *inputFolder, const char *sizeText, con
     std::string why;
     if (!out.open(QFile::encodeName(image).toStdString(), why)
         || ::ftruncate(out.descriptor(), off_t(mebibytes * kMiB)) != 0)
-        return fail(MKFAT_E_IO, QStringLiteral("cannot create a %1 MiB image beside %2: %3")
-                                    .arg(mebibytes)
-                                    .arg(image, QString::fromLocal8Bit(why.empty() ? std::strerror(errno) : why.c_str())));
+        return fail(MKFAT_E_IO,
+                    QStringLiteral("cannot create a %1 MiB image beside %2: %3")
+                        .arg(mebibytes)
+                        .arg(image, QString::fromLocal8Bit(why.empty() ? std::strerror(errno) : why.c_str())));
     const QString work = QFile::decodeName(out.temporaryPath().c_str());
 
     QStringList mkfs;
