@@ -1,8 +1,9 @@
 #include "androidutil.h"
 
+#include "imageformats/atomicoutput.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <cstdio>
@@ -30,14 +31,9 @@ bool readWholeFile(const QString &path, QByteArray &bytes)
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    std::string why;
+    return writeFileAtomically(QFile::encodeName(path).toStdString(),
+                               std::string_view(bytes.constData(), size_t(bytes.size())), why);
 }
 
 bool isValidUtf8(const QByteArray &bytes)

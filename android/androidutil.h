@@ -14,8 +14,8 @@ bool isReadableFile(const QString &path);
 // Reads a whole file; false when it cannot be opened or read.
 bool readWholeFile(const QString &path, QByteArray &bytes);
 
-// Replaces a file's contents through a temporary file in the same folder that
-// is renamed into place, so a failure never leaves a half-written file.
+// Replaces a file's contents whole through the output writer (AtomicOutput,
+// synced), so a failure never leaves a half-written file.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates).

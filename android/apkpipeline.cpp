@@ -4,6 +4,7 @@
 #include "defaultkeys.h"
 #include "core/process.h"
 #include "core/runlog.h"
+#include "imageformats/rangecopy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,22 +91,6 @@ int decodeApk(const QString &name, ApkLayout layout)
     return 0;
 }
 
-// Replaces target by a copy of source: copied next to it first and renamed
-// over it, so a failed copy leaves the old file in place.
-bool replaceWithCopy(const QString &source, const QString &target)
-{
-    const QString tmp = target + QStringLiteral(".iwtmp");
-    QFile::remove(tmp);
-    if (!QFile::copy(source, tmp))
-        return false;
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(tmp).toStdString(), QFile::encodeName(target).toStdString(), ec);
-    if (ec) {
-        QFile::remove(tmp);
-        return false;
-    }
-    return true;
-}
 
 int rebuildApk(const QString &name, ApkLayout layout)
 {
@@ -174,7 +159,9 @@ int rebuildApk(const QString &name, ApkLayout layout)
             return -1;
         }
     }
-    if (!replaceWithCopy(signedApk, target)) {
+    std::string why;
+    if (!rangecopy::copyFile(QFile::encodeName(signedApk).toStdString(), QFile::encodeName(target).toStdString(), 0644,
+                             why)) {
         logError(QStringLiteral("Copy %1 to %2 failed").arg(signedApk, target));
         return -1;
     }

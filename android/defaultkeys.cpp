@@ -1,5 +1,7 @@
 #include "defaultkeys.h"
 
+#include "imageformats/atomicoutput.h"
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -9,9 +11,6 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -46,30 +45,16 @@ void setError(std::string *error, const std::string &text)
         *error = text;
 }
 
-// Writes the bytes of a memory BIO to path through path + ".tmp".
+// Writes the bytes of a memory BIO to path, whole or not at all (synced: a
+// key must not be lost to a crash). A private key is readable by its owner
+// only.
 bool writeBio(BIO *bio, const std::string &path, bool privateFile, std::string *error)
 {
     char *data = nullptr;
     const long size = BIO_get_mem_data(bio, &data);
-    const std::string tmp = path + ".tmp";
-    std::FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        setError(error, "cannot create " + tmp + ": " + std::strerror(errno));
-        return false;
-    }
-    if (privateFile)
-        std::filesystem::permissions(tmp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::replace);
-    const bool written = std::fwrite(data, 1, size_t(size), f) == size_t(size);
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        std::remove(tmp.c_str());
-        setError(error, "cannot write " + tmp);
-        return false;
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        setError(error, "cannot rename " + tmp + ": " + std::strerror(errno));
+    std::string why;
+    if (!writeFileAtomically(path, std::string_view(data, size_t(size)), why, privateFile ? 0600 : 0666)) {
+        setError(error, why);
         return false;
     }
     return true;

@@ -17,7 +17,8 @@ trap 'rm -rf "$work"' EXIT
 src="$top/outside/orvimagepack"
 g++ -std=c++20 -O2 -I"$top" -o "$work/pkgbench" "$top/bench/pkgbench.cpp" \
   "$src/crc32c.cpp" "$src/binfile.cpp" "$src/imagelistparse.cpp" "$src/packagereader.cpp" \
-  "$src/packagewriter.cpp" "$src/orvimagepack.cpp"
+  "$src/packagewriter.cpp" "$src/orvimagepack.cpp" \
+  "$top/imageformats/atomicoutput.cpp" "$top/imageformats/rangecopy.cpp" "$top/imageformats/safename.cpp"
 
 # Half, a quarter, an eighth, ... of the total, plus a few small files.
 mkdir -p "$work/level1"

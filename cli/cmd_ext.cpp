@@ -22,15 +22,15 @@ int runExtExtract(const CliArgs &a)
     ExtractLog::close();
     const QString log = QDir::current().absoluteFilePath(QStringLiteral("ext2explorelog.log"));
     switch (status) {
-    case ExtractOk:
+    case IMG_OK:
         return cliDone(QStringLiteral("Extracted %1 into %2").arg(image, dir));
-    case ExtractWithErrors:
+    case IMG_PARTIAL:
         return cliFailed(
             QStringLiteral("Extracted %1 into %2, but some entries were skipped or are incomplete: see %3")
                 .arg(image, dir, log));
-    case ExtractNoFilesystem:
+    case IMG_E_FORMAT:
         return cliFailed(QStringLiteral("No ext2/ext3/ext4 filesystem to extract in %1: see %2").arg(image, log));
-    case ExtractDestinationError:
+    case IMG_E_WRITE:
         return cliFailed(QStringLiteral("Cannot create %1: see %2").arg(dir, log));
     default:
         return cliFailed(QStringLiteral("The extraction of %1 was stopped: see %2").arg(image, log));

@@ -3,9 +3,10 @@
 
 #include "dtparser/analyze_dts.h"
 
+#include "imageformats/atomicoutput.h"
+
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +51,17 @@ std::string_view after(std::string_view text, size_t pos)
 }
 
 } // namespace
+
+void analyze_dts::report(const char *format, ...)
+{
+    char buffer[4096];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buffer, sizeof buffer, format, ap);
+    va_end(ap);
+    message = buffer;
+    dt_print("%s", buffer);
+}
 
 void dt_print(const char *format, ...)
 {
@@ -193,14 +205,14 @@ const std::string *analyze_dts::find_dtd_keystr(std::string_view text) const
 int analyze_dts::load_file(const char *path)
 {
     if (!path)
-        return 0;
+        return DT_OK;
     reset();
     dtd_path = path;
     try {
         return load_lines(path);
     } catch (const std::bad_alloc &) {
-        dt_print("no memory to parse %s\n", path);
-        return -1;
+        report("no memory to parse %s\n", path);
+        return DT_E_FAILED;
     }
 }
 
@@ -209,9 +221,9 @@ int analyze_dts::load_lines(const char *path)
     std::ifstream in(path, std::ios::in);
     if (!in) {
         parsed = 1;  // a file that cannot be opened reads as empty
-        return 0;
+        return DT_OK;
     }
-    int result = 0;
+    int result = DT_OK;
     std::string line;
     while (std::getline(in, line)) {
         ++line_no;
@@ -233,9 +245,9 @@ int analyze_dts::load_lines(const char *path)
             continue;
         }
         if (parse_line(line) < 0) {
-            result = -1;
+            result = DT_E_FAILED;
 #if VELLUM_LIBRARY
-            return -1;  // the library stops at the first failing line
+            return DT_E_FAILED;  // the library stops at the first failing line
 #endif
         }
     }
@@ -252,8 +264,8 @@ int analyze_dts::parse_line(const std::string &text)
         ~DepthGuard() { --d; }
     } guard(depth);
     if (depth > kMaxParseDepth) {
-        dt_print("line:%d is nested too deeply, error!!\n", line_no);
-        return -1;
+        report("line:%d is nested too deeply, error!!\n", line_no);
+        return DT_E_FAILED;
     }
 
     std::string work = text;
@@ -271,7 +283,7 @@ int analyze_dts::parse_line(const std::string &text)
 #endif
             }
             if (parse_line(text.substr(0, d)) < 0)
-                return -1;
+                return DT_E_FAILED;
         }
         work = text.substr(d + key->size());
         if (*key == "=" || *key == "{")
@@ -280,7 +292,7 @@ int analyze_dts::parse_line(const std::string &text)
     if (push)
         keystr_stack.push_back(*key);
     if (keystr_stack.empty())
-        return 0;
+        return DT_OK;
 
     const std::string top = keystr_stack.back();
     if (top == keystr_list.front())
@@ -291,7 +303,7 @@ int analyze_dts::parse_line(const std::string &text)
         return process_2slash_2dolar(work);
     if (top == "//") {
         pop_keystr();
-        return 0;
+        return DT_OK;
     }
     if (top == "/")
         return process_single_slash(work);
@@ -299,7 +311,7 @@ int analyze_dts::parse_line(const std::string &text)
         return process_single_braces(work, name);
     if (top == "=")
         return process_equal(work, name);
-    return 0;
+    return DT_OK;
 }
 
 // ---------------------------------------------------------------- comments
@@ -337,19 +349,19 @@ int analyze_dts::set_descripts(const std::string &text)
 #endif
     if (closed && end + 2 < text.size())
         return parse_line(text.substr(end + 2));
-    return 0;
+    return DT_OK;
 }
 
 int analyze_dts::process_comment(const std::string &text)
 {
     const size_t end = text.find("*/");
     if (end == npos)
-        return 0;
+        return DT_OK;
     pop_keystr();
     const std::string_view rest = after(text, end + 2);
     if (!rest.empty() && find_keystr(rest))
         return parse_line(std::string(rest));
-    return 0;
+    return DT_OK;
 }
 
 // ---------------------------------------------------------------- annotations
@@ -372,12 +384,12 @@ dtd_node *analyze_dts::parse_for_dtd_node(const std::string &line, int type)
     dtd_node *n = create_dtd_node(type);
     const size_t eq = line.find('=');
     if (eq == npos) {
-        dt_print(" this line is dtd, but there is no = .\n");
+        report(" this line is dtd, but there is no = .\n");
         return nullptr;
     }
     n->val = get_alpha_str(after(line, eq + 1));
     if (n->val.empty())
-        dt_print(" this dtd line no value !! \n");
+        report(" this dtd line no value !! \n");
     if (!pending_unit)
         pending_unit = std::make_unique<dtd_node_unit>();
     pending_unit->push_back(n);
@@ -405,7 +417,7 @@ void analyze_dts::parse_val_num_for_dtd_node(dtd_node *node, const std::string &
     if (k == npos)
         k = head.find("PROP_STR ");
     if (k == npos) {
-        dt_print(" parse_val_num_for_dtd_node,find no PROP_XXX in line:%d\n", line_no);
+        report(" parse_val_num_for_dtd_node,find no PROP_XXX in line:%d\n", line_no);
         return;
     }
     const std::string_view count = head.substr(k + 9);
@@ -436,7 +448,7 @@ void analyze_dts::parse_name_for_dtd_node(dtd_node *node, const std::string &lin
 {
     const size_t eq = line.find(" = ");
     if (eq == npos) {
-        dt_print("this line is dtd,but no name !!\n");
+        report("this line is dtd,but no name !!\n");
         return;
     }
     // The text before " = " without its last character: with the usual
@@ -444,7 +456,7 @@ void analyze_dts::parse_name_for_dtd_node(dtd_node *node, const std::string &lin
     const std::string before = eq == 0 ? std::string() : line.substr(0, eq - 1);
     const size_t b = before.find('"');
     if (b == npos) {
-        dt_print("this line is dtd,but no double \" ,error!!\n");
+        report("this line is dtd,but no double \" ,error!!\n");
         return;
     }
     const size_t c = before.rfind('"');
@@ -471,18 +483,18 @@ int analyze_dts::check_skipped_block(const std::string &line)
         }
     }
     if (!dtd_text_ok)
-        return -1;
+        return DT_E_FAILED;
     const size_t at = dtd_text.find(line);
     if (at == npos)
-        return 0;
+        return DT_OK;
     const size_t brace = dtd_text.find('{', at + line.size());
     if (brace == npos)
-        return 0;
+        return DT_OK;
     const size_t lineStart = dtd_text.rfind('\n', brace);
     const size_t from = lineStart == npos ? 0 : lineStart + 1;
     if (std::string_view(dtd_text).substr(from, brace - from).find("//") == npos)
-        return 0;
-    dt_print("line:%d,the syntax is error! \n", line_no);
+        return DT_OK;
+    report("line:%d,the syntax is error! \n", line_no);
     skip_block = true;
     return 1;
 }
@@ -501,20 +513,20 @@ int analyze_dts::link_prop_node(dtd_node *node)
                 if (m != cur_match && m->type == DTD_MATCH && m->val == cur_match->val)
                     m->props.push_back(node);
 #endif
-        return 0;
+        return DT_OK;
     }
     if (module_list.empty()) {
 #if VELLUM_LIBRARY
-        dt_print("a prop is not in a module, error ,line:%d \n", line_no);
+        report("a prop is not in a module, error ,line:%d \n", line_no);
 #endif
-        return -1;
+        return DT_E_FAILED;
     }
     dtd_node *m = module_list.back();
     if (!m->devices.empty())
         m->devices.last()->props.push_back(node);
     else
         m->props.push_back(node);
-    return 0;
+    return DT_OK;
 }
 
 int analyze_dts::process_2slash_2dolar(const std::string &line)
@@ -522,8 +534,8 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
     pop_keystr();
     const std::string *key = find_dtd_keystr(line);
     if (!key) {
-        dt_print(" there must be some key strings behind //$$ !!,line is %s\n", line.c_str());
-        return -1;
+        report(" there must be some key strings behind //$$ !!,line is %s\n", line.c_str());
+        return DT_E_FAILED;
     }
     const size_t kind = size_t(key - dtd_keystr_list.data());
     if (kind == 2)  // DEVICE ends the current MATCH, even when its node is skipped
@@ -532,51 +544,51 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
     if (kind == 2 || kind == 6) {  // DEVICE and MATCH: is the node after them commented out?
         const int skipped = check_skipped_block(line);
         if (skipped != 0)
-            return skipped < 0 ? -1 : 0;
+            return skipped < 0 ? DT_E_FAILED : DT_OK;
     }
 #endif
     dtd_node *node = nullptr;
     switch (kind) {
     case 0: // PROJECT
         cur_match = nullptr;
-        return parse_for_dtd_node(line, DTD_PROJECT) ? 0 : -1;
+        return parse_for_dtd_node(line, DTD_PROJECT) ? DT_OK : DT_E_FAILED;
     case 1: // MODULE
         cur_match = nullptr;
         node = parse_for_dtd_node(line, DTD_MODULE);
         if (!node)
-            return -1;
+            return DT_E_FAILED;
         module_list.push_back(node);
-        return 0;
+        return DT_OK;
     case 2: { // DEVICE
         node = parse_for_dtd_node(line, DTD_DEVICE);
         if (!node)
-            return -1;
+            return DT_E_FAILED;
         if (module_list.empty()) {
-            dt_print("line:%d,a Device is defined in no Module. \n", line_no);
-            return 0;
+            report("line:%d,a Device is defined in no Module. \n", line_no);
+            return DT_OK;
         }
         module_list.back()->devices.push_back(node);
-        return 0;
+        return DT_OK;
     }
     case 3: // PROP_U32
     case 4: // PROP_STR
         node = parse_for_dtd_node(line, kind == 3 ? DTD_PROP_U32 : DTD_PROP_STR);
         if (!node)
-            return -1;
+            return DT_E_FAILED;
         parse_show_level(node, line);
         parse_val_num_for_dtd_node(node, line);
         break;
     case 5: // PROP_CHOICE
         node = parse_for_dtd_node(line, DTD_PROP_CHOICE);
         if (!node)
-            return -1;
+            return DT_E_FAILED;
         parse_show_level(node, line);
         parse_name_for_dtd_node(node, line);
         break;
     case 6: { // MATCH
         node = parse_for_dtd_node(line, DTD_MATCH);
         if (!node)
-            return -1;
+            return DT_E_FAILED;
         cur_match = node;
         parse_show_level(node, line);
         parse_name_for_dtd_node(node, line);
@@ -586,15 +598,15 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
         const std::string_view rest = after(line, line.find("REMOVE") + 6);
         const std::string count = get_alpha_str(rest);
         if (count.empty()) {
-            dt_print("failed to parse REMOVE, str_tmp is %s\n", std::string(rest).c_str());
-            return -1;
+            report("failed to parse REMOVE, str_tmp is %s\n", std::string(rest).c_str());
+            return DT_E_FAILED;
         }
         ignore_lines = decimalValue(count);
-        return 0;
+        return DT_OK;
     }
     default: // ADD: the rest of the line is a DTS line of its own
         parse_line(std::string(after(line, line.find("ADD") + 4)));
-        return 0;
+        return DT_OK;
     }
     return link_prop_node(node);
 }
@@ -603,29 +615,20 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
 
 namespace {
 
-// An output text file. A regular file (or a new one) is written beside its
-// final name and renamed into place only when everything was written, so a
-// failed write never leaves half a DTD or DTS behind; anything else (a
-// device, a pipe) is written directly.
+// An output text file, written through AtomicOutput with a sync: a regular
+// file (or a new one) is replaced only when everything was written, so a
+// failed write never leaves half a DTD or DTS behind; a device or a pipe is
+// written directly.
 class OutputFile
 {
 public:
-    explicit OutputFile(const char *path) : target(path)
+    explicit OutputFile(const char *path)
     {
-        std::error_code ec;
-        const auto st = std::filesystem::status(target, ec);
-        const bool replaceable = st.type() == std::filesystem::file_type::not_found
-                                 || st.type() == std::filesystem::file_type::regular;
-        written = replaceable ? target + ".partial" : target;
-        file = std::fopen(written.c_str(), "w");
-    }
-    ~OutputFile()
-    {
-        if (file) {
-            std::fclose(file);
-            if (written != target)
-                std::remove(written.c_str());
-        }
+        AtomicOutput::Options options;
+        options.sync = true;
+        std::string why;
+        if (out.open(path, options, why))
+            file = out.stream();
     }
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
@@ -636,38 +639,33 @@ public:
         std::fwrite(line.data(), 1, line.size(), file);
         std::fputc('\n', file);
     }
-    // Closes the file; with keep, renames it into place. 0 or -1.
+    // With keep, puts the file in place; DT_OK or DT_E_FAILED.
     int finish(bool keep)
     {
-        const bool failed = std::ferror(file) != 0;
-        const bool closed = std::fclose(file) == 0;
-        file = nullptr;
-        if (written == target)
-            return keep && closed && !failed ? 0 : -1;
-        if (!keep || !closed || failed || std::rename(written.c_str(), target.c_str()) != 0) {
-            std::remove(written.c_str());
-            return -1;
+        std::string why;
+        if (!keep) {
+            out.discard();
+            return DT_E_FAILED;
         }
-        return 0;
+        return out.commit(why) ? DT_OK : DT_E_FAILED;
     }
 
 private:
-    std::string target;
-    std::string written;
+    AtomicOutput out;
     FILE *file = nullptr;
 };
 
 int writeLines(const char *path, const std::vector<std::string_view> &lines, bool fromStore)
 {
     if (!path)
-        return -1;
+        return DT_E_FAILED;
     OutputFile output(path);
     if (!output.get())
-        return -1;
+        return DT_E_FAILED;
     static const char *const keyWords[] = {"PROJECT", "MODULE", "DEVICE", "PROP_U32", "PROP_STR",
                                            "PROP_CHOICE", "MATCH", "REMOVE", "ADD"};
     int skip = 0;
-    int result = 0;
+    int result = DT_OK;
     for (std::string_view line : lines) {
         if (skip > 0) {
             --skip;
@@ -701,7 +699,7 @@ int writeLines(const char *path, const std::vector<std::string_view> &lines, boo
             const std::string count = analyze_dts::get_alpha_str(rest);
             if (count.empty()) {
                 dt_print("failed to parse REMOVE, str_tmp is %s\n", std::string(rest).c_str());
-                result = -1;
+                result = DT_E_FAILED;
                 break;
             }
             skip = decimalValue(count);
@@ -710,7 +708,7 @@ int writeLines(const char *path, const std::vector<std::string_view> &lines, boo
         }
     }
     // A generation that stopped at a bad REMOVE keeps what it wrote.
-    return output.finish(true) == 0 ? result : -1;
+    return output.finish(true) == DT_OK ? result : DT_E_FAILED;
 }
 
 } // namespace
@@ -728,10 +726,10 @@ int analyze_dts::genDtsFile(const char *path) const
 int analyze_dts::genDtsFileFromDtd(const char *dtd, const char *dts)
 {
     if (!dtd || !dts)
-        return -1;
+        return DT_E_FAILED;
     std::ifstream in(dtd, std::ios::in);
     if (!in)
-        return -1;
+        return DT_E_FAILED;
     std::vector<std::string> text;
     std::string line;
     while (std::getline(in, line))
@@ -744,10 +742,10 @@ int analyze_dts::genDtsFileFromDtd(const char *dtd, const char *dts)
 int analyze_dts::saveFile(const char *path) const
 {
     if (!path)
-        return -1;
+        return DT_E_FAILED;
     OutputFile output(path);
     if (!output.get())
-        return -1;
+        return DT_E_FAILED;
     for (const auto &[no, text] : backup_lines)
         output.write(text);
     return output.finish(true);

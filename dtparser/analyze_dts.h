@@ -5,7 +5,8 @@
 // tree of dts_node objects with parsed values, binds the two together,
 // rewrites stored lines when values change, and generates the plain DTS.
 //
-// Diagnostics go to standard output as plain lines; results are 0 or -1.
+// Diagnostics go to standard output as plain lines, and the last one is kept
+// on the object (message); results are DT_OK or DT_E_FAILED.
 
 #include "dtparser/vellum.h"
 
@@ -130,6 +131,14 @@ public:
 
     // The node with that id, or null (no message).
     dts_node *node_by_id(int id) const;
+
+    // Prints a diagnostic and keeps it as message.
+    void report(const char *format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+    std::string message;
 
     // Line-level state.
     int parsed = 0;

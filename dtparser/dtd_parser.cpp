@@ -132,15 +132,15 @@ int boundValue(dtd_parser *parser, dtd_node *node, dts_node **bound)
 {
     *bound = node && parser ? parser->find_dts(node->dts_id) : nullptr;
     if (!*bound)
-        return 0;
+        return DT_OK;
     if (!(*bound)->value)
-        return -1;
+        return DT_E_FAILED;
     try {
         (*bound)->backup = (*bound)->value->copy();
     } catch (const std::bad_alloc &) {
-        return -1;
+        return DT_E_FAILED;
     }
-    return 0;
+    return DT_OK;
 }
 
 // The live list a property of that kind reads from its value (and the hex
@@ -150,21 +150,21 @@ int liveValue(ValueType_t type, def_value &v, void **out, std::list<int> **hexFl
     switch (type) {
     case VALUE_TYPE_U32:
         if (v.type != VALUE_TYPE_U32)
-            return -1;
+            return DT_E_FAILED;
         *out = &v.ints;
         if (hexFlags)
             *hexFlags = &v.hex_flags;
-        return 0;
+        return DT_OK;
     case VALUE_TYPE_STRING:
         if (v.type != VALUE_TYPE_STRING)
-            return -1;
+            return DT_E_FAILED;
         *out = &v.strings;
-        return 0;
+        return DT_OK;
     case VALUE_TYPE_CHOICE:
         *out = &v.cur_values;
-        return 0;
+        return DT_OK;
     default:
-        return 0;
+        return DT_OK;
     }
 }
 
@@ -188,13 +188,13 @@ int dtd_parser::init(char *path)
     dts = new (std::nothrow) analyze_dts;
     if (!dts) {
         dt_print("failed new analyze_dts, no mem??\n");
-        return -1;
+        return DT_E_FAILED;
     }
     try {
         if (dts->load_file(path) == -1)
-            return -1;
+            return DT_E_FAILED;
         if (dts->module_list.empty())
-            return -1;
+            return DT_E_FAILED;
         for (dtd_node *m : dts->module_list) {
             prop *moduleSelf = new (std::nothrow) prop(this, m);
             class module *mod = moduleSelf ? new (std::nothrow) module(this, moduleSelf) : nullptr;
@@ -232,9 +232,9 @@ int dtd_parser::init(char *path)
     } catch (const std::bad_alloc &) {
         dt_print("no mem for new module()\n");
         deleteAll(modules);
-        return -1;
+        return DT_E_FAILED;
     }
-    return 0;
+    return DT_OK;
 }
 
 std::list<module *> *dtd_parser::getModules() { return &modules; }
@@ -247,7 +247,7 @@ dts_node *dtd_parser::find_dts(int id)
         return nullptr;
     dts_node *n = dts->node_by_id(id);
     if (!n)
-        dt_print("can't find dts id:%d\n", id);
+        dts->report("can't find dts id:%d\n", id);
     return n;
 }
 
@@ -264,39 +264,45 @@ Option *dtd_parser::findOption(std::string name)
 int dtd_parser::saveChange(dts_node *node)
 {
     if (!dts)
-        return node && node->value ? -1 : 0;
+        return node && node->value ? DT_E_FAILED : DT_OK;
     try {
         return dts->saveChange(node);
     } catch (const std::bad_alloc &) {
-        return -1;
+        return DT_E_FAILED;
     }
 }
 
 int dtd_parser::saveFile(const char *path)
 {
     if (!path || !dts)
-        return -1;
+        return DT_E_FAILED;
     return dts->saveFile(path);
 }
 
 int dtd_parser::genDtsFile(const char *path)
 {
     if (!path || !dts)
-        return -1;
+        return DT_E_FAILED;
     try {
         return dts->genDtsFile(path);
     } catch (const std::bad_alloc &) {
-        return -1;
+        return DT_E_FAILED;
     }
 }
 
 #if !VELLUM_LIBRARY
+const std::string &dtd_parser::lastMessage() const
+{
+    static const std::string none;
+    return dts ? dts->message : none;
+}
+
 int dtd_parser::genDtsFileFromDtd(const char *dtd, const char *dtsPath)
 {
     try {
         return analyze_dts::genDtsFileFromDtd(dtd, dtsPath);
     } catch (const std::bad_alloc &) {
-        return -1;
+        return DT_E_FAILED;
     }
 }
 #endif
@@ -391,13 +397,13 @@ int device::setEnable(bool enable)
     std::string status("status");
     prop *p = findProp(status);
     if (!p)
-        return -1;
+        return DT_E_FAILED;
     void *out = nullptr;
     if (p->getType() == VALUE_TYPE_STRING)
         p->getValue(&out);
     auto *values = static_cast<std::list<std::string *> *>(out);
     if (!values || values->empty())
-        return -1;
+        return DT_E_FAILED;
     *values->front() = enable ? "okay" : "disabled";
     return p->setValue(values);
 }
@@ -452,56 +458,56 @@ int prop::getShowLevel() { return node ? node->display_lev : 1; }
 int prop::getValue(void **out)
 {
     if (!out)
-        return -1;
+        return DT_E_FAILED;
     *out = nullptr;
     dts_node *bound = nullptr;
     if (boundValue(parser, node, &bound) < 0)
-        return -1;
+        return DT_E_FAILED;
     return bound ? liveValue(getType(), *bound->value, out, nullptr) : 0;
 }
 
 int prop::getOptionalValue(std::list<std::string *> **out)
 {
     if (!out)
-        return -1;
+        return DT_E_FAILED;
     dts_node *bound = node && parser ? parser->find_dts(node->dts_id) : nullptr;
     if (!bound)
-        return 0;
+        return DT_OK;
     if (getType() != VALUE_TYPE_CHOICE || !bound->value)
-        return -1;
+        return DT_E_FAILED;
     *out = &bound->value->option_values;
-    return 0;
+    return DT_OK;
 }
 
 int prop::getDescripts(std::list<std::string *> **out)
 {
     if (!out)
-        return -1;
+        return DT_E_FAILED;
     *out = nullptr;
     dts_node *bound = node && parser ? parser->find_dts(node->dts_id) : nullptr;
     if (!bound)
-        return -1;
+        return DT_E_FAILED;
     *out = &bound->descripts;
-    return 0;
+    return DT_OK;
 }
 
 int prop::setValue(std::list<int> *values)
 {
     if (!values || !parser || getType() != VALUE_TYPE_U32)
-        return -1;
+        return DT_E_FAILED;
     dts_node *bound = parser->find_dts(node->dts_id);
     if (!bound)
-        return -2;
+        return DT_E_UNBOUND;
     if (!bound->value || bound->value->type != VALUE_TYPE_U32)
-        return -3;
+        return DT_E_VALUE;
     std::list<int> &live = bound->value->ints;
     if (values != &live) {
         if (values->size() != live.size())
-            return -4;
+            return DT_E_LENGTH;
         std::copy(values->begin(), values->end(), live.begin());
     }
     parser->saveChange(bound);
-    return 0;
+    return DT_OK;
 }
 
 int prop::setValue(std::list<std::string *> *values)
@@ -509,48 +515,48 @@ int prop::setValue(std::list<std::string *> *values)
     try {
         return setStrings(values);
     } catch (const std::bad_alloc &) {
-        return -1;
+        return DT_E_FAILED;
     }
 }
 
 int prop::setStrings(std::list<std::string *> *values)
 {
     if (!values || !node || !parser)
-        return -1;
+        return DT_E_FAILED;
     dts_node *bound = parser->find_dts(node->dts_id);
     if (!bound)
-        return -2;
+        return DT_E_UNBOUND;
     def_value *v = bound->value.get();
     const ValueType_t type = getType();
 
     // Copies the texts into the live strings, one for one.
     auto copyTexts = [values](std::list<std::string *> &live) -> int {
         if (values == &live)
-            return 0;
+            return DT_OK;
         if (values->size() != live.size())
-            return -4;
+            return DT_E_LENGTH;
         auto dst = live.begin();
         for (const std::string *s : *values)
             **dst++ = s ? *s : std::string();
-        return 0;
+        return DT_OK;
     };
 
     if (type == VALUE_TYPE_STRING) {
         if (!v || v->type != VALUE_TYPE_STRING || v->strings.empty())
-            return -3;
+            return DT_E_VALUE;
         if (const int r = copyTexts(v->strings))
             return r;
     } else if (type == VALUE_TYPE_CHOICE) {
 #if VELLUM_LIBRARY
         if (!v || v->cur_values.empty())
-            return -3;
+            return DT_E_VALUE;
         if (const int r = copyTexts(v->cur_values))
             return r;
 #else
         // The value takes the given strings over; the live list itself would
         // be freed under the caller, so it is left as it is.
         if (!v)
-            return -3;
+            return DT_E_VALUE;
         if (values != &v->cur_values) {
             for (std::string *s : v->cur_values)
                 delete s;
@@ -562,11 +568,11 @@ int prop::setStrings(std::list<std::string *> *values)
 #endif
     } else {
 #if VELLUM_LIBRARY
-        return -3;
+        return DT_E_VALUE;
 #endif
     }
     parser->saveChange(bound);
-    return 0;
+    return DT_OK;
 }
 
 #if !VELLUM_LIBRARY
@@ -579,10 +585,10 @@ int prop::getValueWithFormat(void **values, std::list<int> **hexFlags)
     if (hexFlags)
         *hexFlags = nullptr;
     if (!values || !hexFlags)
-        return -1;
+        return DT_E_FAILED;
     dts_node *bound = nullptr;
     if (boundValue(parser, node, &bound) < 0 || !bound)
-        return -1;
+        return DT_E_FAILED;
     return liveValue(getType(), *bound->value, values, hexFlags);
 }
 

@@ -138,15 +138,15 @@ int analyze_dts::process_single_slash(const std::string &text)
 
     if (slash == npos && brace) {  // the root node: "/ {"
         if (!node_stack.empty()) {
-            dt_print("line:%d error, \"/{\" can exist in a node ??\n", line_no);
-            return -1;
+            report("line:%d error, \"/{\" can exist in a node ??\n", line_no);
+            return DT_E_FAILED;
         }
         dts_node *root = create_dts_node("/");
         root->unit = std::move(pending_unit);
         node_stack.push_back(root);
         pop_keystr();
         keystr_stack.push_back(open_brace_key);
-        return 0;
+        return DT_OK;
     }
 
     if (slash == npos) {  // the end of a directive
@@ -154,8 +154,8 @@ int analyze_dts::process_single_slash(const std::string &text)
             const size_t q1 = text.find('"');
             const size_t q2 = text.find('"', q1 + 1);
             if (q2 == npos) {
-                dt_print("this line:%d just one \" ,error !! \n", line_no);
-                return -1;
+                report("this line:%d just one \" ,error !! \n", line_no);
+                return DT_E_FAILED;
             }
             if (!node_stack.empty()) {
                 dts_node *top = node_stack.back();
@@ -168,22 +168,22 @@ int analyze_dts::process_single_slash(const std::string &text)
         }
         pop_keystr();
         pop_node();
-        return 0;
+        return DT_OK;
     }
 
     if (slash + 1 < text.size()) {  // "/name/ rest"
         const std::string rest = text.substr(slash + 1);
         if (!find_keystr(rest)) {
             if (!node_stack.empty()) {
-                dt_print("line:%d error, /xxxx/ can exist in a node ??\n", line_no);
-                return 0;
+                report("line:%d error, /xxxx/ can exist in a node ??\n", line_no);
+                return DT_OK;
             }
             node_stack.push_back(create_dts_node(text.substr(0, slash)));
             parse_line(rest);
-            return 0;
+            return DT_OK;
         }
     }
-    return 0;
+    return DT_OK;
 }
 
 int analyze_dts::process_single_braces(const std::string &text, const std::string &name)
@@ -207,20 +207,20 @@ int analyze_dts::process_single_braces(const std::string &text, const std::strin
         const int matched = match_annotations(node);
 #if !VELLUM_LIBRARY
         if (matched < 0)
-            return -1;
+            return DT_E_FAILED;
 #else
         (void)matched;
 #endif
     }
     if (text.find('}') != npos && text.find(';') != npos) {  // "};"
         if (node_stack.empty()) {
-            dt_print("something is wrong,  a dts_node is not belonging / \n");
-            return -1;
+            report("something is wrong,  a dts_node is not belonging / \n");
+            return DT_E_FAILED;
         }
         pop_node();
         pop_keystr();
     }
-    return 0;
+    return DT_OK;
 }
 
 int analyze_dts::process_equal(const std::string &text, const std::string &name)
@@ -230,8 +230,8 @@ int analyze_dts::process_equal(const std::string &text, const std::string &name)
     if (!propName.empty()) {
         node = create_dts_node(propName);
         if (node_stack.empty()) {
-            dt_print("this line:%d don't in a dts_node ??\n", line_no);
-            return -1;
+            report("this line:%d don't in a dts_node ??\n", line_no);
+            return DT_E_FAILED;
         }
 #if !VELLUM_LIBRARY
         if (carry_descripts) {
@@ -249,19 +249,19 @@ int analyze_dts::process_equal(const std::string &text, const std::string &name)
         match_annotations(node);
     } else {
         if (node_stack.empty()) {
-            dt_print(" = is not in a node!!error \n");
-            return -1;
+            report(" = is not in a node!!error \n");
+            return DT_E_FAILED;
         }
         node = node_stack.back();
     }
     if (parse_dts_def_value(text, node) < 0)
-        return -1;
+        return DT_E_FAILED;
     if (text.find(';') != npos) {  // the property ends on this line
         pop_keystr();
         if (!in_doc_comment)
             pop_node();
     }
-    return 0;
+    return DT_OK;
 }
 
 int analyze_dts::parse_dts_def_value(const std::string &text, dts_node *node)
@@ -289,8 +289,8 @@ int analyze_dts::parse_dts_def_value(const std::string &text, dts_node *node)
         }
     } else {
         if (key == 0 || key == 1) {
-            dt_print("%s found in a define value??? \n", valueKeys[key]);
-            return -1;
+            report("%s found in a define value??? \n", valueKeys[key]);
+            return DT_E_FAILED;
         }
         work = text;
     }
@@ -303,10 +303,10 @@ int analyze_dts::parse_dts_def_value(const std::string &text, dts_node *node)
     }
     const std::string u = get_alpha_str(work);
     if (u.empty())
-        return 0;
+        return DT_OK;
     if (!value) {
-        dt_print("ERR:dtd syntax err nearby line : %d \n", line_no);
-        return -1;
+        report("ERR:dtd syntax err nearby line : %d \n", line_no);
+        return DT_E_FAILED;
     }
 
     switch (value->type) {
@@ -334,8 +334,8 @@ int analyze_dts::parse_dts_def_value(const std::string &text, dts_node *node)
             if (element.empty())
                 break;
             if (!value->add_string(element, line_no)) {
-                dt_print("this def_val is new,but p_dv owner is %s\n", node->name.c_str());
-                return -1;
+                report("this def_val is new,but p_dv owner is %s\n", node->name.c_str());
+                return DT_E_FAILED;
             }
             // The next string starts after the comma that follows this one's
             // closing quote (a comma inside the quotes belongs to the string).
@@ -381,7 +381,7 @@ int analyze_dts::parse_dts_def_value(const std::string &text, dts_node *node)
 
     if (!comment.empty())
         parse_line(comment);
-    return 0;
+    return DT_OK;
 }
 
 int analyze_dts::match_annotations(dts_node *node)
@@ -411,7 +411,7 @@ int analyze_dts::match_annotations(dts_node *node)
     }
 
     if (!pending_unit)
-        return 0;
+        return DT_OK;
     node->unit = std::move(pending_unit);
     for (dtd_node *a : node->unit->items) {
         if (a->type == DTD_MODULE || a->type == DTD_DEVICE) {
@@ -430,11 +430,11 @@ int analyze_dts::match_annotations(dts_node *node)
                 break;
             }
         if (!choice)
-            return 0;
+            return DT_OK;
         dts_node *owner = node_by_id(choice->dts_id);
         if (!owner) {
-            dt_print(" line:%dis a match, can't find it's owner choice,error!!\n", line_no);
-            return -1;
+            report(" line:%dis a match, can't find it's owner choice,error!!\n", line_no);
+            return DT_E_FAILED;
         }
         if (owner->value && owner->value->type == VALUE_TYPE_CHOICE)
             owner->value->add_option(node);
@@ -444,15 +444,15 @@ int analyze_dts::match_annotations(dts_node *node)
                 continue;
             dts_node *owner = node_by_id(choice->dts_id);
             if (!owner) {
-                dt_print(" line:%d is a match id:%d, can't find it's owner choice,error!!\n", line_no, choice->dts_id);
-                return -1;
+                report(" line:%d is a match id:%d, can't find it's owner choice,error!!\n", line_no, choice->dts_id);
+                return DT_E_FAILED;
             }
             if (owner->value && owner->value->type == VALUE_TYPE_CHOICE)
                 owner->value->add_option(node);
         }
 #endif
     }
-    return 0;
+    return DT_OK;
 }
 
 // ---------------------------------------------------------------- saveChange
@@ -460,10 +460,10 @@ int analyze_dts::match_annotations(dts_node *node)
 int analyze_dts::saveChange(dts_node *node)
 {
     if (!node || !node->value)
-        return 0;
+        return DT_OK;
     if (!node->backup) {
-        dt_print("this node is not backup!!\n");
-        return -1;
+        report("this node is not backup!!\n");
+        return DT_E_FAILED;
     }
     const def_value &cur = *node->value;
     const def_value &old = *node->backup;
@@ -511,8 +511,8 @@ int analyze_dts::saveChange(dts_node *node)
         const int lineId = i < cur.line_ids.size() ? cur.line_ids[i] : -1;
         auto stored = backup_lines.find(lineId);
         if (stored == backup_lines.end()) {
-            dt_print("don't find line:%d\n", lineId);
-            return -1;
+            report("don't find line:%d\n", lineId);
+            return DT_E_FAILED;
         }
         std::string &line = stored->second;
         if (lineId != prevLine) {
@@ -526,9 +526,9 @@ int analyze_dts::saveChange(dts_node *node)
             at = p.hex ? findNoCase(line, p.oldText, from) : line.find(p.oldText, from);
         if (p.newText != p.oldText || !p.hasOld) {
             if (at == npos) {
-                dt_print("origin val is:%s", p.oldText.c_str());
-                dt_print("raw str is %s,error!!\n", line.c_str());
-                return -1;
+                report("origin val is:%s", p.oldText.c_str());
+                report("raw str is %s,error!!\n", line.c_str());
+                return DT_E_FAILED;
             }
             std::string replacement = p.newText;
             if (p.hex) {
@@ -548,5 +548,5 @@ int analyze_dts::saveChange(dts_node *node)
             from = at + p.oldText.size();
         }
     }
-    return 0;
+    return DT_OK;
 }

@@ -16,9 +16,7 @@
 // standard library. Since C++20 a declaration that begins with the word
 // module is read as a module declaration: write "class module *f();".
 //
-// Results: 0 success, -1 bad argument or wrong kind, -2 property not bound to
-// a node, -3 value missing or of the wrong type, -4 list length differs from
-// the current value's. Everything handed out (names, lists, values) belongs to
+// Results are the values of DtResult below. Everything handed out (names, lists, values) belongs to
 // the parser and lives as long as it, except the Option of findOption, which
 // the caller deletes.
 
@@ -42,6 +40,18 @@ class module;
 class device;
 class prop;
 class Option;
+
+// The results of every operation that returns an int: one table for the
+// parser. The diagnostic of a failure is printed on standard output as the
+// parser always has; Imagewright's copy also keeps it on the parser
+// (lastMessage()).
+enum DtResult {
+    DT_OK = 0,
+    DT_E_FAILED = -1,   // a bad argument, an input line that does not parse, or a property of the wrong kind
+    DT_E_UNBOUND = -2,  // the property is not bound to a node
+    DT_E_VALUE = -3,    // the value is missing or of the wrong type
+    DT_E_LENGTH = -4,   // the list length differs from the current value's
+};
 
 // The kind of a property as a client sees it.
 enum ValueType_t {
@@ -85,6 +95,8 @@ public:
 #if !VELLUM_LIBRARY
     // Writes the plain DTS generated from the DTD file on disk.
     int genDtsFileFromDtd(const char *dtd, const char *dts);
+    // The last diagnostic the parser printed (empty when there was none).
+    const std::string &lastMessage() const;
 #endif
     // Debugging dump of one node on standard output.
     VELLUM_API void print(int id);

@@ -19,17 +19,78 @@ std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool syncFolder(const std::string &dir)
+// Some file systems refuse fsync on a folder; the rename has happened all
+// the same, so that is not a failure of the write.
+void syncFolder(int dfd)
+{
+    if (dfd >= 0)
+        ::fsync(dfd);
+}
+
+void syncFolder(const std::string &dir)
 {
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0)
+    if (dfd >= 0) {
+        syncFolder(dfd);
+        ::close(dfd);
+    }
+}
+
+// A name for a temporary file; the generator is seeded once per thread
+// (extractions open thousands of outputs).
+std::string temporaryName()
+{
+    thread_local std::mt19937_64 rng = [] {
+        std::random_device seed;
+        return std::mt19937_64((std::uint64_t(seed()) << 32) ^ seed());
+    }();
+    char name[32];
+    std::snprintf(name, sizeof name, ".iwtmp-%016llx", static_cast<unsigned long long>(rng()));
+    return name;
+}
+
+// Writes all of length bytes at offset, or at the file position for -1;
+// false with errno set.
+bool writeAll(int fd, const void *data, std::size_t length, std::int64_t offset)
+{
+    if (fd < 0) {
+        errno = EBADF;
         return false;
-    // Some file systems refuse fsync on a folder; the rename has happened
-    // all the same, so that is not a failure of the write.
-    const int r = ::fsync(dfd);
-    const bool ok = r == 0 || errno == EINVAL || errno == EROFS;
-    ::close(dfd);
-    return ok;
+    }
+    const auto *p = static_cast<const unsigned char *>(data);
+    while (length > 0) {
+        const ssize_t put = offset < 0 ? ::write(fd, p, length) : ::pwrite(fd, p, length, off_t(offset));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        p += put;
+        length -= std::size_t(put);
+        if (offset >= 0)
+            offset += put;
+    }
+    return true;
+}
+
+// Puts the new file in place of an existing regular file by exchanging the
+// two names in one step, then removes the old file under the temporary name.
+// A plain rename over an existing file makes some file systems (ext4) write
+// the whole new file out before the rename returns, their guard against empty
+// files after a crash; that is what the sync option is for, and an image of
+// gigabytes without it should not wait for the disk. False when there is no
+// such file or the file system cannot exchange names: then rename.
+bool exchangeWithOld(int at, const std::string &temp, const std::string &destination)
+{
+    struct stat st;
+    if (::fstatat(at, destination.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::renameat2(at, temp.c_str(), at, destination.c_str(), RENAME_EXCHANGE) != 0)
+        return false;
+    ::unlinkat(at, temp.c_str(), 0);
+    return true;
 }
 
 } // namespace
@@ -54,10 +115,15 @@ void AtomicOutput::discard()
     if (fd >= 0)
         ::close(fd);
     fd = -1;
-    if (!tempPath.empty())
-        ::unlink(tempPath.c_str());
+    if (!tempName.empty() && !direct)
+        ::unlinkat(dirFd >= 0 ? dirFd : AT_FDCWD, tempName.c_str(), 0);
+    tempName.clear();
     tempPath.clear();
+    if (dirFd >= 0)
+        ::close(dirFd);
+    dirFd = -1;
     written = 0;
+    direct = false;
 }
 
 bool AtomicOutput::open(const std::string &destination, std::string &error)
@@ -69,57 +135,93 @@ bool AtomicOutput::open(const std::string &destination, const Options &options, 
 {
     discard();
     finalName = destination;
-    syncOnCommit = options.sync;
     if (destination.empty() || destination.back() == '/') {
         error = "no file name given for the output";
+        errno = EINVAL;
         return false;
     }
     struct stat st;
-    if (::stat(destination.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = destination + " is a folder";
+    if (::stat(destination.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            error = destination + " is a folder";
+            errno = EISDIR;
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            fd = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) {
+                const int err = errno;
+                error = textWithErrno("cannot open " + destination, err);
+                errno = err;
+                return false;
+            }
+            direct = true;
+            syncOnCommit = false;
+            tempName = tempPath = destination;
+            return true;
+        }
+    }
+    return create(folderOf(destination), options, error);
+}
+
+bool AtomicOutput::openAt(int folder, const std::string &name, const Options &options, std::string &error)
+{
+    discard();
+    finalName = name;
+    if (name.empty() || name.find('/') != std::string::npos) {
+        error = "\"" + name + "\" is not a file name";
+        errno = EINVAL;
         return false;
     }
-    const std::string dir = folderOf(destination);
-    std::random_device seed;
-    std::mt19937_64 rng((std::uint64_t(seed()) << 32) ^ seed());
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        error = name + " is a folder";
+        errno = EISDIR;
+        return false;
+    }
+    dirFd = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (dirFd < 0) {
+        const int err = errno;
+        error = textWithErrno("cannot use the folder of " + name, err);
+        errno = err;
+        return false;
+    }
+    return create(std::string(), options, error);
+}
+
+bool AtomicOutput::create(const std::string &folder, const Options &options, std::string &error)
+{
+    syncOnCommit = options.sync;
     int lastErrno = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-        const std::string candidate = (dir == "/" ? std::string("/") : dir + "/") + ".iwtmp-" + suffix;
-        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, options.mode & 07777);
+        const std::string name = temporaryName();
+        const std::string candidate = dirFd >= 0 ? name : (folder == "/" ? "/" : folder + "/") + name;
+        fd = ::openat(dirFd >= 0 ? dirFd : AT_FDCWD, candidate.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode & 07777);
         if (fd >= 0) {
-            tempPath = candidate;
+            tempName = candidate;
+            tempPath = dirFd >= 0 ? "/proc/self/fd/" + std::to_string(dirFd) + "/" + name : candidate;
             return true;
         }
         lastErrno = errno;
         if (errno != EEXIST)
             break;
     }
-    error = textWithErrno("cannot create a file in " + dir, lastErrno);
+    error = textWithErrno("cannot create a file in " + (dirFd >= 0 ? "the folder of " + finalName : folder),
+                          lastErrno);
+    if (dirFd >= 0)
+        ::close(dirFd);
+    dirFd = -1;
+    errno = lastErrno;
     return false;
 }
 
 bool AtomicOutput::write(const void *data, std::size_t length)
 {
-    if (fd < 0) {
-        errno = EBADF;
+    // A pipe has no positions: one write after the other.
+    if (!writeAll(fd, data, length, direct ? -1 : std::int64_t(written)))
         return false;
-    }
-    const auto *p = static_cast<const unsigned char *>(data);
-    while (length > 0) {
-        const ssize_t put = ::write(fd, p, length);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        p += put;
-        length -= std::size_t(put);
-        written += std::uint64_t(put);
-    }
+    written += length;
     return true;
 }
 
@@ -137,31 +239,13 @@ bool AtomicOutput::writeZeros(std::uint64_t count)
 
 bool AtomicOutput::writeAt(std::uint64_t offset, const void *data, std::size_t length)
 {
-    if (fd < 0) {
-        errno = EBADF;
-        return false;
-    }
-    const auto *p = static_cast<const unsigned char *>(data);
-    while (length > 0) {
-        const ssize_t put = ::pwrite(fd, p, length, off_t(offset));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        p += put;
-        offset += std::uint64_t(put);
-        length -= std::size_t(put);
-    }
-    return true;
+    return writeAll(fd, data, length, std::int64_t(offset));
 }
 
 std::FILE *AtomicOutput::stream()
 {
-    if (!file && fd >= 0)
-        file = ::fdopen(fd, "w+b");
+    if (!file && fd >= 0 && (direct || ::lseek(fd, off_t(written), SEEK_SET) >= 0))
+        file = ::fdopen(fd, direct ? "wb" : "w+b");
     return file;
 }
 
@@ -193,23 +277,47 @@ bool AtomicOutput::commit(std::string &error)
         discard();
         return false;
     }
-    if (::rename(tempPath.c_str(), finalName.c_str()) != 0) {
+    if (direct) {
+        tempName.clear();
+        tempPath.clear();
+        direct = false;
+        return true;
+    }
+    const int at = dirFd >= 0 ? dirFd : AT_FDCWD;
+    if (!syncOnCommit && exchangeWithOld(at, tempName, finalName)) {
+        tempName.clear();
+        tempPath.clear();
+        if (dirFd >= 0)
+            ::close(dirFd);
+        dirFd = -1;
+        return true;
+    }
+    if (::renameat(at, tempName.c_str(), at, finalName.c_str()) != 0) {
         error = textWithErrno("cannot replace " + finalName, errno);
         discard();
         return false;
     }
+    tempName.clear();
     tempPath.clear();
-    if (syncOnCommit)
-        syncFolder(folderOf(finalName));
+    if (syncOnCommit) {
+        if (dirFd >= 0)
+            syncFolder(dirFd);
+        else
+            syncFolder(folderOf(finalName));
+    }
+    if (dirFd >= 0)
+        ::close(dirFd);
+    dirFd = -1;
     return true;
 }
 
-bool writeFileAtomically(const std::string &path, std::string_view contents, std::string &error, unsigned mode)
+bool writeFileAtomically(const std::string &path, std::string_view contents, std::string &error, unsigned mode,
+                         bool sync)
 {
     AtomicOutput out;
     AtomicOutput::Options options;
     options.mode = mode;
-    options.sync = true;
+    options.sync = sync;
     if (!out.open(path, options, error))
         return false;
     if (!out.write(contents)) {

@@ -16,6 +16,8 @@
 // Padding after an item of n bytes is P - (n mod P) zero bytes, none when n
 // is a multiple of the page size P.
 
+#include "imageformats/imageresult.h"
+
 #include <cstdint>
 
 constexpr unsigned kBootImageHeaderSize = 608;
@@ -45,24 +47,16 @@ struct BootImageHeader
 void bootimg_encode_header(const BootImageHeader &h, uint8_t out[kBootImageHeaderSize]);
 void bootimg_decode_header(const uint8_t in[kBootImageHeaderSize], BootImageHeader *h);
 
-// Result codes of unpackbootimg.
-enum BootImageResult {
-    BOOTIMG_OK = 0,
-    BOOTIMG_ERR_OPEN = -1,       // the image cannot be opened or read
-    BOOTIMG_ERR_MAGIC = -2,      // shorter than a header, or not "ANDROID!"
-    BOOTIMG_ERR_PAGESIZE = -3,   // page size not a power of two in 2048..65536
-    BOOTIMG_ERR_TRUNCATED = -4,  // the payloads run past the end of the file
-    BOOTIMG_ERR_WRITE = -5,      // an output file cannot be written
-};
-
 // Splits the boot image at image_path into output_dir (an existing folder):
 // "<base>-cmdline", "<base>-base", "<base>-pagesize" (base: the image's file
 // name), "uImage", "ramdisk.img" and, when the image has a second stage,
 // "kernel.dtb". Prints BOARD_KERNEL_CMDLINE, BOARD_KERNEL_BASE and
 // BOARD_PAGE_SIZE on standard output. A damaged image is refused before
-// anything is written; a failure part way removes the files this call wrote.
-// Returns BOOTIMG_OK or one of the negative codes above (with a message on
-// standard error).
+// anything is written; every file is written beside its name and put in
+// place only when all of them are complete, so a failure leaves the folder
+// as it was. Returns IMG_OK or a negative ImageResult (IMG_E_READ,
+// IMG_E_FORMAT for a bad magic or page size, IMG_E_TRUNCATED, IMG_E_WRITE),
+// with its message on standard error.
 int unpackbootimg(const char *image_path, const char *output_dir);
 
 // Builds a boot image from command-line style arguments (argv[0] is the
@@ -70,6 +64,7 @@ int unpackbootimg(const char *image_path, const char *output_dir);
 // --cmdline, --base, --kernel_offset, --ramdisk_offset, --second_offset,
 // --tags_offset, --board, --pagesize (2048 or 4096). Unknown options are
 // skipped with their value. Returns 0 on success, 1 on an error, -1 on an
-// unsupported page size; messages go to standard error. A failure leaves no
-// output file.
+// unsupported page size; messages go to standard error. The image is written
+// beside the output and put in place only when complete: a failure leaves an
+// older file of that name as it was.
 int mkbootimg(int argc, const char *const *argv);

@@ -1,5 +1,10 @@
 #include "imageformats/dtbcombine.h"
 
+#include "imageformats/atomicoutput.h"
+#include "imageformats/byteorder.h"
+#include "imageformats/imageresult.h"
+#include "imageformats/rangecopy.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,56 +112,52 @@ bool list_inputs(std::vector<std::string> *names)
     return true;
 }
 
-class ImageWriter
+// Appends an identifier part: four big-endian words of characters, each
+// stored little-endian.
+void append_part(std::string &out, const char *p)
 {
-public:
-    explicit ImageWriter(FILE *f) : f_(f) {}
-    void bytes(const void *p, size_t n) { written_ += std::fwrite(p, 1, n, f_); }
-    void word(uint32_t v)
-    {
-        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        bytes(b, 4);
+    for (unsigned k = 0; k < kDtbIdPartSize; k += 4) {
+        unsigned char word[4];
+        putLe32(word, getBe32(reinterpret_cast<const unsigned char *>(p + k)));
+        out.append(reinterpret_cast<const char *>(word), 4);
     }
-    void part(const char *p)
-    {
-        for (unsigned k = 0; k < kDtbIdPartSize; k += 4) {
-            const auto *c = reinterpret_cast<const uint8_t *>(p + k);
-            word(uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3]);
-        }
-    }
-    uint64_t written() const { return written_; }
+}
 
-private:
-    FILE *f_;
-    uint64_t written_ = 0;
-};
-
-// Writes the image; false after a message.
-bool write_image(FILE *out, std::vector<Entry> &entries, std::vector<Tree> &trees, const std::vector<char> &zeros)
+void append_word(std::string &out, uint32_t v)
 {
-    ImageWriter w(out);
+    unsigned char word[4];
+    putLe32(word, v);
+    out.append(reinterpret_cast<const char *>(word), 4);
+}
+
+// Writes the image through out; false with the status set.
+bool write_image(AtomicOutput &out, std::vector<Entry> &entries, std::vector<Tree> &trees, ImageStatus &status)
+{
     const uint32_t n = static_cast<uint32_t>(entries.size());
     const uint64_t headerSize = 16 + uint64_t(kEntrySize) * n;
     const uint64_t headerPad = kPageSize - headerSize % kPageSize;
     uint64_t offset = headerSize + headerPad;
 
-    w.bytes("ORV_", 4);
-    w.word(kVersion);
-    w.word(n);
+    std::string header("ORV_");
+    append_word(header, kVersion);
+    append_word(header, n);
     for (const Entry &e : entries) {
         for (const char *p : e.id.part)
-            w.part(p);
+            append_part(header, p);
         Tree &t = trees[e.tree];
         if (!t.placed) {
             t.placed = true;
             t.offset = static_cast<uint32_t>(offset);
             offset += t.paddedSize;
         }
-        w.word(t.offset);
-        w.word(t.paddedSize);
+        append_word(header, t.offset);
+        append_word(header, t.paddedSize);
     }
-    w.word(0);
-    w.bytes(zeros.data(), headerPad);
+    append_word(header, 0);
+    header.append(size_t(headerPad), '\0');
+    if (!out.write(header))
+        return status.fail(IMG_E_WRITE,
+                           std::string("error writing output file, please rerun: ") + std::strerror(errno));
 
     for (const Entry &e : entries) {
         Tree &t = trees[e.tree];
@@ -164,37 +165,38 @@ bool write_image(FILE *out, std::vector<Entry> &entries, std::vector<Tree> &tree
             continue;
         t.written = true;
         std::printf("\n (writing '%s' - %u bytes) ", t.path.c_str(), t.paddedSize);
-        FILE *in = std::fopen(t.path.c_str(), "rb");
-        if (!in) {
-            std::printf("failed to open DTB '%s'\n", t.path.c_str());
-            return false;
+        const int in = open(t.path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (in < 0 || fstat(in, &st) != 0) {
+            if (in >= 0)
+                close(in);
+            return status.fail(IMG_E_READ, "failed to open DTB '" + t.path + "'");
         }
-        uint64_t copied = 0;
-        char chunk[1024];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-            w.bytes(chunk, got);
-            copied += got;
+        const uint64_t size = uint64_t(st.st_size);
+        const uint64_t pad = kPageSize - size % kPageSize;
+        if (size + pad != t.paddedSize) {
+            close(in);
+            return status.fail(IMG_E_READ, "DTB size mismatch, please re-run: expected " + std::to_string(t.paddedSize)
+                                               + " vs actual " + std::to_string(size + pad) + " (" + t.path + ")");
         }
-        std::fclose(in);
-        const uint64_t pad = kPageSize - copied % kPageSize;
-        w.bytes(zeros.data(), pad);
-        if (copied + pad != t.paddedSize) {
-            std::printf("DTB size mismatch, please re-run: expected %u vs actual %llu (%s)\n", t.paddedSize,
-                        static_cast<unsigned long long>(copied + pad), t.path.c_str());
-            return false;
-        }
+        std::string why;
+        const int r = rangecopy::copyRange(in, 0, out.descriptor(), out.position(), size, &why);
+        close(in);
+        if (r != IMG_OK)
+            return status.fail(r, "error writing output file, please rerun: " + t.path + ": " + why);
+        out.advanced(size);
+        if (!out.writeZeros(pad))
+            return status.fail(IMG_E_WRITE, std::string("error writing output file, please rerun: ")
+                                                + std::strerror(errno));
     }
-    if (std::fflush(out) != 0 || w.written() != offset) {
-        std::printf("error writing output file, please rerun: size mismatch %llu vs %llu\n",
-                    static_cast<unsigned long long>(w.written()), static_cast<unsigned long long>(offset));
-        return false;
-    }
-    std::printf("Total wrote %llu bytes\n", static_cast<unsigned long long>(w.written()));
+    if (out.position() != offset)
+        return status.fail(IMG_E_WRITE, "error writing output file, please rerun: size mismatch "
+                                            + std::to_string(out.position()) + " vs " + std::to_string(offset));
+    std::printf("Total wrote %llu bytes\n", static_cast<unsigned long long>(out.position()));
     return true;
 }
 
-int combine()
+int combine(ImageStatus &status)
 {
     std::printf("DTB combiner:\n");
     std::printf("  Input directory: '%s'\n", kInputDir);
@@ -205,7 +207,6 @@ int combine()
         std::printf("Failed to open input directory '%s'\n", kInputDir);
         return 0;
     }
-    const std::vector<char> zeros(kPageSize, 0);
 
     std::vector<Tree> trees;
     std::vector<Entry> entries;
@@ -252,25 +253,22 @@ int combine()
     std::printf("\nGenerating master DTB... ");
     // Offsets are 32-bit: refuse an image that cannot describe itself.
     if (16 + uint64_t(kEntrySize) * entries.size() + kPageSize + total > UINT32_MAX) {
-        std::printf("Cannot create '%s': the device trees are too large\n", kOutputFile);
+        status.fail(IMG_E_ARGUMENT, std::string("Cannot create '") + kOutputFile + "': the device trees are too large");
         return -1;
     }
-    // Truncated, so a longer image left from before never keeps its tail.
-    const int fd = open(kOutputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    FILE *out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!out) {
-        if (fd >= 0)
-            close(fd);
-        std::printf("Cannot create '%s'\n", kOutputFile);
+    // Written beside its name: an older image stays whole until this one is.
+    AtomicOutput out;
+    AtomicOutput::Options options;
+    options.mode = S_IRUSR | S_IWUSR;
+    std::string why;
+    if (!out.open(kOutputFile, options, why)) {
+        status.fail(IMG_E_WRITE, std::string("Cannot create '") + kOutputFile + "'");
         return -1;
     }
-    bool ok = write_image(out, entries, trees, zeros);
-    if (std::fclose(out) != 0 && ok) {
-        std::printf("error writing output file, please rerun: cannot close '%s'\n", kOutputFile);
-        ok = false;
-    }
-    if (!ok) {
-        std::remove(kOutputFile);
+    if (!write_image(out, entries, trees, status))
+        return -1;
+    if (!out.commit(why)) {
+        status.fail(IMG_E_WRITE, "error writing output file, please rerun: " + why);
         return -1;
     }
     std::printf("completed\n");
@@ -292,13 +290,16 @@ std::vector<DtbIdentifier> dtb_scan_ids(FILE *source)
 
 int combine_dtbs()
 {
+    ImageStatus status;
     int rc;
     try {
-        rc = combine();
+        rc = combine(status);
     } catch (const std::bad_alloc &) {
-        std::printf("Out of memory\n");
+        status.fail(IMG_E_MEMORY, "Out of memory");
         rc = -1;
     }
+    if (!status.ok())
+        std::printf("%s\n", status.message().c_str());
     std::fflush(stdout);
     return rc;
 }

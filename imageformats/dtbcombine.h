@@ -43,5 +43,6 @@ std::vector<DtbIdentifier> dtb_scan_ids(FILE *source);
 // name order, so of two trees with the same identifier the first by name wins.
 // Progress and errors go to standard output. Returns 0 on success, also when
 // no usable tree was found (then no image is written), and -1 when the image
-// could not be written (it is then deleted).
+// could not be written. The image is written beside its name and put in
+// place only when complete, so a failure leaves no partial image.
 int combine_dtbs();

@@ -1,8 +1,10 @@
 #include "imageformats/extimage.h"
 
+#include "imageformats/atomicoutput.h"
 #include "imageformats/extimage_p.h"
 #include "imageformats/extvolume.h"
 #include "imageformats/rangecopy.h"
+#include "imageformats/safename.h"
 #include "imageformats/treemetadata.h"
 
 #include <algorithm>
@@ -100,12 +102,6 @@ private:
     std::unordered_map<std::uint32_t, std::array<std::uint64_t, 512>> pages;
 };
 
-bool unsafeName(const std::string &name)
-{
-    return name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos
-           || name.find('\0') != std::string::npos;
-}
-
 // Shows a raw name in the log without its control bytes.
 std::string printable(const std::string &name)
 {
@@ -137,8 +133,7 @@ public:
     {
         if (linkList)
             std::fclose(linkList);
-        if (fsConfig)
-            std::fclose(fsConfig);
+        fsConfig.discard();
         if (rootFd >= 0)
             ::close(rootFd);
     }
@@ -170,12 +165,13 @@ private:
     ProgressListener *listener;
     int rootFd = -1;
     std::FILE *linkList = nullptr;
-    std::FILE *fsConfig = nullptr;
+    AtomicOutput fsConfig; // written whole, put in place at the end
     InodeSet foldersSeen;
     std::unordered_map<std::uint32_t, std::string> linkedFiles; // inode -> path of its first copy
     int problems = 0;
+    bool fsConfigFailed = false;
     bool aborted = false;
-    Status abortStatus = Status::Ok;
+    Status abortStatus = IMG_OK;
 };
 
 FILE *TreeCopy::openInRoot(const char *name, int flags)
@@ -214,10 +210,12 @@ int TreeCopy::run(const Inode &root)
         rootFd = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (rootFd < 0) {
             ExtractLog::message("Error creating folder %s: %s\n", dest.c_str(), std::strerror(errno));
-            return ExtractDestinationError;
+            return IMG_E_WRITE;
         }
-        fsConfig = openInRoot(kFsConfigName, O_TRUNC);
-        if (!fsConfig) {
+        AtomicOutput::Options options;
+        options.mode = 0644;
+        std::string why;
+        if (!fsConfig.openAt(rootFd, kFsConfigName, options, why)) {
             ExtractLog::message("Error creating file %s/%s.\n", dest.c_str(), kFsConfigName);
             problem();
         }
@@ -235,22 +233,26 @@ int TreeCopy::run(const Inode &root)
         if (listener)
             listener->entryDone();
     }
-    if (fsConfig && (std::fflush(fsConfig) != 0 || std::ferror(fsConfig))) {
-        ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), kFsConfigName);
-        problem();
+    if (fsConfig.isOpen()) {
+        // Whole or not at all: a list cut short would pass for the tree's.
+        std::string why;
+        if (fsConfigFailed)
+            fsConfig.discard();
+        if (fsConfigFailed || !fsConfig.commit(why)) {
+            ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), kFsConfigName);
+            problem();
+        }
     }
     if (linkList && (std::fflush(linkList) != 0 || std::ferror(linkList))) {
         ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), kLinkListName);
         problem();
     }
     if (aborted) {
-        if (abortStatus == Status::OverBudget) {
+        if (abortStatus == IMG_E_DAMAGED)
             ExtractLog::message("The image asks for more data than it holds; the extraction was stopped.\n");
-            return ExtractDamaged;
-        }
-        return ExtractDamaged;
+        return IMG_E_DAMAGED;
     }
-    return problems ? ExtractWithErrors : ExtractOk;
+    return problems ? IMG_PARTIAL : IMG_OK;
 }
 
 void TreeCopy::copyDir(const Inode &dir, std::uint32_t parent, int dirFd, const std::string &name,
@@ -265,7 +267,7 @@ void TreeCopy::copyDir(const Inode &dir, std::uint32_t parent, int dirFd, const 
         // any other such entry is damage (or a trap), and never followed.
         if ((entry.name == "." && entry.inode == dir.number) || (entry.name == ".." && entry.inode == parent))
             continue;
-        if (unsafeName(entry.name)) {
+        if (!isSafeEntryName(entry.name, NameOrigin::Posix)) {
             ExtractLog::message("Skipping an entry with an unsafe name in %s: \"%s\" (inode %u)\n",
                                 hostPath.c_str(), printable(entry.name).c_str(), entry.inode);
             problem();
@@ -331,11 +333,11 @@ void TreeCopy::copyDir(const Inode &dir, std::uint32_t parent, int dirFd, const 
                                 entry.name.c_str(), unsigned(child.mode));
         }
     }
-    if (cursor.status() != Status::Ok) {
+    if (cursor.status() != IMG_OK) {
         ExtractLog::message("%s\n", cursor.error().c_str());
         problem();
-        if (cursor.status() == Status::OverBudget)
-            abort(Status::OverBudget);
+        if (cursor.status() == IMG_E_DAMAGED)
+            abort(IMG_E_DAMAGED);
     }
     ExtractLog::message("copy flag6\n");
 }
@@ -353,15 +355,18 @@ bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, 
                 return true;
         }
     }
-    if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) {
+    // Written beside its name and put in place whole; nothing is followed
+    // on the way (openAt), and whatever stood there is replaced, not
+    // written through.
+    AtomicOutput out;
+    AtomicOutput::Options options;
+    options.mode = 0644;
+    std::string why;
+    if (!(dirFd == AT_FDCWD ? out.open(name, options, why) : out.openAt(dirFd, name, options, why))) {
         ExtractLog::message("Error creating file %s. %s\n", hostPath.c_str(), std::strerror(errno));
         return false;
     }
-    const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        ExtractLog::message("Error creating file %s. %s\n", hostPath.c_str(), std::strerror(errno));
-        return false;
-    }
+    const int fd = out.descriptor();
     const std::uint32_t bs = vol.blockSize();
     std::uint64_t size = file.size;
     bool ok = true;
@@ -374,17 +379,18 @@ bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, 
     }
     if (file.flags & ext::kFlagInlineData) {
         std::vector<unsigned char> data;
-        if (vol.inlineData(file, data) != Status::Ok) {
+        if (vol.inlineData(file, data) != IMG_OK) {
             ExtractLog::message("Error reading file %s: %s\n", hostPath.c_str(), vol.err.c_str());
             ok = false;
-        } else if (!rangecopy::writeExact(fd, 0, data.data(), data.size())) {
+        } else if (!out.write(data.data(), data.size())) {
             ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(errno));
-            ok = false;
+            return false;
         }
     } else {
         const std::uint64_t fullBlocks = size / bs;
         std::uint64_t written = 0;
         bool copyFailed = false;
+        bool writeFailed = false;
         const Status st = vol.forEachRun(file, (size + bs - 1) / bs, [&](const ext::Run &r) {
             if (r.uninitialised)
                 return true; // allocated but never written: zeros, so a hole
@@ -392,15 +398,15 @@ bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, 
             const std::uint64_t bytes = std::min<std::uint64_t>(r.count * bs, size - start);
             if (!vol.charge(r.count)) {
                 vol.err = "the image asks for more data than its size allows";
-                abort(Status::OverBudget);
+                abort(IMG_E_DAMAGED);
                 copyFailed = true;
                 return false;
             }
-            std::string why;
-            if (rangecopy::copyRange(image, vol.offset() + r.physical * bs, fd, start, bytes, &why)
-                != rangecopy::Result::Ok) {
+            const int copied = rangecopy::copyRange(image, vol.offset() + r.physical * bs, fd, start, bytes, &why);
+            if (copied != IMG_OK) {
                 vol.err = "block " + std::to_string(r.physical) + ": " + why;
                 copyFailed = true;
+                writeFailed = copied == IMG_E_WRITE;
                 return false;
             }
             written += r.count;
@@ -408,22 +414,28 @@ bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, 
                 listener->progress(name, std::min(written, fullBlocks), fullBlocks);
             return true;
         });
-        if (st != Status::Ok || copyFailed) {
-            // The file stays as far as it was written, so its damage shows.
+        if (writeFailed) {
+            // Nothing half-written replaces what was there.
+            ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), vol.err.c_str());
+            return false;
+        }
+        if (st != IMG_OK || copyFailed) {
+            // A damaged image: the file is kept as far as it could be read,
+            // so its damage shows.
             ExtractLog::message("Error reading file %s: %s\n", hostPath.c_str(), vol.err.c_str());
-            if (st == Status::OverBudget)
-                abort(Status::OverBudget);
-            ::close(fd);
+            if (st == IMG_E_DAMAGED)
+                abort(IMG_E_DAMAGED);
+            out.commit(why);
             return false;
         }
         // Holes, trailing ones included, are left unwritten.
         if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
             ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(errno));
-            ok = false;
+            return false;
         }
     }
-    if (::close(fd) != 0) {
-        ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(errno));
+    if (!out.commit(why)) {
+        ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), why.c_str());
         ok = false;
     }
     if (ok && file.linksCount > 1 && rootFd >= 0 && !rel.empty())
@@ -436,7 +448,7 @@ bool TreeCopy::linkTarget(const Inode &link, std::string &target)
     const std::uint32_t bs = vol.blockSize();
     if (link.flags & ext::kFlagInlineData) {
         std::vector<unsigned char> data;
-        if (vol.inlineData(link, data) != Status::Ok)
+        if (vol.inlineData(link, data) != IMG_OK)
             return false;
         target.assign(data.begin(), data.end());
         return true;
@@ -459,7 +471,7 @@ bool TreeCopy::linkTarget(const Inode &link, std::string &target)
             physical = r.physical;
         return false;
     });
-    if (st != Status::Ok)
+    if (st != IMG_OK)
         return false;
     if (physical == 0) {
         vol.err = "link target block is missing";
@@ -512,7 +524,7 @@ void TreeCopy::recordLink(const Inode &link, const std::string &dirRel, const st
 
 void TreeCopy::recordConfig(const Inode &inode, const std::string &rel)
 {
-    if (!fsConfig)
+    if (!fsConfig.isOpen())
         return;
     FsConfigEntry e;
     e.path = rel.empty() ? "/" : rel;
@@ -527,13 +539,14 @@ void TreeCopy::recordConfig(const Inode &inode, const std::string &rel)
         else if (name == "capability")
             e.capabilities = capabilitiesFromXattr(value);
     });
-    if (st != Status::Ok) {
+    if (st != IMG_OK) {
         ExtractLog::message("Extended attributes of %s: %s\n", e.path.c_str(), vol.err.c_str());
         problem();
-        if (st == Status::OverBudget)
-            abort(Status::OverBudget);
+        if (st == IMG_E_DAMAGED)
+            abort(IMG_E_DAMAGED);
     }
-    std::fputs(formatFsConfigLine(e).c_str(), fsConfig);
+    if (!fsConfig.write(formatFsConfigLine(e)))
+        fsConfigFailed = true;
 }
 
 } // namespace
@@ -594,7 +607,7 @@ int ExtImageReader::extract(const std::string &imagePath, const std::string &des
 {
     if (imagePath.empty() || destinationDir.empty()) {
         ExtractLog::message("source file name or destination dir is NULL\n");
-        return ExtractBadArguments;
+        return IMG_E_ARGUMENT;
     }
     try {
         ++d->diskCounter;
@@ -602,7 +615,7 @@ int ExtImageReader::extract(const std::string &imagePath, const std::string &des
         if (fd < 0) {
             ExtractLog::message("Cannot open %s: %s\n", imagePath.c_str(), std::strerror(errno));
             ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
-            return ExtractNoFilesystem;
+            return IMG_E_READ;
         }
         d->fds.push_back(fd);
         struct stat st{};
@@ -618,17 +631,17 @@ int ExtImageReader::extract(const std::string &imagePath, const std::string &des
         const ssize_t got = ::pread(fd, mbr, sizeof mbr, 0);
         if (got < 0) {
             ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
-            return ExtractNoFilesystem;
+            return IMG_E_READ;
         }
         if (got < ssize_t(sizeof mbr)) {
             ExtractLog::message("Error Reading the MBR on %s \n", imagePath.c_str());
             ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
-            return ExtractNoFilesystem;
+            return IMG_E_FORMAT;
         }
         if (mbr[510] == 0x55 && mbr[511] == 0xAA) {
             d->walkPartitions(fd, size, mbr);
             ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
-            return ExtractNoFilesystem;
+            return IMG_E_FORMAT;
         }
         ExtractLog::message("Partition Table Error on %s\n", imagePath.c_str());
         ExtractLog::message("Invalid End of sector marker\n");
@@ -636,7 +649,7 @@ int ExtImageReader::extract(const std::string &imagePath, const std::string &des
         ext::Inode root;
         if (!d->mountVolume(fd, size, 0, std::string(), vol, root)) {
             ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
-            return ExtractNoFilesystem;
+            return IMG_E_FORMAT;
         }
         ExtractLog::message("Linux Partition found on disk %d partition %d\n", d->diskCounter, 0);
         ext::Volume &v = *vol;
@@ -645,6 +658,6 @@ int ExtImageReader::extract(const std::string &imagePath, const std::string &des
         return copy.run(root);
     } catch (const std::bad_alloc &) {
         ExtractLog::message("Not enough Memory: the extraction of %s was stopped\n", imagePath.c_str());
-        return ExtractOutOfMemory;
+        return IMG_E_MEMORY;
     }
 }

@@ -25,10 +25,14 @@
 // is a blank, a control character or "\" is written as "\" and three octal
 // digits. The image maker reads both files back.
 //
-// Every name taken from the image is checked before it is created: an empty
-// name, ".", "..", or one holding "/" or NUL is skipped and logged, and
-// nothing is ever written through a link or outside the destination. Every
-// step is logged to "ext2explorelog.log" (ExtractLog).
+// Every name taken from the image is checked by the one name rule
+// (safename.h, Posix names) before it is created: an unsafe one is skipped
+// and logged, and nothing is ever written through a link or outside the
+// destination. Every file is written beside its name and put in place whole
+// (AtomicOutput); orv_link_list is appended to. Every step is logged to
+// "ext2explorelog.log" (ExtractLog).
+
+#include "imageformats/imageresult.h"
 
 #include <cstdint>
 #include <memory>
@@ -56,17 +60,6 @@ public:
     virtual void progress(const std::string &fileName, std::uint64_t blocksWritten, std::uint64_t totalBlocks) = 0;
     // The root entry (the whole tree) is done.
     virtual void entryDone() = 0;
-};
-
-// What extract() reports. Callers that only look at the log may ignore it.
-enum ExtractStatus {
-    ExtractOk = 0,                 // the whole tree was copied
-    ExtractWithErrors = 1,         // copied, but some entries were skipped or are incomplete (see the log)
-    ExtractBadArguments = -1,      // an empty image path or destination
-    ExtractNoFilesystem = -2,      // no ext2/3/4 filesystem to extract (including partitioned disks)
-    ExtractDestinationError = -3,  // the destination folder cannot be created or opened
-    ExtractDamaged = -4,           // the image asks for more work than its size allows; stopped
-    ExtractOutOfMemory = -5,       // memory ran out; stopped
 };
 
 // LVM2 volume groups found while walking a partitioned disk (logged only).
@@ -116,7 +109,13 @@ public:
 
     // Copies the tree of imagePath into destinationDir (created when
     // missing). An image that starts with a partition table is walked and
-    // logged, not extracted.
+    // logged, not extracted. Returns an ImageResult: IMG_OK, IMG_PARTIAL
+    // (copied, but some entries were skipped or are incomplete: see the log),
+    // IMG_E_ARGUMENT (an empty path), IMG_E_READ (the image cannot be read),
+    // IMG_E_FORMAT (no ext2/3/4 filesystem to extract, partitioned disks
+    // included), IMG_E_WRITE (the destination cannot be created),
+    // IMG_E_DAMAGED (the image asks for more work than its size allows;
+    // stopped) or IMG_E_MEMORY.
     int extract(const std::string &imagePath, const std::string &destinationDir, ProgressListener *listener = nullptr);
 
     // Names of the volumes mounted so far ("/dev/sdb1", or the image path).

@@ -2,6 +2,7 @@
 // of extended boot records, and LVM2 physical volumes with their metadata.
 // It finds and logs volumes; it extracts nothing.
 
+#include "imageformats/byteorder.h"
 #include "imageformats/extimage.h"
 #include "imageformats/extimage_p.h"
 #include "imageformats/rangecopy.h"
@@ -12,11 +13,6 @@
 #include <set>
 
 namespace {
-
-using ext::le16;
-using ext::le32;
-
-std::uint64_t le64(const unsigned char *p) { return le32(p) | (std::uint64_t(le32(p + 4)) << 32); }
 
 constexpr int kMaxLogicalPartitions = 128;
 constexpr std::uint64_t kMaxMetadataText = 1u << 20;
@@ -224,7 +220,7 @@ void ExtImageReader::Impl::readLvmLabel(int fd, std::uint64_t size, std::uint64_
             return;
         if (std::memcmp(sector, "LABELONE", 8) != 0)
             continue;
-        const std::uint32_t headerOffset = le32(sector + 20);
+        const std::uint32_t headerOffset = getLe32(sector + 20);
         const std::string type(reinterpret_cast<const char *>(sector + 24), 8);
         if (headerOffset < 32 || headerOffset > 512 - 40) {
             ExtractLog::message("LVM label with a bad header offset %u\n", headerOffset);
@@ -239,22 +235,22 @@ void ExtImageReader::Impl::readLvmLabel(int fd, std::uint64_t size, std::uint64_
         ExtractLog::message("PV Metadata: %s UUID=%s offset %u \n", trim(type).c_str(), uuid.c_str(), headerOffset);
         // Data areas, a zero entry, then metadata areas (offset, size from the PV start).
         std::size_t p = headerOffset + 40;
-        while (p + 16 <= 512 && (le64(sector + p) || le64(sector + p + 8)))
+        while (p + 16 <= 512 && (getLe64(sector + p) || getLe64(sector + p + 8)))
             p += 16;
         p += 16;
-        if (p + 16 > 512 || le64(sector + p) == 0)
+        if (p + 16 > 512 || getLe64(sector + p) == 0)
             return;
-        const std::uint64_t mdaOffset = le64(sector + p);
+        const std::uint64_t mdaOffset = getLe64(sector + p);
         unsigned char mda[512];
         if (mdaOffset > (std::uint64_t(1) << 48) || !rangecopy::readExact(fd, pvStart + mdaOffset, mda, sizeof mda)
             || std::memcmp(mda + 4, " LVM2 x[5A%r0N*>", 16) != 0) {
             ExtractLog::message("No LVM metadata area at offset %" PRIu64 "\n", mdaOffset);
             return;
         }
-        const std::uint64_t areaStart = le64(mda + 24);
-        const std::uint64_t areaSize = le64(mda + 32);
-        const std::uint64_t textOffset = le64(mda + 40);
-        const std::uint64_t textSize = le64(mda + 48);
+        const std::uint64_t areaStart = getLe64(mda + 24);
+        const std::uint64_t areaSize = getLe64(mda + 32);
+        const std::uint64_t textOffset = getLe64(mda + 40);
+        const std::uint64_t textSize = getLe64(mda + 48);
         if (textSize == 0 || textSize > kMaxMetadataText || areaSize <= 512 || textOffset >= areaSize
             || areaStart > (std::uint64_t(1) << 48) || areaSize > (std::uint64_t(1) << 40)) {
             ExtractLog::message("LVM metadata area without usable text\n");
@@ -281,8 +277,8 @@ void ExtImageReader::Impl::partitionEntry(int fd, std::uint64_t size, const unsi
                                           std::uint64_t base)
 {
     const unsigned type = entry[4];
-    const std::uint64_t start = base + le32(entry + 8);
-    const std::uint32_t count = le32(entry + 12);
+    const std::uint64_t start = base + getLe32(entry + 8);
+    const std::uint32_t count = getLe32(entry + 12);
     if (type == 0 && count == 0)
         return;
     ExtractLog::message("index %d ID %X size %lld \n", index, type, static_cast<long long>(count));
@@ -309,11 +305,11 @@ void ExtImageReader::Impl::walkPartitions(int fd, std::uint64_t size, const unsi
             partitionEntry(fd, size, entry, i, 0);
             continue;
         }
-        ExtractLog::message("index %d ID %X size %lld \n", i, type, static_cast<long long>(le32(entry + 12)));
+        ExtractLog::message("index %d ID %X size %lld \n", i, type, static_cast<long long>(getLe32(entry + 12)));
         // Extended partition: a chain of boot records, each describing one
         // logical partition (relative to itself) and the next record
         // (relative to the extended partition). A chain that loops ends.
-        const std::uint64_t extended = le32(entry + 8);
+        const std::uint64_t extended = getLe32(entry + 8);
         std::uint64_t offset = 0;
         std::set<std::uint64_t> seen;
         for (int k = 0; k < kMaxLogicalPartitions && seen.insert(offset).second; ++k) {
@@ -331,7 +327,7 @@ void ExtImageReader::Impl::walkPartitions(int fd, std::uint64_t size, const unsi
             const unsigned char *next = ebr + 462;
             if (next[4] == 0)
                 break;
-            offset = le32(next + 8);
+            offset = getLe32(next + 8);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "imageformats/extvolume.h"
 
+#include "imageformats/byteorder.h"
 #include "imageformats/rangecopy.h"
 
 #include <algorithm>
@@ -99,35 +100,35 @@ bool Volume::mount()
         magicBad = true;
         return false;
     }
-    if (le16(sb + 56) != kSuperMagic) {
+    if (getLe16(sb + 56) != kSuperMagic) {
         err = "bad superblock magic";
         magicBad = true;
         return false;
     }
-    inodesCount = le32(sb + 0);
-    firstDataBlock = le32(sb + 20);
-    const std::uint32_t logBlockSize = le32(sb + 24);
-    bpg = le32(sb + 32);
-    ipg = le32(sb + 40);
-    const std::uint32_t revision = le32(sb + 76);
-    compat = le32(sb + 92);
-    incompat = le32(sb + 96);
-    rocompat = le32(sb + 100);
-    firstMetaBg = le32(sb + 260);
-    backupGroups[0] = le32(sb + 0x24C);
-    backupGroups[1] = le32(sb + 0x250);
+    inodesCount = getLe32(sb + 0);
+    firstDataBlock = getLe32(sb + 20);
+    const std::uint32_t logBlockSize = getLe32(sb + 24);
+    bpg = getLe32(sb + 32);
+    ipg = getLe32(sb + 40);
+    const std::uint32_t revision = getLe32(sb + 76);
+    compat = getLe32(sb + 92);
+    incompat = getLe32(sb + 96);
+    rocompat = getLe32(sb + 100);
+    firstMetaBg = getLe32(sb + 260);
+    backupGroups[0] = getLe32(sb + 0x24C);
+    backupGroups[1] = getLe32(sb + 0x250);
 
     if (logBlockSize > 6) {
         err = "block size field " + std::to_string(logBlockSize) + " is out of range";
         return false;
     }
     bs = 1024u << logBlockSize;
-    isz = revision == 0 ? 128 : le16(sb + 88);
-    blocks = le32(sb + 4);
+    isz = revision == 0 ? 128 : getLe16(sb + 88);
+    blocks = getLe32(sb + 4);
     descSize = 32;
     if (incompat & kIncompat64Bit) {
-        blocks |= std::uint64_t(le32(sb + 0x150)) << 32;
-        descSize = le16(sb + 0xFE);
+        blocks |= std::uint64_t(getLe32(sb + 0x150)) << 32;
+        descSize = getLe16(sb + 0xFE);
         if (descSize < 64 || descSize > 1024 || !isPowerOfTwo(descSize)) {
             err = "group descriptor size " + std::to_string(descSize) + " is not valid for a 64bit filesystem";
             return false;
@@ -177,9 +178,9 @@ bool Volume::mount()
         }
         for (std::uint32_t i = 0; i < perBlock && std::uint64_t(d) * perBlock + i < groups; ++i) {
             const unsigned char *desc = block.data() + std::size_t(i) * descSize;
-            std::uint64_t table = le32(desc + 8);
+            std::uint64_t table = getLe32(desc + 8);
             if (descSize >= 64)
-                table |= std::uint64_t(le32(desc + 0x28)) << 32;
+                table |= std::uint64_t(getLe32(desc + 0x28)) << 32;
             // A table outside the filesystem is left as 0: its inodes cannot be read.
             if (table != 0 && table < blocks && tableBlocks <= blocks - table)
                 inodeTables[std::size_t(d) * perBlock + i] = table;
@@ -227,15 +228,15 @@ bool Volume::readInode(std::uint32_t n, Inode &inode)
     }
     inode = Inode();
     inode.number = n;
-    inode.mode = le16(raw + 0);
-    inode.uid = le16(raw + 2) | (std::uint32_t(le16(raw + 120)) << 16);
-    inode.size = le32(raw + 4) | (std::uint64_t(le32(raw + 108)) << 32);
-    inode.gid = le16(raw + 24) | (std::uint32_t(le16(raw + 122)) << 16);
-    inode.linksCount = le16(raw + 26);
-    inode.blocks512 = le32(raw + 28) | (std::uint64_t(le16(raw + 116)) << 32);
-    inode.flags = le32(raw + 32);
+    inode.mode = getLe16(raw + 0);
+    inode.uid = getLe16(raw + 2) | (std::uint32_t(getLe16(raw + 120)) << 16);
+    inode.size = getLe32(raw + 4) | (std::uint64_t(getLe32(raw + 108)) << 32);
+    inode.gid = getLe16(raw + 24) | (std::uint32_t(getLe16(raw + 122)) << 16);
+    inode.linksCount = getLe16(raw + 26);
+    inode.blocks512 = getLe32(raw + 28) | (std::uint64_t(getLe16(raw + 116)) << 32);
+    inode.flags = getLe32(raw + 32);
     std::memcpy(inode.block, raw + 40, sizeof inode.block);
-    inode.fileAcl = le32(raw + 104) | (std::uint64_t(le16(raw + 118)) << 32);
+    inode.fileAcl = getLe32(raw + 104) | (std::uint64_t(getLe16(raw + 118)) << 32);
     inode.extra.assign(raw + 128, raw + isz);
     return true;
 }
@@ -251,7 +252,7 @@ std::uint64_t Volume::maxFileSize(const Inode &inode) const
 Status Volume::forEachRun(const Inode &inode, std::uint64_t blockLimit, const std::function<bool(const Run &)> &visit)
 {
     if (inode.flags & kFlagInlineData)
-        return Status::Ok;
+        return IMG_OK;
     // Adjacent pieces are joined so the caller copies in as few calls as possible.
     Run pending;
     bool stop = false;
@@ -287,86 +288,86 @@ Status Volume::forEachRun(const Inode &inode, std::uint64_t blockLimit, const st
         return true;
     };
 
-    Status st = Status::Ok;
+    Status st = IMG_OK;
     if (inode.flags & kFlagExtents) {
         st = walkExtents(inode.block, sizeof inode.block, -1, blockLimit, emit, stop);
     } else {
         // Classic map: 12 direct blocks, then single, double and triple indirect.
         const std::uint64_t p = bs / 4;
-        for (std::uint32_t i = 0; i < 12 && st == Status::Ok && !stop; ++i) {
-            const std::uint32_t b = le32(inode.block + 4 * i);
+        for (std::uint32_t i = 0; i < 12 && st == IMG_OK && !stop; ++i) {
+            const std::uint32_t b = getLe32(inode.block + 4 * i);
             if (b != 0 && !emit(Run{i, b, 1, false}))
-                st = stop ? Status::Ok : Status::Corrupt;
+                st = stop ? IMG_OK : IMG_E_FORMAT;
         }
         std::uint64_t start = 12;
         std::uint64_t span = p;
-        for (int level = 1; level <= 3 && st == Status::Ok && !stop && start < blockLimit; ++level) {
-            const std::uint32_t b = le32(inode.block + 4 * (11 + level));
+        for (int level = 1; level <= 3 && st == IMG_OK && !stop && start < blockLimit; ++level) {
+            const std::uint32_t b = getLe32(inode.block + 4 * (11 + level));
             if (b != 0)
                 st = walkIndirect(b, level, start, blockLimit, emit, stop);
             start += span;
             span *= p;
         }
     }
-    if (st == Status::Ok && !stop && !flush())
-        st = stop ? Status::Ok : Status::Corrupt;
+    if (st == IMG_OK && !stop && !flush())
+        st = stop ? IMG_OK : IMG_E_FORMAT;
     return st;
 }
 
 Status Volume::walkExtents(const unsigned char *node, std::size_t nodeSize, int expectedDepth,
                            std::uint64_t blockLimit, const std::function<bool(const Run &)> &emit, bool &stop)
 {
-    if (le16(node) != kExtentMagic) {
+    if (getLe16(node) != kExtentMagic) {
         char hex[16];
-        std::snprintf(hex, sizeof hex, "%X", unsigned(le16(node)));
+        std::snprintf(hex, sizeof hex, "%X", unsigned(getLe16(node)));
         err = std::string("Invalid magic in Extent Header: ") + hex;
-        return Status::Corrupt;
+        return IMG_E_FORMAT;
     }
-    const std::uint16_t entries = le16(node + 2);
-    const std::uint16_t capacity = le16(node + 4);
-    const std::uint16_t depth = le16(node + 6);
+    const std::uint16_t entries = getLe16(node + 2);
+    const std::uint16_t capacity = getLe16(node + 4);
+    const std::uint16_t depth = getLe16(node + 6);
     if (entries > capacity || 12 + std::size_t(capacity) * 12 > nodeSize || depth > kMaxExtentDepth
         || (expectedDepth >= 0 && depth != expectedDepth)) {
         err = "damaged extent node (entries " + std::to_string(entries) + ", capacity " + std::to_string(capacity)
               + ", depth " + std::to_string(depth) + ")";
-        return Status::Corrupt;
+        return IMG_E_FORMAT;
     }
     const unsigned char *e = node + 12;
     if (depth == 0) {
         for (std::uint16_t i = 0; i < entries && !stop; ++i, e += 12) {
             Run r;
-            r.logical = le32(e);
-            std::uint32_t length = le16(e + 4);
+            r.logical = getLe32(e);
+            std::uint32_t length = getLe16(e + 4);
             // Lengths above 32768 mark extents allocated but never written.
             if (length > 32768) {
                 length -= 32768;
                 r.uninitialised = true;
             }
             r.count = length;
-            r.physical = (std::uint64_t(le16(e + 6)) << 32) | le32(e + 8);
+            r.physical = (std::uint64_t(getLe16(e + 6)) << 32) | getLe32(e + 8);
             if (!emit(r))
-                return stop ? Status::Ok : Status::Corrupt;
+                return stop ? IMG_OK : IMG_E_FORMAT;
         }
-        return Status::Ok;
+        return IMG_OK;
     }
     std::vector<unsigned char> child(bs);
     for (std::uint16_t i = 0; i < entries && !stop; ++i, e += 12) {
-        if (le32(e) >= blockLimit)
+        if (getLe32(e) >= blockLimit)
             break;
-        const std::uint64_t b = le32(e + 4) | (std::uint64_t(le16(e + 8)) << 32);
+        const std::uint64_t b = getLe32(e + 4) | (std::uint64_t(getLe16(e + 8)) << 32);
         if (!charge(1)) {
             err = "the image asks for more reading than its size allows";
-            return Status::OverBudget;
+            return IMG_E_DAMAGED;
         }
         if (!readBlocks(b, 1, child.data())) {
             err = "extent node block " + std::to_string(b) + " cannot be read";
-            return Status::ReadError;
+            return IMG_E_READ;
         }
         const Status st = walkExtents(child.data(), bs, depth - 1, blockLimit, emit, stop);
-        if (st != Status::Ok)
+        if (st != IMG_OK)
             return st;
     }
-    return Status::Ok;
+    return IMG_OK;
 }
 
 Status Volume::walkIndirect(std::uint64_t block, int level, std::uint64_t logical, std::uint64_t blockLimit,
@@ -374,12 +375,12 @@ Status Volume::walkIndirect(std::uint64_t block, int level, std::uint64_t logica
 {
     if (!charge(1)) {
         err = "the image asks for more reading than its size allows";
-        return Status::OverBudget;
+        return IMG_E_DAMAGED;
     }
     std::vector<unsigned char> pointers(bs);
     if (!readBlocks(block, 1, pointers.data())) {
         err = "indirect block " + std::to_string(block) + " cannot be read";
-        return block >= blocks ? Status::Corrupt : Status::ReadError;
+        return block >= blocks ? IMG_E_FORMAT : IMG_E_READ;
     }
     const std::uint64_t p = bs / 4;
     std::uint64_t span = 1;
@@ -389,19 +390,19 @@ Status Volume::walkIndirect(std::uint64_t block, int level, std::uint64_t logica
         const std::uint64_t at = logical + i * span;
         if (at >= blockLimit)
             break;
-        const std::uint32_t b = le32(pointers.data() + 4 * i);
+        const std::uint32_t b = getLe32(pointers.data() + 4 * i);
         if (b == 0)
             continue;
         if (level == 1) {
             if (!emit(Run{at, b, 1, false}))
-                return stop ? Status::Ok : Status::Corrupt;
+                return stop ? IMG_OK : IMG_E_FORMAT;
         } else {
             const Status st = walkIndirect(b, level - 1, at, blockLimit, emit, stop);
-            if (st != Status::Ok)
+            if (st != IMG_OK)
                 return st;
         }
     }
-    return Status::Ok;
+    return IMG_OK;
 }
 
 Status Volume::forEachXattr(const Inode &inode,
@@ -413,36 +414,36 @@ Status Volume::forEachXattr(const Inode &inode,
                      std::size_t valueBase) -> Status {
         std::size_t off = first;
         while (off + 16 <= length) {
-            if (le32(region + off) == 0)
+            if (getLe32(region + off) == 0)
                 break;
             const std::size_t nameLength = region[off];
             const int index = region[off + 1];
-            const std::size_t valueOffset = le16(region + off + 2);
-            const std::uint32_t valueInode = le32(region + off + 4);
-            const std::size_t valueSize = le32(region + off + 8);
+            const std::size_t valueOffset = getLe16(region + off + 2);
+            const std::uint32_t valueInode = getLe32(region + off + 4);
+            const std::size_t valueSize = getLe32(region + off + 8);
             if (off + 16 + nameLength > length) {
                 err = "damaged extended attribute of inode " + std::to_string(inode.number);
-                return Status::Corrupt;
+                return IMG_E_FORMAT;
             }
             const std::string name(reinterpret_cast<const char *>(region + off + 16), nameLength);
             if (valueInode == 0) {
                 if (valueBase + valueOffset > length || valueSize > length - valueBase - valueOffset) {
                     err = "damaged extended attribute value of inode " + std::to_string(inode.number);
-                    return Status::Corrupt;
+                    return IMG_E_FORMAT;
                 }
                 visit(index, name, std::string(reinterpret_cast<const char *>(region + valueBase + valueOffset),
                                                valueSize));
             }
             off += (16 + nameLength + 3) & ~std::size_t(3);
         }
-        return Status::Ok;
+        return IMG_OK;
     };
 
-    Status result = Status::Ok;
+    Status result = IMG_OK;
     if (inode.extra.size() >= 4) {
-        const std::size_t extraSize = le16(inode.extra.data());
+        const std::size_t extraSize = getLe16(inode.extra.data());
         if (extraSize % 4 == 0 && extraSize + 4 <= inode.extra.size()
-            && le32(inode.extra.data() + extraSize) == kXattrMagic) {
+            && getLe32(inode.extra.data() + extraSize) == kXattrMagic) {
             const std::size_t first = extraSize + 4;
             result = parse(inode.extra.data(), inode.extra.size(), first, first);
         }
@@ -450,19 +451,19 @@ Status Volume::forEachXattr(const Inode &inode,
     if (inode.fileAcl != 0) {
         if (!charge(1)) {
             err = "the image asks for more reading than its size allows";
-            return Status::OverBudget;
+            return IMG_E_DAMAGED;
         }
         std::vector<unsigned char> block(bs);
         if (!readBlocks(inode.fileAcl, 1, block.data())) {
             err = "extended attribute block " + std::to_string(inode.fileAcl) + " cannot be read";
-            return Status::ReadError;
+            return IMG_E_READ;
         }
-        if (le32(block.data()) != kXattrMagic || le32(block.data() + 8) != 1) {
+        if (getLe32(block.data()) != kXattrMagic || getLe32(block.data() + 8) != 1) {
             err = "damaged extended attribute block " + std::to_string(inode.fileAcl);
-            return Status::Corrupt;
+            return IMG_E_FORMAT;
         }
         const Status st = parse(block.data(), bs, 32, 0);
-        if (st != Status::Ok)
+        if (st != IMG_OK)
             result = st;
     }
     return result;
@@ -477,16 +478,16 @@ Status Volume::inlineData(const Inode &inode, std::vector<unsigned char> &out)
             if (index == kXattrSystem && name == "data")
                 more = value;
         });
-        if (st != Status::Ok)
+        if (st != IMG_OK)
             return st;
         out.insert(out.end(), more.begin(), more.end());
     }
     if (out.size() < inode.size) {
         err = "inline data of inode " + std::to_string(inode.number) + " is shorter than its size";
-        return Status::Corrupt;
+        return IMG_E_FORMAT;
     }
     out.resize(std::size_t(inode.size));
-    return Status::Ok;
+    return IMG_OK;
 }
 
 DirCursor::DirCursor(Volume &volume, const Inode &directory)
@@ -507,7 +508,7 @@ bool DirCursor::loadNext()
             Inode whole = dir;
             whole.size = std::max<std::uint64_t>(dir.size, sizeof dir.block);
             st = vol.inlineData(whole, data);
-            if (st != Status::Ok) {
+            if (st != IMG_OK) {
                 err = vol.err;
                 return false;
             }
@@ -528,13 +529,13 @@ bool DirCursor::loadNext()
                 return true;
             if (runs.size() >= kMaxDirRuns) {
                 vol.err = "folder " + std::to_string(dir.number) + " is too fragmented to list";
-                st = Status::Unsupported;
+                st = IMG_E_FORMAT;
                 return false;
             }
             runs.push_back(r);
             return true;
         });
-        if (st != Status::Ok) {
+        if (st != IMG_OK) {
             err = vol.err;
             return false;
         }
@@ -560,13 +561,13 @@ bool DirCursor::loadNext()
         return false;
     if (!vol.charge(1)) {
         err = "the image asks for more reading than its size allows";
-        st = Status::OverBudget;
+        st = IMG_E_DAMAGED;
         return false;
     }
     const std::uint64_t b = runs[runIndex].physical + inRun;
     if (!vol.readBlocks(b, 1, buffer.data())) {
         err = "folder block " + std::to_string(b) + " of inode " + std::to_string(dir.number) + " cannot be read";
-        st = Status::ReadError;
+        st = IMG_E_READ;
         return false;
     }
     offset = 0;
@@ -578,18 +579,18 @@ bool DirCursor::next(DirEntry &entry)
 {
     for (;;) {
         if (!started || offset >= length) {
-            if (st != Status::Ok || !loadNext())
+            if (st != IMG_OK || !loadNext())
                 return false;
             continue;
         }
         if (length - offset < 8) {
             err = "folder " + std::to_string(dir.number) + ": a record starts too close to the block end";
-            st = Status::Corrupt;
+            st = IMG_E_FORMAT;
             return false;
         }
         const unsigned char *p = buffer.data() + offset;
-        const std::uint32_t inode = le32(p);
-        std::size_t recordLength = le16(p + 4);
+        const std::uint32_t inode = getLe32(p);
+        std::size_t recordLength = getLe16(p + 4);
         const std::size_t nameLength = p[6];
         if (vol.blockSize() >= 65536 && (recordLength == 65535 || recordLength == 0))
             recordLength = 65536;
@@ -597,7 +598,7 @@ bool DirCursor::next(DirEntry &entry)
             || nameLength + 8 > recordLength) {
             err = "folder " + std::to_string(dir.number) + ": record length " + std::to_string(recordLength)
                   + " at offset " + std::to_string(offset) + " is not valid; the rest of the folder is not listed";
-            st = Status::Corrupt;
+            st = IMG_E_FORMAT;
             return false;
         }
         offset += recordLength;

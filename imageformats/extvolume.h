@@ -10,6 +10,8 @@
 // against its block. A work budget proportional to the filesystem size bounds
 // what any image, however crafted, can make the reader read or copy.
 
+#include "imageformats/imageresult.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,13 +19,6 @@
 #include <vector>
 
 namespace ext {
-
-// Little-endian field access.
-inline std::uint16_t le16(const unsigned char *p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-inline std::uint32_t le32(const unsigned char *p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
 
 inline constexpr std::uint32_t kRootInode = 2;
 
@@ -80,13 +75,12 @@ struct DirEntry
     std::string name; // raw bytes, not checked here
 };
 
-enum class Status {
-    Ok,
-    ReadError,    // the image could not be read where the filesystem points
-    Corrupt,      // a structure is damaged; the text says which
-    OverBudget,   // the image asks for more work than its size allows
-    Unsupported,  // a feature the reader cannot follow
-};
+// Results are the format layer's (imageresult.h): IMG_OK; IMG_E_READ, the
+// image could not be read where the filesystem points; IMG_E_FORMAT, a
+// structure is damaged or uses a feature the reader cannot follow (the text
+// says which); IMG_E_DAMAGED, the image asks for more work than its size
+// allows.
+using Status = int;
 
 class Volume
 {
@@ -199,7 +193,7 @@ private:
     bool started = false;
     bool inlineDir = false;
     std::string err;
-    Status st = Status::Ok;
+    Status st = IMG_OK;
 };
 
 } // namespace ext

@@ -6,6 +6,7 @@
 // time on damaged but plausible images. Besides crashes it checks that the
 // extraction writes nothing outside its destination.
 
+#include "imageformats/byteorder.h"
 #include "imageformats/extimage.h"
 
 #include <dirent.h>
@@ -146,10 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // Patches: offset (u32), length (u8), bytes.
         std::size_t i = 1;
         while (i + 5 <= size) {
-            const std::size_t offset =
-                (std::size_t(data[i]) | (std::size_t(data[i + 1]) << 8) | (std::size_t(data[i + 2]) << 16)
-                 | (std::size_t(data[i + 3]) << 24))
-                % image.size();
+            const std::size_t offset = getLe32(data + i) % image.size();
             const std::size_t length = data[i + 4] % 32;
             i += 5;
             for (std::size_t k = 0; k < length && i < size; ++k, ++i) {

@@ -5,6 +5,7 @@
 // Besides crashes it checks the converter's promise: a refused image leaves
 // no output, an accepted one leaves exactly the declared length.
 
+#include "imageformats/byteorder.h"
 #include "imageformats/sparseformat.h"
 #include "imageformats/sparseimage.h"
 
@@ -109,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // Patches: offset (u16), length (u8), bytes.
         std::size_t i = 0;
         while (i + 3 <= size) {
-            const std::size_t offset = (data[i] | (data[i + 1] << 8)) % image.size();
+            const std::size_t offset = getLe16(data + i) % image.size();
             const std::size_t length = data[i + 2] % 16;
             i += 3;
             for (std::size_t k = 0; k < length && i < size; ++k, ++i) {

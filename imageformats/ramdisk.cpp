@@ -1,7 +1,9 @@
 #include "imageformats/ramdisk.h"
 
-#include "imageformats/filecopy.h"
+#include "imageformats/atomicoutput.h"
 #include "imageformats/fs_config.h"
+#include "imageformats/imageresult.h"
+#include "imageformats/rangecopy.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -100,21 +102,15 @@ public:
         : outputPath_(outputPath), list_(list)
     {
     }
-    ~ArchiveWriter()
-    {
-        if (out_)
-            std::fclose(out_);
-    }
 
-    // Creates the output; -1 when it cannot be created.
+    // Creates the output beside its name; false when it cannot be created.
     bool create()
     {
-        out_ = std::fopen(outputPath_, "wb");
-        if (!out_)
+        std::string why;
+        if (!out_.open(outputPath_, why))
             return false;
-        setvbuf(out_, nullptr, _IOFBF, 1 << 20);
         struct stat st;
-        if (fstat(fileno(out_), &st) == 0) {
+        if (fstat(out_.descriptor(), &st) == 0) {
             outDev_ = st.st_dev;
             outIno_ = st.st_ino;
         }
@@ -128,7 +124,7 @@ public:
         DIR *dir = fdopendir(dirFd);
         if (!dir) {
             close(dirFd);
-            return fail("cannot open directory '%s'", hostPath.c_str());
+            return fail(IMG_E_READ, "cannot open directory '" + hostPath + "'");
         }
         std::vector<std::string> names;
         errno = 0;
@@ -138,7 +134,7 @@ public:
         }
         if (errno != 0) {
             closedir(dir);
-            return fail("cannot read directory '%s'", hostPath.c_str());
+            return fail(IMG_E_READ, "cannot read directory '" + hostPath + "'");
         }
         std::sort(names.begin(), names.end());
         bool ok = true;
@@ -156,14 +152,14 @@ public:
     {
         struct stat st;
         if (fstatat(dirFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return fail("could not stat '%s'", hostPath.c_str());
+            return fail(IMG_E_READ, "could not stat '" + hostPath + "'");
         if (st.st_dev == outDev_ && st.st_ino == outIno_)
             return true; // the archive being written inside the tree it archives
 
         if (S_ISDIR(st.st_mode)) {
             const int fd = openat(dirFd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0)
-                return fail("cannot open directory '%s'", hostPath.c_str());
+                return fail(IMG_E_READ, "cannot open directory '" + hostPath + "'");
             if (!write_entry(name, st.st_mode, 0, 0)) {
                 close(fd);
                 return false;
@@ -180,50 +176,27 @@ public:
             std::vector<char> target(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + 256);
             const ssize_t n = readlinkat(dirFd, leaf.c_str(), target.data(), target.size());
             if (n < 0 || static_cast<size_t>(n) >= target.size())
-                return fail("cannot read link '%s'", hostPath.c_str());
-            return write_entry(name, st.st_mode, static_cast<uint64_t>(n), 0) && write_data(target.data(), size_t(n))
-                  ;
+                return fail(IMG_E_READ, "cannot read link '" + hostPath + "'");
+            return write_entry(name, st.st_mode, static_cast<uint64_t>(n), 0) && write_data(target.data(), size_t(n));
         }
         if (!S_ISREG(st.st_mode)) // fifo, socket, device node: no data
             return write_entry(name, st.st_mode, 0, st.st_rdev);
         return archive_file(dirFd, leaf, hostPath, name, st);
     }
 
-    // The trailer, then zero bytes to a multiple of 256.
+    // The trailer, zero bytes to a multiple of 256, and the archive in place.
     bool finish()
     {
         if (!write_entry(kTrailerName, 0, 0, 0) || !pad(256))
             return false;
-        const bool ok = std::fflush(out_) == 0 && !std::ferror(out_);
-        const int err = errno;
-        const int closed = std::fclose(out_);
-        out_ = nullptr;
-        if (!ok || closed != 0) {
-            errno = ok ? errno : err;
-            return write_failed();
-        }
+        std::string why;
+        if (!out_.commit(why))
+            return fail(IMG_E_WRITE, "failed writing '" + std::string(outputPath_) + "': " + why);
         return true;
     }
 
-    void discard()
-    {
-        if (out_) {
-            std::fclose(out_);
-            out_ = nullptr;
-        }
-        std::remove(outputPath_);
-    }
-
-    bool fail(const char *fmt, ...) __attribute__((format(printf, 2, 3)))
-    {
-        std::fputs("error: ", stderr);
-        va_list ap;
-        va_start(ap, fmt);
-        std::vfprintf(stderr, fmt, ap);
-        va_end(ap);
-        std::fputc('\n', stderr);
-        return false;
-    }
+    bool fail(int code, const std::string &message) { return status_.fail(code, message); }
+    const ImageStatus &status() const { return status_; }
 
 private:
     bool archive_file(int dirFd, const std::string &leaf, const std::string &hostPath, const std::string &name,
@@ -231,30 +204,33 @@ private:
     {
         const uint64_t size = static_cast<uint64_t>(st.st_size);
         if (size > 0xFFFFFFFFu)
-            return fail("'%s' is too large for the archive (%llu bytes)", hostPath.c_str(),
-                        static_cast<unsigned long long>(size));
+            return fail(IMG_E_ARGUMENT, "'" + hostPath + "' is too large for the archive (" + std::to_string(size)
+                                            + " bytes)");
         const int fd = openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        FILE *in = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-        if (!in) {
-            if (fd >= 0)
-                close(fd);
-            return fail("cannot open '%s' for read", hostPath.c_str());
-        }
+        if (fd < 0)
+            return fail(IMG_E_READ, "cannot open '" + hostPath + "' for read");
         bool ok = write_entry(name, st.st_mode, size, 0);
         if (ok) {
-            const CopyResult r = copy_file_bytes(in, out_, size);
-            length_ += r.copied;
-            if (r.writeFailed) {
-                ok = write_failed();
-            } else if (r.readFailed) {
+            std::string why;
+            const int r = rangecopy::copyRange(fd, 0, out_.descriptor(), out_.position(), size, &why);
+            if (r == IMG_E_WRITE) {
+                ok = write_failed(why);
+            } else if (r != IMG_OK) {
                 // The file shrank while it was read: the entry keeps the size
                 // its header announced, the missing tail reads as zeros.
-                std::fprintf(stderr, "cannot read %llu bytes of '%s'\n",
-                             static_cast<unsigned long long>(size), hostPath.c_str());
-                ok = write_zeros(size - r.copied);
+                std::fprintf(stderr, "cannot read %llu bytes of '%s'\n", static_cast<unsigned long long>(size),
+                             hostPath.c_str());
+                out_.advanced(size); // the bytes that came sit in front of the gap
+                std::vector<unsigned char> zeros;
+                struct stat now;
+                const uint64_t got = fstat(fd, &now) == 0 ? std::min<uint64_t>(uint64_t(now.st_size), size) : 0;
+                zeros.assign(size_t(size - got), 0);
+                ok = out_.writeAt(out_.position() - (size - got), zeros.data(), zeros.size()) || write_failed();
+            } else {
+                out_.advanced(size);
             }
         }
-        std::fclose(in);
+        close(fd);
         return ok;
     }
 
@@ -281,78 +257,76 @@ private:
                       "%06x%08x%08x%08x%08x%08x%08x%08x%08x%08x%08x%08x%08x%08x", 0x070701, g_next_inode++, mode,
                       0, 0, 1, 0, static_cast<unsigned>(dataSize), 0, 0, major(rdev), minor(rdev),
                       static_cast<unsigned>(name.size() + 1), 0);
-        if (std::fwrite(header, 1, 110, out_) != 110 || std::fwrite(name.c_str(), 1, name.size() + 1, out_) != name.size() + 1)
-            return write_failed();
-        length_ += 111 + name.size();
-        return pad(4);
+        std::string bytes(header, 110);
+        bytes.append(name.c_str(), name.size() + 1);
+        return write_data(bytes.data(), bytes.size()) && pad(4);
     }
 
-    bool write_data(const char *data, size_t n)
+    bool write_data(const char *data, size_t n) { return out_.write(data, n) || write_failed(); }
+
+    bool pad(unsigned align) { return out_.writeZeros(rangecopy::paddingTo(out_.position(), align)) || write_failed(); }
+
+    bool write_failed(const std::string &why = std::string())
     {
-        if (std::fwrite(data, 1, n, out_) != n)
-            return write_failed();
-        length_ += n;
-        return true;
+        return fail(IMG_E_WRITE, "failed writing '" + std::string(outputPath_)
+                                     + "': " + (why.empty() ? std::string(std::strerror(errno)) : why));
     }
-
-    bool write_zeros(uint64_t n)
-    {
-        if (!write_zero_bytes(out_, n))
-            return write_failed();
-        length_ += n;
-        return true;
-    }
-
-    bool pad(unsigned align) { return write_zeros(padding_to(length_, align)); }
-
-    bool write_failed() { return fail("failed writing '%s': %s", outputPath_, std::strerror(errno)); }
 
     const char *outputPath_;
     const PermissionList *list_;
-    FILE *out_ = nullptr;
-    uint64_t length_ = 0;
+    AtomicOutput out_;
+    ImageStatus status_;
     dev_t outDev_ = 0;
     ino_t outIno_ = 0;
 };
 
+// Prints a kept failure as the writer always has: "error: ..." on standard
+// error, except the one message the pack step knows by its own words.
+int report(const ImageStatus &status)
+{
+    if (status.ok())
+        return 0;
+    if (status.code() == IMG_E_WRITE && status.message().empty())
+        std::fprintf(stderr, "ERRPR:cannot open for write\n");
+    else
+        std::fprintf(stderr, "error: %s\n", status.message().c_str());
+    return -1;
+}
+
 int run(int argc, const char *const *argv)
 {
+    ImageStatus status;
     PermissionList list;
     const PermissionList *listUsed = nullptr;
     if (argc >= 2 && std::strcmp(argv[0], "-f") == 0) {
         if (!list.load(argv[1])) {
-            std::fprintf(stderr, "error: failed to open canned file\n");
-            return -1;
+            status.fail(IMG_E_READ, "failed to open canned file");
+            return report(status);
         }
         listUsed = &list;
         argc -= 2;
         argv += 2;
     }
-    if (argc < 1) {
-        std::fprintf(stderr, "error: no directories to process?!\n");
-        return -1;
+    if (argc < 2) {
+        status.fail(IMG_E_ARGUMENT, "no directories to process?!");
+        return report(status);
     }
     ArchiveWriter writer(argv[0], listUsed);
-    if (argc < 2) {
-        std::fprintf(stderr, "error: no directories to process?!\n");
-        return -1;
-    }
     const char *root = argv[1];
     const int rootFd = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) {
-        std::fprintf(stderr, "error: cannot open directory '%s'\n", root);
-        return -1;
+        status.fail(IMG_E_READ, std::string("cannot open directory '") + root + "'");
+        return report(status);
     }
     if (!writer.create()) {
         close(rootFd);
-        std::fprintf(stderr, "ERRPR:cannot open for write\n");
-        return -1;
+        status.fail(IMG_E_WRITE, std::string());
+        return report(status);
     }
-    if (!writer._archive_dir(rootFd, root, std::string()) || !writer.finish()) {
-        writer.discard();
-        return -1;
-    }
-    return 0;
+    // The archive replaces its file only when complete.
+    if (writer._archive_dir(rootFd, root, std::string()))
+        writer.finish();
+    return report(writer.status());
 }
 
 } // namespace
@@ -362,8 +336,9 @@ int make_ramdisk_archive(int argc, const char *const *argv)
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc &) {
-        std::fprintf(stderr, "error: out of memory\n");
-        return -1;
+        ImageStatus status;
+        status.fail(IMG_E_MEMORY, "out of memory");
+        return report(status);
     }
 }
 

@@ -20,7 +20,8 @@
 // "< 'path' 'prefix' owner group mode >".
 //
 // Returns 0 on success, -1 on any failure, after a message on standard error;
-// a failed run removes its partial output.
+// the archive is written beside OUTPUT and put in place only when complete,
+// so a failed run leaves an older file of that name as it was.
 int make_ramdisk_archive(int argc, const char *const *argv);
 
 // The inode number the next entry will get (for callers that must know how

@@ -1,29 +1,12 @@
 #include "imageformats/sparseformat.h"
 
+#include "imageformats/byteorder.h"
+
 #include <array>
 
 namespace sparse {
 
 namespace {
-
-void put16(unsigned char *p, std::uint16_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void put32(unsigned char *p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-std::uint16_t get16(const unsigned char *p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::uint32_t get32(const unsigned char *p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
 
 constexpr std::uint32_t kPoly = 0xEDB88320u;
 
@@ -78,47 +61,47 @@ constexpr CrcTables kTables = makeTables();
 
 void encodeFileHeader(const FileHeader &h, unsigned char out[kFileHeaderSize])
 {
-    put32(out + 0, h.magic);
-    put16(out + 4, h.majorVersion);
-    put16(out + 6, h.minorVersion);
-    put16(out + 8, h.fileHeaderSize);
-    put16(out + 10, h.chunkHeaderSize);
-    put32(out + 12, h.blockSize);
-    put32(out + 16, h.totalBlocks);
-    put32(out + 20, h.totalChunks);
-    put32(out + 24, h.imageChecksum);
+    putLe32(out + 0, h.magic);
+    putLe16(out + 4, h.majorVersion);
+    putLe16(out + 6, h.minorVersion);
+    putLe16(out + 8, h.fileHeaderSize);
+    putLe16(out + 10, h.chunkHeaderSize);
+    putLe32(out + 12, h.blockSize);
+    putLe32(out + 16, h.totalBlocks);
+    putLe32(out + 20, h.totalChunks);
+    putLe32(out + 24, h.imageChecksum);
 }
 
 FileHeader decodeFileHeader(const unsigned char in[kFileHeaderSize])
 {
     FileHeader h;
-    h.magic = get32(in + 0);
-    h.majorVersion = get16(in + 4);
-    h.minorVersion = get16(in + 6);
-    h.fileHeaderSize = get16(in + 8);
-    h.chunkHeaderSize = get16(in + 10);
-    h.blockSize = get32(in + 12);
-    h.totalBlocks = get32(in + 16);
-    h.totalChunks = get32(in + 20);
-    h.imageChecksum = get32(in + 24);
+    h.magic = getLe32(in + 0);
+    h.majorVersion = getLe16(in + 4);
+    h.minorVersion = getLe16(in + 6);
+    h.fileHeaderSize = getLe16(in + 8);
+    h.chunkHeaderSize = getLe16(in + 10);
+    h.blockSize = getLe32(in + 12);
+    h.totalBlocks = getLe32(in + 16);
+    h.totalChunks = getLe32(in + 20);
+    h.imageChecksum = getLe32(in + 24);
     return h;
 }
 
 void encodeChunkHeader(const ChunkHeader &h, unsigned char out[kChunkHeaderSize])
 {
-    put16(out + 0, h.type);
-    put16(out + 2, h.reserved);
-    put32(out + 4, h.blocks);
-    put32(out + 8, h.totalSize);
+    putLe16(out + 0, h.type);
+    putLe16(out + 2, h.reserved);
+    putLe32(out + 4, h.blocks);
+    putLe32(out + 8, h.totalSize);
 }
 
 ChunkHeader decodeChunkHeader(const unsigned char in[kChunkHeaderSize])
 {
     ChunkHeader h;
-    h.type = get16(in + 0);
-    h.reserved = get16(in + 2);
-    h.blocks = get32(in + 4);
-    h.totalSize = get32(in + 8);
+    h.type = getLe16(in + 0);
+    h.reserved = getLe16(in + 2);
+    h.blocks = getLe32(in + 4);
+    h.totalSize = getLe32(in + 8);
     return h;
 }
 
@@ -143,8 +126,7 @@ std::uint32_t crc32Update(std::uint32_t crc, const void *data, std::size_t lengt
     const auto *p = static_cast<const unsigned char *>(data);
     std::uint32_t c = ~crc;
     while (length >= 8) {
-        const std::uint32_t lo = c ^ (std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
-                                      | (std::uint32_t(p[3]) << 24));
+        const std::uint32_t lo = c ^ getLe32(p);
         c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]]
             ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
         p += 8;

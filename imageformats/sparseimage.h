@@ -6,18 +6,30 @@
 // major version 1, header sizes of at least 28 and 12 bytes, a block size that
 // is a non-zero multiple of 4) and every chunk header (a known type, a total
 // size that matches the type and block count, the whole chunk inside the
-// input, no chunk past the declared block count). Raw chunks are copied,
-// non-zero fills are written, zero fills and don't-care chunks become holes
-// (the output is given its final length at the end), and CRC chunks are
-// compared with the CRC of the output so far.
+// input, no chunk past the declared block count). Then each chunk goes to the
+// handler of its type: raw chunks are copied, non-zero fills are written,
+// zero fills and don't-care chunks become holes (the output is given its
+// final length at the end), and CRC chunks are compared with the CRC of the
+// output so far.
 //
-// Diagnostics go to standard output, one line each. The destination is
-// created (or truncated) when the object is built; when convert() fails it is
-// removed, so no partial raw image is left behind.
+// The raw image is written through an AtomicOutput: it replaces the
+// destination only when the whole image was converted, so a damaged input
+// leaves an older file of that name byte for byte as it was, and no partial
+// raw image behind. The result of the last step, with its message, is kept
+// on the object (status()); the converter prints that message on standard
+// output, one line, as its callers expect.
+
+#include "imageformats/atomicoutput.h"
+#include "imageformats/imageresult.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+namespace sparse {
+struct FileHeader;
+}
 
 class SparseImageConverter
 {
@@ -33,29 +45,50 @@ public:
     SparseImageConverter(const SparseImageConverter &) = delete;
     SparseImageConverter &operator=(const SparseImageConverter &) = delete;
 
-    // True when the whole image was converted and the destination closed;
-    // false when the object is not ready or the input is not a sound sparse
-    // image (see errorText()).
+    // True when the whole image was converted and the destination is in
+    // place; false when the object is not ready or the input is not a sound
+    // sparse image (see status()).
     bool convert();
 
     bool isReady() const { return ready; }
-    // What went wrong, for callers that show it (the same text was printed).
-    const std::string &errorText() const { return error; }
+    const ImageStatus &status() const { return state; }
+    // The message of status(), for callers that show it.
+    const std::string &errorText() const { return state.message(); }
     // Size of the raw image written by the last successful convert().
     std::uint64_t outputLength() const { return rawLength; }
 
+    // One chunk as found in the input: its header, where its payload starts.
+    struct Chunk;
+
 private:
-    bool fail(const std::string &message);
-    void closeFiles();
+    bool fail(int code, const std::string &message);
+    bool readHeader(sparse::FileHeader &header);
+    bool walkChunks(const sparse::FileHeader &header, const std::function<bool(const Chunk &)> &visit);
+    bool writeChunk(const Chunk &chunk);
+    // The handlers, one per chunk type.
+    bool copyRaw(const Chunk &chunk);
+    bool writeFill(const Chunk &chunk);
+    bool skipDontCare(const Chunk &chunk);
+    bool checkCrc(const Chunk &chunk);
+    bool writePattern(std::uint64_t at, std::uint64_t count, const unsigned char pattern[4]);
+    bool writeFailed();
+    void closeSource();
 
     std::string sourcePath;
     std::string destinationPath;
     ProgressCallback progress;
     CompletionCallback completion;
     int source = -1;
-    int destination = -1;
+    AtomicOutput output;
     bool ready = false;
     std::uint64_t inputLength = 0;
     std::uint64_t rawLength = 0;
-    std::string error;
+    ImageStatus state;
+
+    // Set for one conversion.
+    std::uint64_t blockSize = 0;
+    bool regularOutput = true; // holes can stand for zeros
+    bool hasCrc = false;       // the output's CRC is followed
+    std::uint32_t crc = 0;
+    std::unique_ptr<unsigned char[]> buffer;
 };

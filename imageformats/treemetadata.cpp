@@ -1,5 +1,7 @@
 #include "imageformats/treemetadata.h"
 
+#include "imageformats/byteorder.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -208,11 +210,7 @@ std::uint64_t capabilitiesFromXattr(const std::string &value)
 {
     if (value.size() < 12)
         return 0;
-    auto word = [&](std::size_t at) {
-        const auto *p = reinterpret_cast<const unsigned char *>(value.data() + at);
-        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
-               | (std::uint32_t(p[3]) << 24);
-    };
+    auto word = [&](std::size_t at) { return getLe32(reinterpret_cast<const unsigned char *>(value.data() + at)); };
     const std::uint32_t revision = word(0) & 0xFF000000u;
     std::uint64_t caps = word(4);
     if ((revision == 0x02000000u || revision == 0x03000000u) && value.size() >= 20)
@@ -225,10 +223,7 @@ std::string capabilitiesToXattr(std::uint64_t capabilities)
     if (capabilities == 0)
         return {};
     std::string v(20, '\0');
-    auto put = [&](std::size_t at, std::uint32_t x) {
-        for (int i = 0; i < 4; ++i)
-            v[at + i] = char(x >> (8 * i));
-    };
+    auto put = [&](std::size_t at, std::uint32_t x) { putLe32(reinterpret_cast<unsigned char *>(v.data() + at), x); };
     put(0, 0x02000000u | 0x1u); // revision 2, effective
     put(4, std::uint32_t(capabilities));
     put(8, 0);

@@ -3,24 +3,26 @@
 #include "keysconfigured.h"
 
 #include "core/runlog.h"
+#include "imageformats/atomicoutput.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
 const QString kListPath = QStringLiteral("./tmp/level1/image.cfg");
 const QString kKeysPath = QStringLiteral("./tmp/level1/keys.conf");
 
-// Whether the file's last byte is something other than a line feed (an empty
-// or unreadable file counts as ending properly).
-bool lacksFinalLineFeed(const QString &path)
+// Replaces the list whole (synced: the pack reads it back, and a crash must
+// not leave it empty); false after a log line when it cannot.
+bool writeList(const QByteArray &bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() == 0 || !f.seek(f.size() - 1))
-        return false;
-    return f.read(1) != "\n";
+    std::string why;
+    if (writeFileAtomically(QFile::encodeName(kListPath).toStdString(),
+                            std::string_view(bytes.constData(), size_t(bytes.size())), why))
+        return true;
+    logInfo(QStringLiteral("Cannot write ./tmp/level1/image.cfg: ") + QString::fromLocal8Bit(why.c_str()));
+    return false;
 }
 
 void listPartitionIfMissing(const QString &fileName, const QString &subType)
@@ -45,15 +47,21 @@ void listPartitionIfMissing(const QString &fileName, const QString &subType)
 
 void appendImageListEntry(const QString &name, const QString &mainType, const QString &subType)
 {
-    const bool needLineEnd = lacksFinalLineFeed(kListPath);
     QFile list(kListPath);
-    if (!list.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        logInfo(QStringLiteral("Fail to open image.cfg"));
-        return;
+    QByteArray bytes;
+    if (list.exists()) {
+        if (!list.open(QIODevice::ReadOnly)) {
+            logInfo(QStringLiteral("Fail to open image.cfg"));
+            return;
+        }
+        bytes = list.readAll();
+        list.close();
     }
-    QByteArray line = needLineEnd ? QByteArray("\r\n") : QByteArray();
-    line += QStringLiteral("file=\"%1\"  main_type=\"%2\"  sub_type=\"%3\"\r\n").arg(name, mainType, subType).toLatin1();
-    list.write(line);
+    // Never joined to an unterminated last line.
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += "\r\n";
+    bytes += QStringLiteral("file=\"%1\"  main_type=\"%2\"  sub_type=\"%3\"\r\n").arg(name, mainType, subType).toLatin1();
+    writeList(bytes);
 }
 
 bool insertKeysConfEntry()
@@ -99,20 +107,9 @@ bool insertKeysConfEntry()
         logInfo(QStringLiteral("Cannot find \\n"));
         return false;
     }
-    QSaveFile out(kListPath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        logInfo(QStringLiteral("Cannot open ./tmp/level1/image.cfg"));
-        return false;
-    }
     logInfo(QStringLiteral("add keys.conf to image.cfg"));
-    out.write(bytes.left(lineFeed));
-    out.write("\nfile=\"keys.conf\" main_type=\"conf\" sub_type=\"keys\"\r\n");
-    out.write(bytes.mid(lineFeed));
-    if (!out.commit()) {
-        logInfo(QStringLiteral("Cannot write ./tmp/level1/image.cfg: ") + out.errorString());
-        return false;
-    }
-    return true;
+    return writeList(bytes.left(lineFeed) + "\nfile=\"keys.conf\" main_type=\"conf\" sub_type=\"keys\"\r\n"
+                     + bytes.mid(lineFeed));
 }
 
 void listMediaPartition()

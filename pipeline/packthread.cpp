@@ -25,17 +25,6 @@ namespace {
 
 const QString kImageMaker = QStringLiteral("orv_make_ext4fs");
 
-// A name beside target that nothing else uses, for an image being built.
-QString partialName(const QString &target)
-{
-    return target + QStringLiteral(".partial");
-}
-
-bool renameOver(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 // Which file a path names, to tell a replaced file from the one before.
 struct FileIdentity
 {
@@ -174,20 +163,18 @@ bool PackThread::makeExt4Image(const QString &maker, const QString &mountPoint, 
                                const QString &imageName, const QString &folder, int timeoutMs,
                                const QString &resultLogFormat)
 {
-    // The maker writes beside the image; the image is replaced only by a
-    // complete result.
+    // The maker replaces the image only with a complete result: a failed
+    // run leaves the previous image as it was.
     const QString image = level1File(imageName);
-    const QString partial = partialName(image);
-    QFile::remove(partial);
     ProcessOptions options;
     options.timeoutMs = timeoutMs;
     options.mergeChannels = true;
     const ProcessResult run = runProcess(
         maker, {QStringLiteral("-l"), QStringLiteral("%1m").arg(sizeMb), QStringLiteral("-s"), QStringLiteral("-a"),
-                mountPoint, partial, folder},
+                mountPoint, image, folder},
         options);
     logInfo(resultLogFormat.arg(run.finished ? QStringLiteral("true") : QStringLiteral("false")));
-    const QFileInfo made(partial);
+    const QFileInfo made(image);
     if (!run.ok() || !made.exists() || made.size() == 0) {
         QString why;
         if (!run.started)
@@ -199,12 +186,6 @@ bool PackThread::makeExt4Image(const QString &maker, const QString &mountPoint, 
         else
             why = QStringLiteral("no image written");
         logInfo(QStringLiteral("%1 failed (%2): %3").arg(kImageMaker, why, QString::fromLocal8Bit(run.output).trimmed()));
-        QFile::remove(partial);
-        return false;
-    }
-    if (!renameOver(partial, image)) {
-        logInfo(QStringLiteral("Cannot replace %1").arg(image));
-        QFile::remove(partial);
         return false;
     }
     return true;

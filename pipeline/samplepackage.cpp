@@ -8,6 +8,7 @@
 #include "core/runlog.h"
 #include "dtparser/vellum.h"
 #include "imageformats/bootimg.h"
+#include "imageformats/byteorder.h"
 #include "imageformats/ramdisk.h"
 #include "outside/orvimagepack/orvimagepack.h"
 #include "outside/respack/respack.h"
@@ -18,7 +19,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -112,17 +112,19 @@ QByteArray pixelsRgb(int width, int height, quint32 tint, int frame)
     return rgb;
 }
 
-void putBe32(QByteArray &out, quint32 v)
+void appendBe32(QByteArray &out, quint32 v)
 {
-    out.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    unsigned char b[4];
+    putBe32(b, v);
+    out.append(reinterpret_cast<const char *>(b), 4);
 }
 
 void pngChunk(QByteArray &out, const char *type, const QByteArray &data)
 {
-    putBe32(out, quint32(data.size()));
+    appendBe32(out, quint32(data.size()));
     QByteArray body = QByteArray(type, 4) + data;
     out += body;
-    putBe32(out, quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
+    appendBe32(out, quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
 }
 
 // An 8-bit RGB PNG.
@@ -140,8 +142,8 @@ QByteArray encodePng(int width, int height, const QByteArray &rgb)
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray ihdr;
-    putBe32(ihdr, quint32(width));
-    putBe32(ihdr, quint32(height));
+    appendBe32(ihdr, quint32(width));
+    appendBe32(ihdr, quint32(height));
     ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
     pngChunk(png, "IHDR", ihdr);
     pngChunk(png, "IDAT", packed);
@@ -149,8 +151,18 @@ QByteArray encodePng(int width, int height, const QByteArray &rgb)
     return png;
 }
 
-void putLe16(QByteArray &out, quint16 v) { out.append(char(v)).append(char(v >> 8)); }
-void putLe32(QByteArray &out, quint32 v) { putLe16(out, quint16(v)); putLe16(out, quint16(v >> 16)); }
+void appendLe16(QByteArray &out, quint16 v)
+{
+    unsigned char b[2];
+    putLe16(b, v);
+    out.append(reinterpret_cast<const char *>(b), 2);
+}
+void appendLe32(QByteArray &out, quint32 v)
+{
+    unsigned char b[4];
+    putLe32(b, v);
+    out.append(reinterpret_cast<const char *>(b), 4);
+}
 
 // A 16-bit (RGB565, bit fields) bottom-up BMP, the logo format of the boxes.
 QByteArray encodeBmp565(int width, int height, const QByteArray &rgb)
@@ -160,28 +172,28 @@ QByteArray encodeBmp565(int width, int height, const QByteArray &rgb)
     QByteArray bmp;
     bmp.reserve(dataOffset + rowBytes * height);
     bmp += "BM";
-    putLe32(bmp, dataOffset + quint32(rowBytes) * quint32(height));
-    putLe32(bmp, 0);
-    putLe32(bmp, dataOffset);
-    putLe32(bmp, 40);
-    putLe32(bmp, quint32(width));
-    putLe32(bmp, quint32(height));
-    putLe16(bmp, 1);
-    putLe16(bmp, 16);
-    putLe32(bmp, 3); // bit fields
-    putLe32(bmp, quint32(rowBytes) * quint32(height));
-    putLe32(bmp, 2835);
-    putLe32(bmp, 2835);
-    putLe32(bmp, 0);
-    putLe32(bmp, 0);
-    putLe32(bmp, 0xF800);
-    putLe32(bmp, 0x07E0);
-    putLe32(bmp, 0x001F);
+    appendLe32(bmp, dataOffset + quint32(rowBytes) * quint32(height));
+    appendLe32(bmp, 0);
+    appendLe32(bmp, dataOffset);
+    appendLe32(bmp, 40);
+    appendLe32(bmp, quint32(width));
+    appendLe32(bmp, quint32(height));
+    appendLe16(bmp, 1);
+    appendLe16(bmp, 16);
+    appendLe32(bmp, 3); // bit fields
+    appendLe32(bmp, quint32(rowBytes) * quint32(height));
+    appendLe32(bmp, 2835);
+    appendLe32(bmp, 2835);
+    appendLe32(bmp, 0);
+    appendLe32(bmp, 0);
+    appendLe32(bmp, 0xF800);
+    appendLe32(bmp, 0x07E0);
+    appendLe32(bmp, 0x001F);
     for (int y = height - 1; y >= 0; --y) {
         const uchar *row = reinterpret_cast<const uchar *>(rgb.constData()) + qsizetype(y) * width * 3;
         for (int x = 0; x < width; ++x) {
             const uchar *px = row + x * 3;
-            putLe16(bmp, quint16(((px[0] >> 3) << 11) | ((px[1] >> 2) << 5) | (px[2] >> 3)));
+            appendLe16(bmp, quint16(((px[0] >> 3) << 11) | ((px[1] >> 2) << 5) | (px[2] >> 3)));
         }
         bmp.append(QByteArray(rowBytes - width * 2, '\0'));
     }

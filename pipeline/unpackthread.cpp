@@ -263,7 +263,7 @@ UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath,
         *rawSize = QFileInfo(rawPath).size();
     logInfo(QStringLiteral("Delete ") + rawPath);
     QFile::remove(rawPath);
-    if (status == ExtractWithErrors)
+    if (status == IMG_PARTIAL)
         logWarning(QStringLiteral("Some entries of %1 were skipped, see ext2explorelog.log").arg(sparsePath));
     if (status < 0) {
         // An image without a readable filesystem would otherwise pass as an
@@ -312,7 +312,7 @@ bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageNa
     }
     logInfo(QStringLiteral("unpack ") + imageName);
     const int split = unpackbootimg(QFile::encodeName(image).constData(), QFile::encodeName(folder).constData());
-    if (split != BOOTIMG_OK) {
+    if (split != IMG_OK) {
         // Going on would build the ramdisk from nothing.
         logInfo(QStringLiteral("unpackbootimg %1 failed: %2").arg(image).arg(split));
         return false;

@@ -1,15 +1,14 @@
 #include "worktree.h"
 
 #include "bootloader/ascsetting.h"
+#include "imageformats/rangecopy.h"
 #include "imageformats/sparseformat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <climits>
-#include <cstdio>
 
 QString findFileIgnoringCase(const QString &folder, const QString &name)
 {
@@ -35,46 +34,13 @@ bool level1FileExists(const QString &name)
 
 bool replaceFileWithCopy(const QString &source, const QString &destination, QString *error)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(source, in.errorString());
-        return false;
-    }
-    const QFileInfo target(destination);
-    QTemporaryFile out(target.absolutePath() + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!out.open()) {
-        if (error)
-            *error = QStringLiteral("cannot write beside %1: %2").arg(destination, out.errorString());
-        return false;
-    }
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0 || (n > 0 && out.write(buffer.constData(), n) != n)) {
-            if (error)
-                *error = QStringLiteral("cannot copy %1 to %2: %3")
-                             .arg(source, destination, n < 0 ? in.errorString() : out.errorString());
-            return false;
-        }
-        if (n == 0)
-            break;
-    }
-    if (!out.flush()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(destination, out.errorString());
-        return false;
-    }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                       | QFileDevice::ReadOther);
-    // rename() replaces the old file in one step; QFile::rename would refuse.
-    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(destination).constData()) != 0) {
-        if (error)
-            *error = QStringLiteral("cannot replace %1").arg(destination);
-        return false;
-    }
-    out.setAutoRemove(false);
-    return true;
+    std::string why;
+    if (rangecopy::copyFile(QFile::encodeName(source).toStdString(), QFile::encodeName(destination).toStdString(),
+                            0644, why))
+        return true;
+    if (error)
+        *error = QString::fromLocal8Bit(why.c_str());
+    return false;
 }
 
 qint64 declaredImageSize(const QString &path)

@@ -2,11 +2,13 @@
 
 #include "runlog.h"
 
+#include "imageformats/atomicoutput.h"
+#include "imageformats/safename.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -26,20 +28,6 @@ void ensureUtf8Locale()
         if (!codeset || (std::strcmp(codeset, "UTF-8") != 0 && std::strcmp(codeset, "utf8") != 0))
             std::setlocale(LC_CTYPE, "C.UTF-8");
     });
-}
-
-bool isSafeRelativePath(const QString &path)
-{
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
-        return false;
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return false;
-    for (const QString &p : parts) {
-        if (p == QLatin1String("..") || p == QLatin1String("."))
-            return false;
-    }
-    return true;
 }
 
 namespace {
@@ -74,6 +62,28 @@ bool linkStaysInside(const QString &entryPath, const QString &target)
         }
     }
     return true;
+}
+
+// Archives made on Windows (zip, rar, 7-Zip, cab, lha) may mean "\\" as a
+// separator; tar and cpio archives come from Posix systems.
+NameOrigin originOf(archive *in)
+{
+    switch (archive_format(in) & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_ZIP:
+    case ARCHIVE_FORMAT_RAR:
+    case ARCHIVE_FORMAT_RAR_V5:
+    case ARCHIVE_FORMAT_7ZIP:
+    case ARCHIVE_FORMAT_CAB:
+    case ARCHIVE_FORMAT_LHA:
+        return NameOrigin::WindowsBorn;
+    default:
+        return NameOrigin::Posix;
+    }
+}
+
+bool safeEntryPath(const QString &path, NameOrigin origin)
+{
+    return isSafeRelativePath(path.toUtf8().toStdString(), origin);
 }
 
 QString entryName(archive_entry *entry)
@@ -135,7 +145,8 @@ ArchiveResult extractArchive(const QString &archivePath, const QString &destinat
         const QString name = normalisedEntryPath(entryName(entry));
         if (name.isEmpty())
             continue; // the archive's own root folder
-        if (!isSafeRelativePath(name)) {
+        const NameOrigin origin = originOf(in);
+        if (!safeEntryPath(name, origin)) {
             result.refused << name + QStringLiteral(": unsafe path");
             continue;
         }
@@ -148,7 +159,7 @@ ArchiveResult extractArchive(const QString &archivePath, const QString &destinat
         const char *hardlink = archive_entry_hardlink(entry);
         if (hardlink) {
             const QString hl = normalisedEntryPath(QString::fromLocal8Bit(hardlink));
-            if (!isSafeRelativePath(hl)) {
+            if (!safeEntryPath(hl, origin)) {
                 result.refused << name + QStringLiteral(": unsafe hard link");
                 continue;
             }
@@ -204,8 +215,9 @@ ArchiveResult writeZip(const QString &archivePath, const QList<QPair<QString, QS
 {
     ensureUtf8Locale();
     ArchiveResult result;
-    QSaveFile target(archivePath);
-    if (!target.open(QIODevice::WriteOnly)) {
+    AtomicOutput target;
+    std::string why;
+    if (!target.open(QFile::encodeName(archivePath).toStdString(), why)) {
         result.error = QStringLiteral("cannot write ") + archivePath;
         return result;
     }
@@ -215,8 +227,7 @@ ArchiveResult writeZip(const QString &archivePath, const QList<QPair<QString, QS
     archive_write_set_options(out, "hdrcharset=UTF-8");
     if (store)
         archive_write_set_options(out, "compression=store");
-    const int fd = target.handle();
-    if (archive_write_open_fd(out, fd) != ARCHIVE_OK) {
+    if (archive_write_open_fd(out, target.descriptor()) != ARCHIVE_OK) {
         result.error = QString::fromLocal8Bit(archive_error_string(out));
         archive_write_free(out);
         return result;
@@ -261,12 +272,15 @@ ArchiveResult writeZip(const QString &archivePath, const QList<QPair<QString, QS
         failed = true;
     }
     archive_write_free(out);
+    if (!failed && !target.commit(why)) {
+        result.error = QString::fromLocal8Bit(why.c_str());
+        failed = true;
+    }
     if (failed) {
-        target.cancelWriting();
         logInfo(QStringLiteral("Cannot create ") + archivePath + QStringLiteral(": ") + result.error);
         return result;
     }
-    result.ok = target.commit();
+    result.ok = true;
     logInfo(QStringLiteral("Created %1 holding %2").arg(archivePath, result.extracted.join(QStringLiteral(", "))));
     return result;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Archive helper on libarchive: extracts zip, rar, cpio and tar archives into a
-// folder and creates zip archives. Extraction refuses entries with absolute
-// paths or ".." and never writes through a symbolic link.
+// folder and creates zip archives. Extraction checks every entry path by the
+// one name rule (imageformats/safename.h: zip and rar names are Windows-born,
+// tar and cpio names Posix), so entries with absolute paths, ".." or (in a
+// Windows-born archive) a backslash are refused, and it never writes through
+// a symbolic link. Zip archives are written through AtomicOutput.
 
 #include <QString>
 #include <QStringList>
@@ -41,7 +44,3 @@ ArchiveResult createZipFromFolder(const QString &archivePath, const QString &fol
 // is not one: libarchive converts entry names through the C library's locale
 // and gives no names for non-ASCII entries in the "C" locale.
 void ensureUtf8Locale();
-
-// Whether a relative path from an archive or image is safe to create below a
-// folder: not empty, not absolute, no "." or ".." component, no NUL.
-bool isSafeRelativePath(const QString &path);

@@ -1,5 +1,7 @@
 #include "dirhelpers.h"
 
+#include "imageformats/rangecopy.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -132,9 +134,12 @@ bool copyDirTree(const QString &source, const QString &destination, bool replace
             if (!copyDirTree(entry.absoluteFilePath(), target, replace))
                 return false;
         } else {
-            if (replace && dirHasEntry(destDir, entry.fileName()))
-                QFile::remove(target);
-            if (!QFile::copy(entry.absoluteFilePath(), target))
+            if (!replace && dirHasEntry(destDir, entry.fileName()))
+                return false;
+            // Replaced whole: a copy that fails leaves the old file as it was.
+            std::string why;
+            if (!rangecopy::copyFile(QFile::encodeName(entry.absoluteFilePath()).toStdString(),
+                                     QFile::encodeName(target).toStdString(), rangecopy::kSourceMode, why))
                 return false;
         }
     }

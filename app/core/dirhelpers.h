@@ -18,8 +18,10 @@ void removeDirTree(const QString &path);
 void clearDirFiles(const QString &path);
 
 // Copies the non-hidden entries of source into destination (created when
-// missing). With replace, existing files are overwritten; without, an
-// existing file ends the copy with false. A missing source gives an empty
+// missing). Each file is written through the output writer with the source's
+// permission bits. With replace, existing files are replaced whole (a failed
+// copy leaves the old one); without, an existing file ends the copy with
+// false. A missing source gives an empty
 // destination.
 bool copyDirTree(const QString &source, const QString &destination, bool replace);
 

@@ -2,8 +2,9 @@
 
 #include "runlog.h"
 
+#include "imageformats/atomicoutput.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -24,9 +25,10 @@ GzipResult gunzipFile(const QString &source, const QString &destination)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot read ") + source);
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Cannot write ") + destination);
+    AtomicOutput out;
+    std::string why;
+    if (!out.open(QFile::encodeName(destination).toStdString(), why))
+        return fail(QStringLiteral("Cannot write %1: %2").arg(destination, QString::fromLocal8Bit(why.c_str())));
 
     z_stream zs{};
     // 16 + MAX_WBITS: gzip header and trailer, checked.
@@ -58,7 +60,7 @@ GzipResult gunzipFile(const QString &source, const QString &destination)
             return fail(QStringLiteral("%1 is not a valid gzip file (%2)").arg(source, QString::fromLatin1(zs.msg ? zs.msg : "")));
         }
         const qint64 produced = kChunk - zs.avail_out;
-        if (produced > 0 && out.write(outBuf.constData(), produced) != produced) {
+        if (produced > 0 && !out.write(outBuf.constData(), std::size_t(produced))) {
             inflateEnd(&zs);
             return fail(QStringLiteral("Cannot write ") + destination);
         }
@@ -82,8 +84,8 @@ GzipResult gunzipFile(const QString &source, const QString &destination)
     inflateEnd(&zs);
     if (!ended)
         return fail(source + QStringLiteral(" is truncated or not a gzip file"));
-    if (!out.commit())
-        return fail(QStringLiteral("Cannot write ") + destination);
+    if (!out.commit(why))
+        return fail(QStringLiteral("Cannot write %1: %2").arg(destination, QString::fromLocal8Bit(why.c_str())));
     return {true, {}};
 }
 
@@ -92,9 +94,10 @@ GzipResult gzipFile(const QString &source, const QString &destination, int level
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot read ") + source);
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Cannot write ") + destination);
+    AtomicOutput out;
+    std::string why;
+    if (!out.open(QFile::encodeName(destination).toStdString(), why))
+        return fail(QStringLiteral("Cannot write %1: %2").arg(destination, QString::fromLocal8Bit(why.c_str())));
 
     z_stream zs{};
     if (deflateInit2(&zs, level, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -116,14 +119,14 @@ GzipResult gzipFile(const QString &source, const QString &destination, int level
             zs.avail_out = uInt(kChunk);
             deflate(&zs, flush);
             const qint64 produced = kChunk - zs.avail_out;
-            if (produced > 0 && out.write(outBuf.constData(), produced) != produced) {
+            if (produced > 0 && !out.write(outBuf.constData(), std::size_t(produced))) {
                 deflateEnd(&zs);
                 return fail(QStringLiteral("Cannot write ") + destination);
             }
         } while (zs.avail_out == 0);
     } while (flush != Z_FINISH);
     deflateEnd(&zs);
-    if (!out.commit())
-        return fail(QStringLiteral("Cannot write ") + destination);
+    if (!out.commit(why))
+        return fail(QStringLiteral("Cannot write %1: %2").arg(destination, QString::fromLocal8Bit(why.c_str())));
     return {true, {}};
 }

@@ -1,6 +1,7 @@
 #include "fsfixup.h"
 
 #include "imageformats/fs_config.h"
+#include "imageformats/safename.h"
 
 #include <ext2fs/ext2fs.h>
 
@@ -14,27 +15,6 @@ constexpr const char *kSelinuxKey = "security.selinux";
 constexpr const char *kCapabilityKey = "security.capability";
 
 std::string errorText(errcode_t e) { return error_message(e); }
-
-bool safeName(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-           && name.find('\0') == std::string::npos;
-}
-
-bool safeRelativePath(const std::string &path)
-{
-    if (path.empty())
-        return true;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = path.find('/', start);
-        if (!safeName(path.substr(start, slash - start)))
-            return false;
-        if (slash == std::string::npos)
-            return true;
-        start = slash + 1;
-    }
-}
 
 struct Attributes
 {
@@ -245,7 +225,8 @@ errcode_t Fixup::createLinks()
     for (const LinkListEntry &l : in.links) {
         const std::string dir = linkDirPath(l.dir);
         const std::string shown = (dir.empty() ? "" : dir + "/") + l.name;
-        if (!safeRelativePath(dir) || !safeName(l.name) || l.target.empty()
+        const bool dirSafe = dir.empty() || isSafeRelativePath(dir, NameOrigin::Posix);
+        if (!dirSafe || !isSafeEntryName(l.name, NameOrigin::Posix) || l.target.empty()
             || l.target.find('\0') != std::string::npos || l.target.size() >= fs->blocksize) {
             warning("link " + shown + ": unusable folder, name or target; skipped");
             continue;

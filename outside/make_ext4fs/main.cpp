@@ -14,6 +14,7 @@
 #include "sparsewriter.h"
 
 #include "core/process.h"
+#include "imageformats/atomicoutput.h"
 #include "imageformats/treemetadata.h"
 
 #include <QCoreApplication>
@@ -72,27 +73,6 @@ bool parseSize(const std::string &text, std::uint64_t &bytes)
     bytes = n * unit;
     return true;
 }
-
-// A temporary file next to target, removed unless kept.
-struct TempFile
-{
-    std::string path;
-    bool keep = false;
-    explicit TempFile(const std::string &target, const char *tag)
-    {
-        std::string pattern = target + tag + "XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd >= 0) {
-            ::close(fd);
-            path = pattern;
-        }
-    }
-    ~TempFile()
-    {
-        if (!path.empty() && !keep)
-            ::unlink(path.c_str());
-    }
-};
 
 QString findMke2fs()
 {
@@ -211,11 +191,23 @@ int main(int argc, char *argv[])
     }
     const std::uint64_t inodesNeeded = entries + input.links.size() + 64;
 
-    TempFile raw(out, ".raw");
-    if (raw.path.empty()) {
-        say("cannot create a file next to " + out + ": " + std::strerror(errno));
+    // The image is built beside OUT and put in place only when whole. A raw
+    // image is built in place of that; a sparse one is written from a raw
+    // scratch file (also beside OUT, never put in place).
+    AtomicOutput::Options imageOptions;
+    imageOptions.mode = 0644;
+    std::string error;
+    AtomicOutput image;
+    AtomicOutput scratch;
+    if (!image.open(out, imageOptions, error) || (sparseOutput && !scratch.open(out, imageOptions, error))) {
+        say(error);
         return 1;
     }
+    if (image.isDirect()) {
+        say(out + " is not a regular file");
+        return 1;
+    }
+    const std::string rawPath = sparseOutput ? scratch.temporaryPath() : image.temporaryPath();
     const QString mke2fs = findMke2fs();
     if (mke2fs.isEmpty()) {
         say("mke2fs was not found");
@@ -230,7 +222,7 @@ int main(int argc, char *argv[])
         args << QStringLiteral("-M") << QStringLiteral("/") + QString::fromStdString(mount);
     if (inodesNeeded > size / 16384)
         args << QStringLiteral("-N") << QString::number(inodesNeeded + inodesNeeded / 4);
-    args << QStringLiteral("-d") << QFile::decodeName(dir.c_str()) << QFile::decodeName(raw.path.c_str())
+    args << QStringLiteral("-d") << QFile::decodeName(dir.c_str()) << QFile::decodeName(rawPath.c_str())
          << QString::number(blocks);
     ProcessOptions options;
     options.timeoutMs = 3600 * 1000;
@@ -244,38 +236,22 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const FixupResult fixed = fixupImage(raw.path, input, [](const std::string &w) { say("warning: " + w); });
+    const FixupResult fixed = fixupImage(rawPath, input, [](const std::string &w) { say("warning: " + w); });
     if (!fixed.ok) {
         say(fixed.error);
         return 1;
     }
 
     if (sparseOutput) {
-        TempFile sparseFile(out, ".tmp");
-        if (sparseFile.path.empty()) {
-            say("cannot create a file next to " + out + ": " + std::strerror(errno));
-            return 1;
-        }
-        std::string error;
         SparseWriteStats stats;
-        if (!writeSparseImage(raw.path, sparseFile.path, fixed.blockSize, fixed.totalBlocks, fixed.usedBlocks, error,
-                              &stats)) {
+        if (!writeSparseImage(rawPath, image, fixed.blockSize, fixed.totalBlocks, fixed.usedBlocks, error, &stats)) {
             say(error);
             return 1;
         }
-        ::chmod(sparseFile.path.c_str(), 0644);
-        if (std::rename(sparseFile.path.c_str(), out.c_str()) != 0) {
-            say("cannot write " + out + ": " + std::strerror(errno));
-            return 1;
-        }
-        sparseFile.keep = true;
-    } else {
-        ::chmod(raw.path.c_str(), 0644);
-        if (std::rename(raw.path.c_str(), out.c_str()) != 0) {
-            say("cannot write " + out + ": " + std::strerror(errno));
-            return 1;
-        }
-        raw.keep = true;
+    }
+    if (!image.commit(error)) {
+        say(error);
+        return 1;
     }
     say("wrote " + out + " (" + std::to_string(fixed.entries) + " entries, " + std::to_string(fixed.defaulted)
         + " with default rules, " + std::to_string(input.links.size()) + " links listed)");

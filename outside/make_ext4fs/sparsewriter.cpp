@@ -18,8 +18,8 @@ namespace {
 class Output
 {
 public:
-    explicit Output(int fd)
-        : fd(fd)
+    explicit Output(AtomicOutput &out)
+        : out(out)
     {
         buffer.reserve(kSize);
     }
@@ -28,12 +28,8 @@ public:
     {
         if ((buffer.size() + n > kSize || n >= kSize / 2) && !flush())
             return false;
-        if (n >= kSize / 2) {
-            if (!rangecopy::writeExact(fd, offset, data, n))
-                return false;
-            offset += n;
-            return true;
-        }
+        if (n >= kSize / 2)
+            return out.write(data, n);
         const auto *p = static_cast<const unsigned char *>(data);
         buffer.insert(buffer.end(), p, p + n);
         return true;
@@ -43,18 +39,15 @@ public:
     {
         if (buffer.empty())
             return true;
-        if (!rangecopy::writeExact(fd, offset, buffer.data(), buffer.size()))
+        if (!out.write(buffer.data(), buffer.size()))
             return false;
-        offset += buffer.size();
         buffer.clear();
         return true;
     }
 
-    std::uint64_t offset = sparse::kFileHeaderSize;
-
 private:
     static constexpr std::size_t kSize = 4u << 20;
-    int fd;
+    AtomicOutput &out;
     std::vector<unsigned char> buffer;
 };
 
@@ -69,7 +62,7 @@ bool fillValue(const unsigned char *block, std::uint32_t size, std::uint32_t &va
 
 } // namespace
 
-bool writeSparseImage(const std::string &rawPath, const std::string &outPath, std::uint32_t blockSize,
+bool writeSparseImage(const std::string &rawPath, AtomicOutput &out, std::uint32_t blockSize,
                       std::uint64_t totalBlocks, const std::vector<BlockRun> &runs, std::string &error,
                       SparseWriteStats *statsOut)
 {
@@ -82,27 +75,21 @@ bool writeSparseImage(const std::string &rawPath, const std::string &outPath, st
         error = "cannot open " + rawPath + ": " + std::strerror(errno);
         return false;
     }
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
-        error = "cannot create " + outPath + ": " + std::strerror(errno);
-        ::close(in);
-        return false;
-    }
     struct Closer
     {
-        int a, b;
-        ~Closer()
-        {
-            ::close(a);
-            if (b >= 0)
-                ::close(b);
-        }
-    } closer{in, out};
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{in};
 
+    // The file header goes first, once the chunks are counted.
+    if (!out.writeZeros(sparse::kFileHeaderSize)) {
+        error = "cannot write " + out.destination() + ": " + std::strerror(errno ? errno : EIO);
+        return false;
+    }
     SparseWriteStats stats;
     Output output(out);
     auto writeFailed = [&] {
-        error = "cannot write " + outPath + ": " + std::strerror(errno ? errno : EIO);
+        error = "cannot write " + out.destination() + ": " + std::strerror(errno ? errno : EIO);
         return false;
     };
     auto header = [&](std::uint16_t type, std::uint64_t blocks, std::uint64_t payload) {
@@ -188,10 +175,7 @@ bool writeSparseImage(const std::string &rawPath, const std::string &outPath, st
     fileHeader.totalChunks = stats.chunks;
     unsigned char bytes[sparse::kFileHeaderSize];
     sparse::encodeFileHeader(fileHeader, bytes);
-    if (!rangecopy::writeExact(out, 0, bytes, sizeof bytes) || ::ftruncate(out, off_t(output.offset)) != 0)
-        return writeFailed();
-    closer.b = -1;
-    if (::close(out) != 0)
+    if (!out.writeAt(0, bytes, sizeof bytes))
         return writeFailed();
     if (statsOut)
         *statsOut = stats;

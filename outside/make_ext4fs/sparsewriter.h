@@ -4,6 +4,8 @@
 // outside the list become don't-care chunks; inside it, runs of blocks made
 // of one repeated 32-bit value become fill chunks, everything else raw chunks.
 
+#include "imageformats/atomicoutput.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,8 +24,9 @@ struct SparseWriteStats
     std::uint64_t dontCareBlocks = 0;
 };
 
-// runs must be sorted, not overlapping, inside totalBlocks. Writes outPath
-// (created or truncated); false with error set on any failure.
-bool writeSparseImage(const std::string &rawPath, const std::string &outPath, std::uint32_t blockSize,
+// runs must be sorted, not overlapping, inside totalBlocks. Writes the image
+// into out from position 0 (the caller commits it); false with error set on
+// any failure.
+bool writeSparseImage(const std::string &rawPath, AtomicOutput &out, std::uint32_t blockSize,
                       std::uint64_t totalBlocks, const std::vector<BlockRun> &runs, std::string &error,
                       SparseWriteStats *stats = nullptr);

@@ -1,9 +1,9 @@
 #include "mkfatimg.h"
 
-#include "core/archivehelper.h"
 #include "core/dirhelpers.h"
 #include "core/process.h"
-#include "core/runlog.h"
+#include "imageformats/atomicoutput.h"
+#include "imageformats/safename.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,9 +11,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -27,10 +28,10 @@ void setError(const QString &text)
     std::snprintf(lastError, sizeof lastError, "%s", text.toLocal8Bit().constData());
 }
 
+// The message stays with the library (fat_last_error); the caller logs it.
 int fail(int code, const QString &text)
 {
     setError(text);
-    logInfo(QStringLiteral("mkfatimg: ") + text);
     return code;
 }
 
@@ -174,7 +175,7 @@ extern "C" int fat_extract_image(const char *imagePath, const char *outputFolder
         QString relative = path;
         if (relative.endsWith(QLatin1Char('/')))
             relative.chop(1);
-        if (!isSafeRelativePath(relative))
+        if (!isSafeRelativePath(relative.toUtf8().toStdString(), NameOrigin::WindowsBorn))
             return fail(MKFAT_E_UNSAFE, image + QStringLiteral(" holds an entry that cannot be extracted safely: ")
                                             + path);
     }
@@ -224,14 +225,17 @@ extern "C" int fat_make_image(const char *inputFolder, const char *sizeText, con
     const QString image = QFileInfo(QString::fromLocal8Bit(imagePath)).absoluteFilePath();
     const QString volumeLabel = label ? QString::fromLocal8Bit(label).left(11) : QString();
 
-    // A sparse file of the full size beside the target, renamed at the end.
-    QTemporaryFile temp(QFileInfo(image).absolutePath() + QStringLiteral("/.fatimg-XXXXXX"));
-    if (!temp.open() || !temp.resize(mebibytes * kMiB))
-        return fail(MKFAT_E_IO, QStringLiteral("cannot create a %1 MiB image beside %2: %3")
-                                    .arg(mebibytes)
-                                    .arg(image, temp.errorString()));
-    temp.close();
-    const QString work = temp.fileName();
+    // A sparse file of the full size beside the target, put in place at the
+    // end; the tools work on it by its name.
+    AtomicOutput out;
+    std::string why;
+    if (!out.open(QFile::encodeName(image).toStdString(), why)
+        || ::ftruncate(out.descriptor(), off_t(mebibytes * kMiB)) != 0)
+        return fail(MKFAT_E_IO,
+                    QStringLiteral("cannot create a %1 MiB image beside %2: %3")
+                        .arg(mebibytes)
+                        .arg(image, QString::fromLocal8Bit(why.empty() ? std::strerror(errno) : why.c_str())));
+    const QString work = QFile::decodeName(out.temporaryPath().c_str());
 
     QStringList mkfs;
     if (mebibytes >= kFat32MinMiB)
@@ -273,8 +277,7 @@ extern "C" int fat_make_image(const char *inputFolder, const char *sizeText, con
         }
     }
 
-    if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(image).constData()) != 0)
-        return fail(MKFAT_E_IO, QStringLiteral("cannot replace ") + image);
-    temp.setAutoRemove(false);
+    if (!out.commit(why))
+        return fail(MKFAT_E_IO, QString::fromLocal8Bit(why.c_str()));
     return 0;
 }

@@ -7,7 +7,9 @@
 // 8-bit encoding, relative to the current directory.
 //
 // Results: 0 success; MKFAT_E_* below on failure, with fat_last_error()
-// saying why (the message of the failing tool included).
+// saying why (the message of the failing tool included). The library logs
+// and prints nothing of its own; the process helper still logs the tools it
+// runs.
 
 #ifdef __cplusplus
 extern "C" {
@@ -35,7 +37,8 @@ MKFAT_EXPORT int fat_extract_image(const char *imagePath, const char *outputFold
  * empty gives none). FAT32 from 33 MiB up, below that the FAT size that fits.
  * Files whose names start with "." get the hidden attribute. Where names
  * clash on the case-insensitive file system, the later file overwrites the
- * earlier. The image is written beside imagePath and renamed into place.
+ * earlier. The image is written beside imagePath and put in place only when
+ * complete: a failure leaves an older image of that name as it was.
  * flags must be 0. */
 MKFAT_EXPORT int fat_make_image(const char *inputFolder, const char *sizeText, const char *imagePath,
                                 const char *label, int flags);

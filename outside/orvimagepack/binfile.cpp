@@ -2,6 +2,8 @@
 
 #include "crc32c.h"
 
+#include "imageformats/rangecopy.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -10,7 +12,6 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
-#include <random>
 #include <system_error>
 #include <thread>
 
@@ -19,33 +20,8 @@
 #include <unistd.h>
 
 namespace orvpkg {
-namespace {
 
-// Repeats a positioned read or write (pread, pwrite) until all is done.
-template <typename Op, typename Byte>
-bool positionedAll(Op op, int fd, Byte *p, size_t count, uint64_t offset)
-{
-    while (count > 0) {
-        if (offset > uint64_t(INT64_MAX))
-            return false;
-        const ssize_t done = op(fd, p, count, off_t(offset));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        p += done;
-        offset += uint64_t(done);
-        count -= size_t(done);
-    }
-    return true;
-}
-
-} // namespace
-
-std::string withErrno(const std::string &text, int err)
-{
-    return text + ": " + std::strerror(err);
-}
+using rangecopy::kernelCopyUnsupported;
 
 bool MemorySource::readAt(uint64_t offset, void *buffer, size_t count)
 {
@@ -67,12 +43,12 @@ bool FileSource::open(const std::string &path, std::string &error)
     name = path;
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = withErrno("cannot open " + path, errno);
+        error = textWithErrno("cannot open " + path, errno);
         return false;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        error = withErrno("cannot read " + path, errno);
+        error = textWithErrno("cannot read " + path, errno);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -86,7 +62,7 @@ bool FileSource::open(const std::string &path, std::string &error)
 
 bool FileSource::readAt(uint64_t offset, void *buffer, size_t count)
 {
-    return positionedAll(::pread, fd, static_cast<unsigned char *>(buffer), count, offset);
+    return offset <= uint64_t(INT64_MAX) && rangecopy::readExact(fd, offset, buffer, count);
 }
 
 uint64_t FileSource::currentSize() const
@@ -109,12 +85,6 @@ namespace {
 std::string readFailure(size_t count, uint64_t offset)
 {
     return "cannot read " + std::to_string(count) + " bytes at offset " + std::to_string(offset);
-}
-
-// Errors of copy_file_range that only mean "not between these two files".
-bool kernelCopyUnsupported(int err)
-{
-    return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF || err == ETXTBSY;
 }
 
 // Checksums what a kernel copy wrote by reading it back, on a thread of its
@@ -186,7 +156,7 @@ private:
     {
         while (count > 0 && !readError) {
             const size_t n = std::min(count, kStreamBufferSize);
-            if (!positionedAll(::pread, fd, buf, n, at)) {
+            if (!rangecopy::readExact(fd, at, buf, n)) {
                 readError = errno ? errno : EIO;
                 return;
             }
@@ -259,14 +229,14 @@ public:
     // Small pipes gain nothing over copy_file_range.
     bool usable() const { return readEnd >= 0 && capacity >= 256 * 1024; }
 
-    // Moves up to count bytes from src at *from to dst at its position.
+    // Moves up to count bytes from src at *from to dst at *to.
     // Returns how many moved (fewer when src ended or a later step failed:
     // the next call reports it), or -1 with errno set when nothing moved;
     // unsupported then tells that these files cannot be spliced. A
     // destination that refuses splice after the pipe was filled gets the
     // pipe's bytes written through buf (kStreamBufferSize bytes), and the
     // copy is then no longer usable.
-    ssize_t move(int src, loff_t *from, int dst, size_t count, unsigned char *buf, bool &unsupported)
+    ssize_t move(int src, loff_t *from, int dst, loff_t *to, size_t count, unsigned char *buf, bool &unsupported)
     {
         unsupported = false;
         size_t moved = 0;
@@ -284,12 +254,12 @@ public:
                 break;
             size_t out = 0;
             while (out < size_t(in)) {
-                const ssize_t n = ::splice(readEnd, nullptr, dst, nullptr, size_t(in) - out, SPLICE_F_MOVE);
+                const ssize_t n = ::splice(readEnd, nullptr, dst, to, size_t(in) - out, SPLICE_F_MOVE);
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0) {
                     capacity = 0;
-                    if (!drain(dst, size_t(in) - out, buf)) {
+                    if (!drain(dst, to, size_t(in) - out, buf)) {
                         // Part of these bytes may be in dst: no other way
                         // may go on from here.
                         errno = EIO;
@@ -305,8 +275,8 @@ public:
     }
 
 private:
-    // Writes the count bytes waiting in the pipe to dst through buf.
-    bool drain(int dst, size_t count, unsigned char *buf)
+    // Writes the count bytes waiting in the pipe to dst at *to through buf.
+    bool drain(int dst, loff_t *to, size_t count, unsigned char *buf)
     {
         while (count > 0) {
             const ssize_t got = ::read(readEnd, buf, std::min(count, kStreamBufferSize));
@@ -314,14 +284,9 @@ private:
                 continue;
             if (got <= 0)
                 return false;
-            for (ssize_t done = 0; done < got;) {
-                const ssize_t n = ::write(dst, buf + done, size_t(got - done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    return false;
-                done += n;
-            }
+            if (!rangecopy::writeExact(dst, uint64_t(*to), buf, size_t(got)))
+                return false;
+            *to += got;
             count -= size_t(got);
         }
         return true;
@@ -338,7 +303,7 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
                  StreamBuffers &buffers, std::string &error)
 {
     unsigned char *buf = buffers.get(size_t(std::min<uint64_t>(length, kStreamBufferSize)));
-    bool kernelCopy = sink && sink->descriptor() >= 0 && source.descriptor() >= 0;
+    const bool kernelCopy = sink && sink->descriptor() >= 0 && source.descriptor() >= 0;
     // Large entries are copied in the kernel with the read-back beside it.
     std::unique_ptr<ReadBackChecksum> readBack;
     std::unique_ptr<PipeCopy> pipeCopy;
@@ -357,7 +322,7 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
         const bool ok = readBack->finish(&crc, &err);
         readBack.reset();
         if (!ok)
-            error = withErrno("cannot read back what was written", err);
+            error = textWithErrno("cannot read back what was written", err);
         return ok;
     };
     while (length > 0) {
@@ -366,50 +331,45 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
         const uint64_t piece = readBack ? 8 * kStreamBufferSize : kStreamBufferSize;
         const size_t n = size_t(std::min<uint64_t>(length, piece));
         if (kernelCopy) {
-            loff_t from = loff_t(offset);
             const uint64_t at = sink->position();
-            ssize_t copied;
+            uint64_t copied = n;
             if (pipeCopy) {
+                loff_t from = loff_t(offset);
+                loff_t to = loff_t(at);
                 bool unsupported = false;
-                copied = pipeCopy->move(source.descriptor(), &from, sink->descriptor(), n, buf, unsupported);
-                if (copied < 0) {
-                    if (unsupported) {
-                        pipeCopy.reset(); // go on with copy_file_range
-                        continue;
-                    }
+                const ssize_t moved =
+                    pipeCopy->move(source.descriptor(), &from, sink->descriptor(), &to, n, buf, unsupported);
+                if (moved < 0 && unsupported) {
+                    pipeCopy.reset(); // the plain copy from here
+                    continue;
+                }
+                if (moved <= 0) {
                     const int moveErrno = errno;
                     settle();
-                    error = withErrno("cannot copy", moveErrno);
+                    error = moved == 0 ? readFailure(n, offset) : textWithErrno("cannot copy", moveErrno);
                     return false;
                 }
+                copied = uint64_t(moved);
                 if (!pipeCopy->usable())
                     pipeCopy.reset();
             } else {
-                copied = ::copy_file_range(source.descriptor(), &from, sink->descriptor(), nullptr, n, 0);
-            }
-            if (copied < 0 && errno == EINTR)
-                continue;
-            if (copied < 0 && kernelCopyUnsupported(errno) && at == sink->position()) {
-                kernelCopy = false;
-                if (!settle())
+                std::string why;
+                const int r = rangecopy::copyRange(source.descriptor(), offset, sink->descriptor(), at, n, &why);
+                if (r != IMG_OK) {
+                    settle();
+                    error = r == IMG_E_TRUNCATED ? readFailure(n, offset) : "cannot copy: " + why;
                     return false;
-                continue;
+                }
             }
-            if (copied <= 0) {
-                const int copyErrno = errno;
-                settle();
-                error = copied == 0 ? readFailure(n, offset) : withErrno("cannot copy", copyErrno);
-                return false;
-            }
-            sink->advanced(uint64_t(copied));
+            sink->advanced(copied);
             if (readBack) {
                 readBack->add(at, size_t(copied));
                 offset += uint64_t(copied);
                 length -= uint64_t(copied);
                 continue;
             }
-            if (!positionedAll(::pread, sink->descriptor(), buf, size_t(copied), at)) {
-                error = withErrno("cannot read back what was written", errno);
+            if (!rangecopy::readExact(sink->descriptor(), at, buf, size_t(copied))) {
+                error = textWithErrno("cannot read back what was written", errno);
                 return false;
             }
             crc = crc32c(crc, buf, size_t(copied));
@@ -423,137 +383,13 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
         }
         crc = crc32c(crc, buf, n);
         if (sink && !sink->write(buf, n)) {
-            error = withErrno("cannot write", errno);
+            error = textWithErrno("cannot write", errno);
             return false;
         }
         offset += n;
         length -= n;
     }
     return settle();
-}
-
-ReplacementFile::~ReplacementFile()
-{
-    drop();
-}
-
-void ReplacementFile::drop()
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-    if (!tempPath.empty())
-        ::unlink(tempPath.c_str());
-    tempPath.clear();
-}
-
-bool ReplacementFile::create(const std::string &finalPath, std::string &error)
-{
-    drop();
-    finalName = finalPath;
-    written = 0;
-    const std::string dir = parentOf(finalPath);
-    std::random_device seed;
-    std::mt19937_64 rng((uint64_t(seed()) << 32) ^ seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-        const std::string candidate = joinPath(dir, std::string(".iwtmp-") + suffix);
-        // 0666 before the umask, as any new file of the user.
-        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            tempPath = candidate;
-            return true;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    error = withErrno("cannot create a file in " + dir, errno);
-    return false;
-}
-
-bool ReplacementFile::write(const void *data, size_t length)
-{
-    const auto *p = static_cast<const unsigned char *>(data);
-    while (length > 0) {
-        const ssize_t put = ::write(fd, p, length);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        length -= size_t(put);
-        written += uint64_t(put);
-    }
-    return true;
-}
-
-bool ReplacementFile::writeZeros(uint64_t count)
-{
-    static const unsigned char zeros[65536] = {};
-    while (count > 0) {
-        const size_t chunk = size_t(std::min<uint64_t>(count, sizeof zeros));
-        if (!write(zeros, chunk))
-            return false;
-        count -= chunk;
-    }
-    return true;
-}
-
-bool ReplacementFile::writeAt(uint64_t offset, const void *data, size_t length)
-{
-    return positionedAll(::pwrite, fd, static_cast<const unsigned char *>(data), length, offset);
-}
-
-bool ReplacementFile::commit(std::string &error)
-{
-    if (fd < 0) {
-        error = "nothing to write";
-        return false;
-    }
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) {
-        error = withErrno("cannot write " + finalName, errno);
-        drop();
-        return false;
-    }
-    if (::rename(tempPath.c_str(), finalName.c_str()) != 0) {
-        error = withErrno("cannot replace " + finalName, errno);
-        drop();
-        return false;
-    }
-    tempPath.clear();
-    return true;
-}
-
-bool readSmallFile(const std::string &path, uint64_t maxSize, std::string &contents, std::string &error)
-{
-    FileSource source;
-    if (!source.open(path, error))
-        return false;
-    if (source.size() > maxSize) {
-        error = path + " is larger than " + std::to_string(maxSize) + " bytes";
-        return false;
-    }
-    contents.resize(size_t(source.size()));
-    if (!source.readAt(0, contents.data(), contents.size())) {
-        error = withErrno("cannot read " + path, errno);
-        return false;
-    }
-    return true;
-}
-
-bool writeSmallFile(const std::string &path, std::string_view contents, std::string &error)
-{
-    ReplacementFile out;
-    if (!out.create(path, error))
-        return false;
-    if (!out.write(contents.data(), contents.size())) {
-        error = withErrno("cannot write " + path, errno);
-        return false;
-    }
-    return out.commit(error);
 }
 
 std::string joinPath(const std::string &dir, const std::string &name)
@@ -565,16 +401,6 @@ std::string joinPath(const std::string &dir, const std::string &name)
     return dir + "/" + name;
 }
 
-std::string parentOf(const std::string &path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 bool makeFolders(const std::string &dir, std::string &error)
 {
     std::error_code ec;
@@ -583,13 +409,6 @@ bool makeFolders(const std::string &dir, std::string &error)
         return true;
     error = "cannot create the folder " + dir + (ec ? ": " + ec.message() : std::string());
     return false;
-}
-
-bool isPlainFileName(std::string_view name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 } // namespace orvpkg

@@ -1,9 +1,15 @@
 #pragma once
 // File plumbing shared by the package and logo image formats: positioned
-// reads from a file or a memory buffer, streaming with a large buffer and a
-// running checksum, files written beside their final name and renamed into
-// place, and the check that a stored name is a plain file name.
+// reads from a file or a memory buffer, and streaming with a large buffer and
+// a running checksum into an output written through AtomicOutput. Field
+// access is the format layer's byteorder.h, stored names are checked by its
+// one name rule (safename.h, Windows-born names), plain copies go through its
+// range copier.
 // Plain C++ and POSIX; every offset and size is 64-bit.
+
+#include "imageformats/atomicoutput.h"
+#include "imageformats/byteorder.h"
+#include "imageformats/safename.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,29 +24,6 @@ namespace orvpkg {
 // being read, checksummed and written.
 inline constexpr size_t kStreamBufferSize = 1u << 20;
 
-// Little-endian field access for the on-disk structures.
-inline uint16_t getLe16(const unsigned char *p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t getLe32(const unsigned char *p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline uint64_t getLe64(const unsigned char *p) { return uint64_t(getLe32(p)) | (uint64_t(getLe32(p + 4)) << 32); }
-inline void putLe16(unsigned char *p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-inline void putLe32(unsigned char *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-inline void putLe64(unsigned char *p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
 // The next multiple of alignment (a power of two) at or after value, or
 // UINT64_MAX when that does not fit.
 inline uint64_t alignUp(uint64_t value, uint64_t alignment)
@@ -49,9 +32,6 @@ inline uint64_t alignUp(uint64_t value, uint64_t alignment)
         return UINT64_MAX;
     return (value + alignment - 1) & ~(alignment - 1);
 }
-
-// "text: <strerror(err)>".
-std::string withErrno(const std::string &text, int err);
 
 // Bytes readable at positions: a file or a buffer.
 class ByteSource
@@ -100,14 +80,15 @@ private:
     std::string name;
 };
 
-// Where streamed bytes go: a file descriptor written sequentially, or nowhere.
+// Where streamed bytes go: a file written at increasing positions, or
+// nowhere.
 class ByteSink
 {
 public:
     virtual ~ByteSink() = default;
     virtual bool write(const void *data, size_t length) = 0;
-    // A file descriptor open for reading and writing, positioned where the
-    // next bytes go, that bytes may be copied to in the kernel; or -1.
+    // A file descriptor open for reading and writing that bytes may be copied
+    // to in the kernel, at position(); or -1.
     virtual int descriptor() const { return -1; }
     // Where the next bytes go, and the note that count bytes were added
     // through the descriptor.
@@ -127,60 +108,34 @@ private:
     size_t capacity = 0;
 };
 
+// Streams into an AtomicOutput.
+class OutputSink final : public ByteSink
+{
+public:
+    explicit OutputSink(AtomicOutput &output) : out(output) {}
+    bool write(const void *data, size_t length) override { return out.write(data, length); }
+    int descriptor() const override { return out.descriptor(); }
+    uint64_t position() const override { return out.position(); }
+    void advanced(uint64_t count) override { out.advanced(count); }
+
+private:
+    AtomicOutput &out;
+};
+
 // Streams length bytes from source at offset into sink (may be null),
 // updating crc as it goes, kStreamBufferSize bytes at a time. From a file to
 // a file the bytes are copied in the kernel and the checksum is taken of what
-// arrived in the destination; otherwise they pass through the buffer. On
-// failure error names what failed.
+// arrived in the destination: large entries through a pipe with splice (the
+// page cache takes that much faster than copy_file_range's 64 KiB steps at
+// the 4 KiB-aligned entry offsets) with the read-back on a thread of its own,
+// the others by the format layer's plain range copy. Otherwise they pass
+// through the buffer. On failure error names what failed.
 bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink *sink, uint32_t &crc,
                  StreamBuffers &buffers, std::string &error);
 
-// A new file beside its final path, renamed into place by commit(); dropped
-// (removed) when the object goes without a commit. The previous file of that
-// name, if any, stays untouched until the rename.
-class ReplacementFile : public ByteSink
-{
-public:
-    ReplacementFile() = default;
-    ~ReplacementFile() override;
-    ReplacementFile(const ReplacementFile &) = delete;
-    ReplacementFile &operator=(const ReplacementFile &) = delete;
-
-    bool create(const std::string &finalPath, std::string &error);
-    bool write(const void *data, size_t length) override;
-    bool writeZeros(uint64_t count);
-    bool writeAt(uint64_t offset, const void *data, size_t length);
-    uint64_t position() const override { return written; }
-    int descriptor() const override { return fd; }
-    void advanced(uint64_t count) override { written += count; }
-    // Closes, then renames over the final path.
-    bool commit(std::string &error);
-    const std::string &temporaryPath() const { return tempPath; }
-
-private:
-    void drop();
-    int fd = -1;
-    uint64_t written = 0;
-    std::string finalName;
-    std::string tempPath;
-};
-
-// Reads a whole small file (at most maxSize bytes); false with a message when
-// it cannot be read or is larger.
-bool readSmallFile(const std::string &path, uint64_t maxSize, std::string &contents, std::string &error);
-
-// Writes a whole small file through a ReplacementFile.
-bool writeSmallFile(const std::string &path, std::string_view contents, std::string &error);
-
 // dir + "/" + name, without doubling a trailing slash.
 std::string joinPath(const std::string &dir, const std::string &name);
-// The folder part of a path ("." when there is none).
-std::string parentOf(const std::string &path);
 // Creates a folder and its parents; true when it exists afterwards.
 bool makeFolders(const std::string &dir, std::string &error);
-
-// A name that can be created as one file inside a folder: not empty, not "."
-// or "..", without "/", "\\" or NUL.
-bool isPlainFileName(std::string_view name);
 
 } // namespace orvpkg

@@ -88,7 +88,7 @@ bool parseFields(std::string_view s, ListEntry &entry, std::string &why)
         why = "no file=\"...\" field";
         return false;
     }
-    if (!isPlainFileName(entry.name)) {
+    if (!isSafeEntryName(entry.name, NameOrigin::WindowsBorn)) {
         why = "\"" + entry.name + "\" is not a plain file name";
         return false;
     }

@@ -133,7 +133,7 @@ int PackageReader::open(ByteSource &source, const ReadOptions &options)
             || !poolString(r, rec::mainOffset, rec::mainLength, e.mainType)
             || !poolString(r, rec::subOffset, rec::subLength, e.subType))
             return fail(PKG_E_TABLE, where + ": a string lies outside the string pool");
-        if (!isPlainFileName(e.name))
+        if (!isSafeEntryName(e.name, NameOrigin::WindowsBorn))
             return fail(PKG_E_TABLE, where + ": \"" + e.name + "\" is not a plain file name");
         if (!names.insert(e.name).second)
             return fail(PKG_E_TABLE, where + ": \"" + e.name + "\" is stored twice");
@@ -225,17 +225,19 @@ int PackageReader::extractAll(const std::string &folder)
         return fail(PKG_E_IO, why);
     for (size_t i = 0; i < items.size(); ++i) {
         const std::string target = joinPath(folder, items[i].name);
-        ReplacementFile out;
-        if (!out.create(target, why))
+        AtomicOutput out;
+        if (!out.open(target, why))
             return fail(PKG_E_IO, why);
-        const int rc = streamEntry(i, &out);
+        OutputSink sink(out);
+        const int rc = streamEntry(i, &sink);
         if (rc != PKG_OK)
             return rc;
         if (!out.commit(why))
             return fail(PKG_E_IO, why);
     }
     // The list last: it names files that are all in place by now.
-    if (!writeSmallFile(joinPath(folder, "image.cfg"), list, why))
+    // Not synced, like the images it lists.
+    if (!writeFileAtomically(joinPath(folder, "image.cfg"), list, why, 0666, false))
         return fail(PKG_E_IO, why);
     return PKG_OK;
 }

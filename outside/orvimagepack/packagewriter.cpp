@@ -70,7 +70,7 @@ int locate(const ListEntry &entry, const std::string &folder, const PackOptions 
         }
     }
     if (rc != 0) {
-        error = withErrno("image list line " + std::to_string(entry.line) + ": listed file \"" + entry.name
+        error = textWithErrno("image list line " + std::to_string(entry.line) + ": listed file \"" + entry.name
                               + "\" cannot be found in " + folder,
                           errno);
         return PKG_E_MISSING;
@@ -109,7 +109,7 @@ int writePackage(const std::string &listPath, const std::string &folder, const s
     }
     std::string listText(size_t(listFile.size()), '\0');
     if (!listFile.readAt(0, listText.data(), listText.size())) {
-        error = withErrno("cannot read " + listPath, errno);
+        error = textWithErrno("cannot read " + listPath, errno);
         return PKG_E_IO;
     }
     std::vector<ListEntry> listed;
@@ -158,11 +158,13 @@ int writePackage(const std::string &listPath, const std::string &folder, const s
     }
     h.totalSize = end;
 
-    ReplacementFile out;
-    if (!out.create(output, error))
+    // Gigabytes: written beside the output and renamed over it, without a sync.
+    AtomicOutput out;
+    if (!out.open(output, error))
         return PKG_E_IO;
+    OutputSink sink(out);
     const auto writeFailed = [&] {
-        error = withErrno("cannot write " + output, errno);
+        error = textWithErrno("cannot write " + output, errno);
         return PKG_E_IO;
     };
     // The header and the table are written last, once the checksums are known.
@@ -183,7 +185,7 @@ int writePackage(const std::string &listPath, const std::string &folder, const s
             return PKG_E_CHANGED;
         }
         uint32_t crc = 0;
-        if (!streamRange(in, 0, s.size, &out, crc, buffers, why)) {
+        if (!streamRange(in, 0, s.size, &sink, crc, buffers, why)) {
             error = s.path + ": " + why;
             return PKG_E_IO;
         }

@@ -5,6 +5,6 @@
 #include "outside/orvimagepack/binfile.h"
 
 // Header, directory, padding and every entry's checksum; 0 when all are
-// right, else a negative orvpkg::PackageResult code (res_img_last_error()
-// says why). verifyChecksums false skips only the checksum comparisons.
+// right, else a negative LogoResult code (res_img_last_error() says why).
+// verifyChecksums false skips only the checksum comparisons.
 int checkLogoImage(orvpkg::ByteSource &source, bool verifyChecksums = true);

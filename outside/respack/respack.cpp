@@ -3,7 +3,6 @@
 
 #include "outside/orvimagepack/binfile.h"
 #include "outside/orvimagepack/crc32c.h"
-#include "outside/orvimagepack/package.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,12 +59,12 @@ int readDirectory(ByteSource &src, bool verify, std::vector<LogoEntry> &entries,
 {
     unsigned char head[kLogoHeaderSize];
     if (src.size() < kLogoHeaderSize || !src.readAt(0, head, sizeof head) || std::memcmp(head, kMagic, 8) != 0)
-        return fail(PKG_E_NOT_PACKAGE, "not a logo resource image");
+        return fail(RES_E_NOT_LOGO, "not a logo resource image");
     if (getLe16(head + lhdr::versionMajor) != 1)
-        return fail(PKG_E_VERSION, "logo image format version " + std::to_string(getLe16(head + lhdr::versionMajor))
+        return fail(RES_E_VERSION, "logo image format version " + std::to_string(getLe16(head + lhdr::versionMajor))
                                        + " is not supported");
     if (verify && crc32c(0, head, lhdr::headerCrc) != getLe32(head + lhdr::headerCrc))
-        return fail(PKG_E_HEADER, "header checksum mismatch");
+        return fail(RES_E_HEADER, "header checksum mismatch");
     const uint32_t count = getLe32(head + lhdr::entryCount);
     const uint32_t dirSize = getLe32(head + lhdr::directorySize);
     dataOffset = getLe64(head + lhdr::dataOffset);
@@ -73,16 +72,16 @@ int readDirectory(ByteSource &src, bool verify, std::vector<LogoEntry> &entries,
     if (getLe32(head + lhdr::headerSize) != kLogoHeaderSize || count > kMaxEntries
         || dirSize > count * recordLength(kMaxNameLength)
         || dataOffset != alignUp(kLogoHeaderSize + uint64_t(dirSize), kLogoAlignment) || total < dataOffset)
-        return fail(PKG_E_HEADER, "header fields do not describe a version 1 layout");
+        return fail(RES_E_HEADER, "header fields do not describe a version 1 layout");
     if (src.size() != total)
-        return fail(PKG_E_SIZE, "the file has " + std::to_string(src.size()) + " bytes, the header records "
+        return fail(RES_E_SIZE, "the file has " + std::to_string(src.size()) + " bytes, the header records "
                                     + std::to_string(total));
 
     std::vector<unsigned char> dir(dirSize);
     if (!src.readAt(kLogoHeaderSize, dir.data(), dir.size()))
-        return fail(PKG_E_IO, "cannot read the directory");
+        return fail(RES_E_IO, "cannot read the directory");
     if (verify && crc32c(0, dir.data(), dir.size()) != getLe32(head + lhdr::directoryCrc))
-        return fail(PKG_E_TABLE, "directory checksum mismatch");
+        return fail(RES_E_DIRECTORY, "directory checksum mismatch");
 
     entries.clear();
     size_t pos = 0;
@@ -90,7 +89,7 @@ int readDirectory(ByteSource &src, bool verify, std::vector<LogoEntry> &entries,
     for (uint32_t i = 0; i < count; ++i) {
         const std::string where = "directory record " + std::to_string(i);
         if (dir.size() - pos < lrec::name)
-            return fail(PKG_E_TABLE, where + " runs past the directory");
+            return fail(RES_E_DIRECTORY, where + " runs past the directory");
         const unsigned char *r = dir.data() + pos;
         LogoEntry e;
         e.offset = getLe64(r + lrec::dataOffset);
@@ -99,22 +98,22 @@ int readDirectory(ByteSource &src, bool verify, std::vector<LogoEntry> &entries,
         const size_t nameLength = getLe16(r + lrec::nameLength);
         if (getLe16(r + lrec::flags) != 0 || nameLength > kMaxNameLength
             || dir.size() - pos < recordLength(nameLength))
-            return fail(PKG_E_TABLE, where + " is malformed");
+            return fail(RES_E_DIRECTORY, where + " is malformed");
         e.name.assign(reinterpret_cast<const char *>(r + lrec::name), nameLength);
         for (size_t k = lrec::name + nameLength; k < recordLength(nameLength); ++k)
             if (r[k] != 0)
-                return fail(PKG_E_TABLE, where + ": name padding is not zero");
-        if (!isPlainFileName(e.name) || (!entries.empty() && !(entries.back().name < e.name)))
-            return fail(PKG_E_TABLE, where + ": bad or out-of-order name \"" + e.name + "\"");
+                return fail(RES_E_DIRECTORY, where + ": name padding is not zero");
+        if (!isSafeEntryName(e.name, NameOrigin::WindowsBorn) || (!entries.empty() && !(entries.back().name < e.name)))
+            return fail(RES_E_DIRECTORY, where + ": bad or out-of-order name \"" + e.name + "\"");
         if (e.offset != alignUp(end, kLogoAlignment) || e.offset > total || e.size > total - e.offset)
-            return fail(PKG_E_TABLE, where + " (" + e.name + "): data out of place");
+            return fail(RES_E_DIRECTORY, where + " (" + e.name + "): data out of place");
         end = e.offset + e.size;
         pos += recordLength(nameLength);
         entries.push_back(std::move(e));
     }
     if (pos != dir.size() || end != total)
-        return fail(PKG_E_TABLE, "the directory or the data does not end where the header says");
-    return PKG_OK;
+        return fail(RES_E_DIRECTORY, "the directory or the data does not end where the header says");
+    return RES_OK;
 }
 
 // Reads the directory, then every entry in order: the padding before it must
@@ -124,41 +123,42 @@ int walkLogoImage(ByteSource &src, bool verify, const char *outputFolder, int mo
 {
     std::vector<LogoEntry> entries;
     uint64_t dataOffset = 0;
-    if (const int rc = readDirectory(src, verify, entries, dataOffset); rc != PKG_OK)
+    if (const int rc = readDirectory(src, verify, entries, dataOffset); rc != RES_OK)
         return rc;
     std::string why;
     if (outputFolder && mode == 0) {
         for (const LogoEntry &e : entries) {
             std::error_code ec;
             if (fs::symlink_status(joinPath(outputFolder, e.name), ec).type() != fs::file_type::not_found)
-                return fail(PKG_E_ARGUMENT, joinPath(outputFolder, e.name) + " exists already");
+                return fail(RES_E_ARGUMENT, joinPath(outputFolder, e.name) + " exists already");
         }
     }
     if (outputFolder && !makeFolders(outputFolder, why))
-        return fail(PKG_E_IO, why);
+        return fail(RES_E_IO, why);
 
     StreamBuffers buffers;
     uint64_t end = dataOffset;
     for (const LogoEntry &e : entries) {
         unsigned char pad[kLogoAlignment];
         if (!src.readAt(end, pad, size_t(e.offset - end)))
-            return fail(PKG_E_IO, "cannot read padding before " + e.name);
+            return fail(RES_E_IO, "cannot read padding before " + e.name);
         if (std::any_of(pad, pad + (e.offset - end), [](unsigned char c) { return c != 0; }))
-            return fail(PKG_E_DATA, "non-zero padding before " + e.name);
+            return fail(RES_E_DATA, "non-zero padding before " + e.name);
 
-        ReplacementFile out;
-        if (outputFolder && !out.create(joinPath(outputFolder, e.name), why))
-            return fail(PKG_E_IO, why);
+        AtomicOutput out;
+        OutputSink sink(out);
+        if (outputFolder && !out.open(joinPath(outputFolder, e.name), why))
+            return fail(RES_E_IO, why);
         uint32_t crc = 0;
-        if (!streamRange(src, e.offset, e.size, outputFolder ? &out : nullptr, crc, buffers, why))
-            return fail(PKG_E_IO, e.name + ": " + why);
+        if (!streamRange(src, e.offset, e.size, outputFolder ? &sink : nullptr, crc, buffers, why))
+            return fail(RES_E_IO, e.name + ": " + why);
         if (verify && crc != e.crc)
-            return fail(PKG_E_DATA, e.name + ": data checksum mismatch");
+            return fail(RES_E_DATA, e.name + ": data checksum mismatch");
         if (outputFolder && !out.commit(why))
-            return fail(PKG_E_IO, why);
+            return fail(RES_E_IO, why);
         end = e.offset + e.size;
     }
-    return PKG_OK;
+    return RES_OK;
 }
 
 } // namespace
@@ -172,13 +172,13 @@ int res_img_unpack(const char *imagePath, const char *outputFolder, int mode)
 {
     lastError.clear();
     if (!imagePath || !*imagePath || !outputFolder || !*outputFolder || (mode != 0 && mode != 1))
-        return fail(PKG_E_ARGUMENT, "an image path, an output folder and mode 0 or 1 are needed");
+        return fail(RES_E_ARGUMENT, "an image path, an output folder and mode 0 or 1 are needed");
     FileSource src;
     std::string why;
     if (!src.open(imagePath, why))
-        return fail(PKG_E_IO, why);
+        return fail(RES_E_IO, why);
     const int rc = walkLogoImage(src, true, outputFolder, mode);
-    if (rc != PKG_OK)
+    if (rc != RES_OK)
         lastError = std::string(imagePath) + ": " + lastError;
     return rc;
 }
@@ -193,7 +193,7 @@ int res_img_pack(const char *inputFolder, const char *imagePath)
 {
     lastError.clear();
     if (!inputFolder || !*inputFolder || !imagePath || !*imagePath)
-        return fail(PKG_E_ARGUMENT, "an input folder and an image path are needed");
+        return fail(RES_E_ARGUMENT, "an input folder and an image path are needed");
 
     struct Source
     {
@@ -208,15 +208,15 @@ int res_img_pack(const char *inputFolder, const char *imagePath)
             continue; // an image being written into the folder itself
         const fs::path path = it->path();
         if (!fs::is_regular_file(path, ec))
-            return fail(PKG_E_MISSING, path.string() + " is not a regular file; a logo image holds files only");
+            return fail(RES_E_NOT_FILE, path.string() + " is not a regular file; a logo image holds files only");
         if (name.size() > kMaxNameLength)
-            return fail(PKG_E_LIMIT, path.string() + ": the name is longer than 255 bytes");
+            return fail(RES_E_LIMIT, path.string() + ": the name is longer than 255 bytes");
         sources.push_back({name, path.string(), 0});
     }
     if (ec)
-        return fail(PKG_E_IO, "cannot list " + std::string(inputFolder) + ": " + ec.message());
+        return fail(RES_E_IO, "cannot list " + std::string(inputFolder) + ": " + ec.message());
     if (sources.size() > kMaxEntries)
-        return fail(PKG_E_LIMIT, "more than 65535 files in " + std::string(inputFolder));
+        return fail(RES_E_LIMIT, "more than 65535 files in " + std::string(inputFolder));
     std::sort(sources.begin(), sources.end(), [](const Source &a, const Source &b) { return a.name < b.name; });
 
     // Directory with sizes now; offsets follow from them.
@@ -225,18 +225,19 @@ int res_img_pack(const char *inputFolder, const char *imagePath)
         FileSource probe;
         std::string why;
         if (!probe.open(s.path, why))
-            return fail(PKG_E_IO, why);
+            return fail(RES_E_IO, why);
         s.size = probe.size();
         dir.resize(dir.size() + recordLength(s.name.size()), 0);
     }
     const uint64_t dataOffset = alignUp(kLogoHeaderSize + dir.size(), kLogoAlignment);
 
-    ReplacementFile out;
+    AtomicOutput out;
+    OutputSink sink(out);
     std::string why;
-    if (!out.create(imagePath, why))
-        return fail(PKG_E_IO, why);
+    if (!out.open(imagePath, why))
+        return fail(RES_E_IO, why);
     if (!out.writeZeros(dataOffset))
-        return fail(PKG_E_IO, withErrno(std::string("cannot write ") + imagePath, errno));
+        return fail(RES_E_IO, textWithErrno(std::string("cannot write ") + imagePath, errno));
     StreamBuffers buffers;
     size_t pos = 0;
     for (const Source &s : sources) {
@@ -244,10 +245,10 @@ int res_img_pack(const char *inputFolder, const char *imagePath)
         FileSource in;
         uint32_t crc = 0;
         if (!out.writeZeros(offset - out.position()) || !in.open(s.path, why)
-            || !streamRange(in, 0, s.size, &out, crc, buffers, why))
-            return fail(PKG_E_IO, s.path + ": " + why);
+            || !streamRange(in, 0, s.size, &sink, crc, buffers, why))
+            return fail(RES_E_IO, s.path + ": " + why);
         if (in.currentSize() != s.size)
-            return fail(PKG_E_CHANGED, s.path + " changed size while the image was written");
+            return fail(RES_E_CHANGED, s.path + " changed size while the image was written");
         unsigned char *r = dir.data() + pos;
         putLe64(r + lrec::dataOffset, offset);
         putLe64(r + lrec::dataSize, s.size);
@@ -269,8 +270,8 @@ int res_img_pack(const char *inputFolder, const char *imagePath)
     putLe32(head + lhdr::directoryCrc, crc32c(0, dir.data(), dir.size()));
     putLe32(head + lhdr::headerCrc, crc32c(0, head, lhdr::headerCrc));
     if (!out.writeAt(kLogoHeaderSize, dir.data(), dir.size()) || !out.writeAt(0, head, sizeof head))
-        return fail(PKG_E_IO, withErrno(std::string("cannot write ") + imagePath, errno));
+        return fail(RES_E_IO, textWithErrno(std::string("cannot write ") + imagePath, errno));
     if (!out.commit(why))
-        return fail(PKG_E_IO, why);
-    return PKG_OK;
+        return fail(RES_E_IO, why);
+    return RES_OK;
 }

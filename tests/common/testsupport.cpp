@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "imageformats/byteorder.h"
+
 #include "core/runlog.h"
 #include "core/workspace.h"
 
@@ -64,4 +66,23 @@ QByteArray patternBytes(int size, quint32 seed)
         b[i] = char(x);
     }
     return b;
+}
+
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    putLe16(reinterpret_cast<unsigned char *>(b.data()), v);
+    return b;
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    putLe32(reinterpret_cast<unsigned char *>(b.data()), v);
+    return b;
+}
+
+quint32 le32At(const QByteArray &bytes, qsizetype at)
+{
+    return getLe32(reinterpret_cast<const unsigned char *>(bytes.constData() + at));
 }

@@ -43,6 +43,11 @@ QByteArray readFile(const QString &path);
 // size bytes of a deterministic pseudo-random pattern (xorshift from seed).
 QByteArray patternBytes(int size, quint32 seed);
 
+// Little-endian fields of hand-made fixtures (imageformats/byteorder.h).
+QByteArray le16(quint16 v);
+QByteArray le32(quint32 v);
+quint32 le32At(const QByteArray &bytes, qsizetype at);
+
 // Readable failure messages for Qt strings.
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

@@ -151,12 +151,21 @@ TEST(Archive, BrokenArchiveFails)
     EXPECT_FALSE(extractArchive(ws.file("missing.zip"), ws.file("d")).ok);
 }
 
-TEST(Archive, SafeRelativePaths)
+// The same name is refused from a zip (made on Windows, "\\" may separate)
+// and kept from a cpio archive (a Posix name may hold any byte but "/").
+TEST(Archive, BackslashesAreSeparatorsOnlyInWindowsBornArchives)
 {
-    const struct { const char *path; bool safe; } cases[] = {
-        {"a/b.txt", true}, {"a//b", true}, {"", false}, {"/abs", false}, {"..", false},
-        {"a/../b", false}, {"./a", false}, {"a/.", false}, {"..a/b..", true},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(isSafeRelativePath(QString::fromUtf8(c.path)), c.safe) << c.path;
+    TempWorkspace ws(false);
+    const QList<RawEntry> entries = {{"up\\..\\..\\evil", "bs", {}}, {"ok.txt", "ok", {}}};
+    writeRawArchive(ws.file("win.zip"), entries);
+    const ArchiveResult zip = extractArchive(ws.file("win.zip"), ws.file("fromzip"));
+    EXPECT_TRUE(zip.ok) << zip.error.toStdString();
+    EXPECT_EQ(zip.refused.size(), 1) << zip.refused.join(" | ").toStdString();
+    EXPECT_EQ(filesBelow(ws.file("fromzip")), QStringList{"ok.txt"});
+
+    writeRawArchive(ws.file("posix.cpio"), entries, false);
+    const ArchiveResult cpio = extractArchive(ws.file("posix.cpio"), ws.file("fromcpio"));
+    EXPECT_TRUE(cpio.ok) << cpio.error.toStdString();
+    EXPECT_TRUE(cpio.refused.isEmpty()) << cpio.refused.join(" | ").toStdString();
+    EXPECT_EQ(filesBelow(ws.file("fromcpio")), (QStringList{"ok.txt", "up\\..\\..\\evil"}));
 }

@@ -385,5 +385,6 @@ TEST(DtModel, SaveFileReportsAFileThatCannotBeWritten)
     writeFile(QString::fromStdString(saved), QByteArray(100000, 'x'));
     EXPECT_EQ(dtd.parser.saveFile(saved.c_str()), 0);
     EXPECT_EQ(fileText(saved), kBoard);
-    EXPECT_FALSE(std::filesystem::exists(saved + ".partial"));
+    for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(saved).parent_path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".iwtmp-", 0), 0u) << entry.path();
 }

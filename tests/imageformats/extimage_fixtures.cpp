@@ -104,22 +104,6 @@ void writeSampleTree(const QString &root)
     }
 }
 
-QByteArray le16(std::uint16_t v)
-{
-    QByteArray b(2, '\0');
-    b[0] = char(v);
-    b[1] = char(v >> 8);
-    return b;
-}
-
-QByteArray le32(std::uint32_t v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char(v >> (8 * i));
-    return b;
-}
-
 void SparseBuilder::chunk(std::uint16_t type, std::uint32_t blocks, std::uint32_t totalSize, const QByteArray &payload)
 {
     chunks += le16(type) + le16(0) + le32(blocks) + le32(totalSize);

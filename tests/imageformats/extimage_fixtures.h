@@ -4,6 +4,7 @@
 // for hand-written sparse images.
 
 #include "core/process.h"
+#include "testsupport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -60,7 +61,3 @@ struct SparseBuilder
     void chunk(std::uint16_t type, std::uint32_t blocks, std::uint32_t totalSize, const QByteArray &payload);
     QByteArray image(std::uint32_t magic = 0xED26FF3Au, std::uint16_t major = 1) const;
 };
-
-// Little-endian helpers for building bytes by hand.
-QByteArray le16(std::uint16_t v);
-QByteArray le32(std::uint32_t v);

@@ -13,12 +13,6 @@
 
 namespace {
 
-uint32_t le32(const QByteArray &b, qsizetype at)
-{
-    const auto *p = reinterpret_cast<const uint8_t *>(b.constData() + at);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 std::string str(const QString &s) { return s.toStdString(); }
 
 int runUnpack(const QString &image, const QString &dir, std::string *out = nullptr, std::string *err = nullptr)
@@ -126,7 +120,7 @@ TEST(BootImage, UnpacksPeerImages)
         }
 
         // The kernel address minus 0x8000: base plus kernel offset, less 0x8000.
-        const uint32_t base = le32(readFile(image), 12) - 0x8000u;
+        const uint32_t base = le32At(readFile(image), 12) - 0x8000u;
         const QByteArray baseText = QByteArray::number(base, 16).rightJustified(8, '0');
         EXPECT_EQ(readFile(out + "/boot.partition-cmdline"), c.cmdline.toLatin1() + '\n');
         EXPECT_EQ(readFile(out + "/boot.partition-base"), baseText + '\n');
@@ -171,12 +165,12 @@ TEST(BootImage, BuildsPeerIdenticalImages)
         // The id the reference prints ("0x" + 64 hex digits) is the id field.
         EXPECT_EQ("0x" + a.mid(576, 32).toHex(), made.output.trimmed());
         if (f.ramdisk.isEmpty()) {
-            EXPECT_EQ(le32(a, 16), 0u);
-            EXPECT_EQ(le32(b, 20), 0u);
+            EXPECT_EQ(le32At(a, 16), 0u);
+            EXPECT_EQ(le32At(b, 20), 0u);
             std::memcpy(a.data() + 20, b.constData() + 20, 4);
         }
         if (f.second.isEmpty()) {
-            EXPECT_EQ(le32(b, 28), 0u);
+            EXPECT_EQ(le32At(b, 28), 0u);
             std::memcpy(a.data() + 28, b.constData() + 28, 4);
         }
         EXPECT_TRUE(a == b) << "first difference at byte "
@@ -218,7 +212,7 @@ TEST(BootImage, PipelineLayout)
     EXPECT_EQ(img.mid(6007784), QByteArray(1048, '\0'));      // padded to the page
     const uint32_t expect[] = {6000000, 0x01080000, 4096, 0x01000000, 1000, 0x00F00000, 0x100, 2048, 0, 0};
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(le32(img, 8 + 4 * i), expect[i]) << "header word " << i;
+        EXPECT_EQ(le32At(img, 8 + 4 * i), expect[i]) << "header word " << i;
     EXPECT_EQ(img.mid(48, 528), QByteArray(528, '\0'));      // empty board name and command line
 
     // Without a device tree the pipeline puts two empty strings in place of
@@ -229,7 +223,7 @@ TEST(BootImage, PipelineLayout)
     ASSERT_EQ(runBuild(noDtb), 0);
     const QByteArray plain = readFile(ws.file("k/boot_new.img"));
     EXPECT_EQ(plain.size(), 6002688 + 4096);
-    EXPECT_EQ(le32(plain, 24), 0u);
+    EXPECT_EQ(le32At(plain, 24), 0u);
     EXPECT_EQ(plain.left(24), img.left(24));
 }
 
@@ -280,10 +274,10 @@ TEST(BootImage, BuilderOptions)
     // --base reads hexadecimal with or without "0x"; additions wrap at 32 bits.
     for (const char *base : {"10000000", "0x10000000"}) {
         ASSERT_EQ(runBuild(io + QStringList{"--base", base}), 0);
-        EXPECT_EQ(le32(readFile(ws.file("out.img")), 12), 0x10008000u) << base;
+        EXPECT_EQ(le32At(readFile(ws.file("out.img")), 12), 0x10008000u) << base;
     }
     ASSERT_EQ(runBuild(io + QStringList{"--base", "0xffffff00", "--kernel_offset", "0x200"}), 0);
-    EXPECT_EQ(le32(readFile(ws.file("out.img")), 12), 0x100u);
+    EXPECT_EQ(le32At(readFile(ws.file("out.img")), 12), 0x100u);
 }
 
 TEST(BootImage, UnpackerDetails)
@@ -306,7 +300,7 @@ TEST(BootImage, UnpackerDetails)
     EXPECT_EQ(readFile(ws.file("out/uImage")), patternBytes(3000, 1));
 
     // An output folder that does not exist is not created.
-    EXPECT_EQ(runUnpack(ws.file("a\\b\\boot.partition"), ws.file("missing")), BOOTIMG_ERR_WRITE);
+    EXPECT_EQ(runUnpack(ws.file("a\\b\\boot.partition"), ws.file("missing")), IMG_E_WRITE);
     EXPECT_FALSE(QFileInfo::exists(ws.file("missing")));
 }
 
@@ -321,12 +315,7 @@ TEST(BootImage, RefusesMalformedImages)
     const QByteArray good = readFile(ws.file("good.img"));
     ASSERT_EQ(good.size(), 2048 * 7); // header, 3 kernel pages, 2 ramdisk pages, second stage
 
-    auto with = [&](qsizetype at, uint32_t v) {
-        QByteArray b = good;
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = char(v >> (8 * i));
-        return b;
-    };
+    auto with = [&](qsizetype at, uint32_t v) { return QByteArray(good).replace(at, 4, le32(v)); };
     struct Case
     {
         const char *name;
@@ -334,19 +323,19 @@ TEST(BootImage, RefusesMalformedImages)
         int rc;
     };
     const Case cases[] = {
-        {"bad magic", QByteArray("ANDROID?") + good.mid(8), BOOTIMG_ERR_MAGIC},
-        {"empty file", QByteArray(), BOOTIMG_ERR_MAGIC},
-        {"header cut short", good.left(607), BOOTIMG_ERR_MAGIC},
-        {"page size 0", with(36, 0), BOOTIMG_ERR_PAGESIZE},
-        {"page size 3000", with(36, 3000), BOOTIMG_ERR_PAGESIZE},
-        {"page size 1024", with(36, 1024), BOOTIMG_ERR_PAGESIZE},
-        {"page size 131072", with(36, 131072), BOOTIMG_ERR_PAGESIZE},
-        {"kernel past the end", with(8, 5000 + 4 * 2048), BOOTIMG_ERR_TRUNCATED},
-        {"kernel size 0xffffffff", with(8, 0xffffffffu), BOOTIMG_ERR_TRUNCATED},
-        {"ramdisk size 0xffffffff", with(16, 0xffffffffu), BOOTIMG_ERR_TRUNCATED},
-        {"second past the end", with(24, 2049), BOOTIMG_ERR_TRUNCATED},
-        {"file cut inside the second stage", good.left(6 * 2048 + 99), BOOTIMG_ERR_TRUNCATED},
-        {"page 65536 on a small file", with(36, 65536), BOOTIMG_ERR_TRUNCATED},
+        {"bad magic", QByteArray("ANDROID?") + good.mid(8), IMG_E_FORMAT},
+        {"empty file", QByteArray(), IMG_E_FORMAT},
+        {"header cut short", good.left(607), IMG_E_FORMAT},
+        {"page size 0", with(36, 0), IMG_E_FORMAT},
+        {"page size 3000", with(36, 3000), IMG_E_FORMAT},
+        {"page size 1024", with(36, 1024), IMG_E_FORMAT},
+        {"page size 131072", with(36, 131072), IMG_E_FORMAT},
+        {"kernel past the end", with(8, 5000 + 4 * 2048), IMG_E_TRUNCATED},
+        {"kernel size 0xffffffff", with(8, 0xffffffffu), IMG_E_TRUNCATED},
+        {"ramdisk size 0xffffffff", with(16, 0xffffffffu), IMG_E_TRUNCATED},
+        {"second past the end", with(24, 2049), IMG_E_TRUNCATED},
+        {"file cut inside the second stage", good.left(6 * 2048 + 99), IMG_E_TRUNCATED},
+        {"page 65536 on a small file", with(36, 65536), IMG_E_TRUNCATED},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,7 +353,7 @@ TEST(BootImage, RefusesMalformedImages)
     QDir().mkpath(ws.file("cut"));
     EXPECT_EQ(runUnpack(ws.file("cut.img"), ws.file("cut")), 0);
     EXPECT_EQ(readFile(ws.file("cut/kernel.dtb")), patternBytes(100, 3));
-    EXPECT_EQ(runUnpack(ws.file("nothing.img"), ws.file("cut")), BOOTIMG_ERR_OPEN);
+    EXPECT_EQ(runUnpack(ws.file("nothing.img"), ws.file("cut")), IMG_E_READ);
 }
 
 // The same tools through imagewright-cli: build, unpack into a new folder,

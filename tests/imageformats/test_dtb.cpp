@@ -14,12 +14,6 @@
 
 namespace {
 
-uint32_t le32(const QByteArray &b, qsizetype at)
-{
-    const auto *p = reinterpret_cast<const uint8_t *>(b.constData() + at);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // A part as it lies in the file: space-padded to 16, each group of four
 // characters reversed.
 QByteArray storedPart(const QByteArray &text)
@@ -129,8 +123,8 @@ TEST(DtbCombine, SingleTreeLayout)
     QByteArray header = "ORV_" + QByteArray("\2\0\0\0\1\0\0\0", 8) + storedId("abc", "x100", "2g");
     EXPECT_EQ(img.left(60), header);
     EXPECT_EQ(header.mid(12, 4), QByteArray(" cba"));
-    EXPECT_EQ(le32(img, 60), 2048u);
-    EXPECT_EQ(le32(img, 64), 30720u);
+    EXPECT_EQ(le32At(img, 60), 2048u);
+    EXPECT_EQ(le32At(img, 64), 30720u);
     EXPECT_EQ(img.mid(68, 2048 - 68), QByteArray(1980, '\0')); // terminator, then 1976 zeros
     EXPECT_EQ(img.mid(2048, 30000), tree);
     EXPECT_EQ(img.mid(32048), QByteArray(720, '\0'));
@@ -150,18 +144,18 @@ TEST(DtbCombine, SharedTreesAndOrder)
     ASSERT_EQ(combine(&printed), 0) << printed;
     const QByteArray img = readFile("tmp/dt.img");
     const uint32_t bPadded = uint32_t(b.size() + 2048 - b.size() % 2048);
-    ASSERT_EQ(le32(img, 8), 3u);
+    ASSERT_EQ(le32At(img, 8), 3u);
     // Sorted: abc_x200_2g, abc_x201_2g (both tree b), zzz_x1_1g (tree a).
     EXPECT_EQ(img.mid(12, 48), storedId("abc", "x200", "2g"));
     EXPECT_EQ(img.mid(68, 48), storedId("abc", "x201", "2g"));
     EXPECT_EQ(img.mid(124, 48), storedId("zzz", "x1", "1g"));
-    EXPECT_EQ(le32(img, 60), 2048u);
-    EXPECT_EQ(le32(img, 116), 2048u);
-    EXPECT_EQ(le32(img, 64), bPadded);
-    EXPECT_EQ(le32(img, 120), bPadded);
-    EXPECT_EQ(le32(img, 172), 2048u + bPadded);
-    EXPECT_EQ(le32(img, 176), 6144u);
-    EXPECT_EQ(le32(img, 180), 0u);
+    EXPECT_EQ(le32At(img, 60), 2048u);
+    EXPECT_EQ(le32At(img, 116), 2048u);
+    EXPECT_EQ(le32At(img, 64), bPadded);
+    EXPECT_EQ(le32At(img, 120), bPadded);
+    EXPECT_EQ(le32At(img, 172), 2048u + bPadded);
+    EXPECT_EQ(le32At(img, 176), 6144u);
+    EXPECT_EQ(le32At(img, 180), 0u);
     EXPECT_EQ(img.size(), qsizetype(2048 + bPadded + 6144));
     EXPECT_EQ(img.mid(2048, b.size()), b);
     EXPECT_EQ(img.mid(2048 + bPadded, 4096), a);
@@ -190,7 +184,7 @@ TEST(DtbCombine, SkippedFiles)
     std::string printed;
     ASSERT_EQ(combine(&printed), 0) << printed;
     const QByteArray img = readFile("tmp/dt.img");
-    ASSERT_EQ(le32(img, 8), 1u);
+    ASSERT_EQ(le32At(img, 8), 1u);
     EXPECT_EQ(img.mid(12, 48), storedId("abc", "x100", "2g"));
     EXPECT_EQ(img.mid(2048, first.size()), first);
     EXPECT_EQ(img.size(), 2048 + first.size() + 2048 - first.size() % 2048);

@@ -124,7 +124,7 @@ TEST(ExtReader, TreesOfEveryLayoutComeBackIdentical)
         ASSERT_EQ(makeExtImage(image, tree, l.options), QString());
         const QString out = ws.file(QStringLiteral("out"));
         QDir(out).removeRecursively();
-        EXPECT_EQ(extractImage(image, out), ExtractOk) << readFile(ws.file(QStringLiteral("ext2explorelog.log"))).right(2000).toStdString();
+        EXPECT_EQ(extractImage(image, out), IMG_OK) << readFile(ws.file(QStringLiteral("ext2explorelog.log"))).right(2000).toStdString();
         if (l.peerCutsTailHoles) {
             EXPECT_EQ(diffExtracted(tree, out, {QStringLiteral("tailhole.bin")}), QString());
             EXPECT_TRUE(debugfs(image, {QStringLiteral("stat /tailhole.bin")}).contains("Size: 4096"));
@@ -175,7 +175,7 @@ TEST(ExtReader, OwnersModesCapabilitiesAndLabelsAreRecorded)
              QStringLiteral("ea_set /etc/hosts user.note hello")},
             true);
     const QString out = ws.file(QStringLiteral("out"));
-    ASSERT_EQ(extractImage(image, out), ExtractOk);
+    ASSERT_EQ(extractImage(image, out), IMG_OK);
     EXPECT_EQ(lines(readFile(out + QStringLiteral("/orv_link_list"))), QStringList{QStringLiteral("mksh bin/ sh 0 2000 41471")});
 
     QMap<QString, QString> config;
@@ -209,7 +209,7 @@ TEST(ExtReader, UninitialisedExtentsReadAsZeros)
     const QByteArray stat = debugfs(image, {QStringLiteral("ex /prealloc")});
     ASSERT_TRUE(stat.contains("Uninit")) << stat.toStdString();
     const QString out = ws.file(QStringLiteral("out"));
-    ASSERT_EQ(extractImage(image, out), ExtractOk);
+    ASSERT_EQ(extractImage(image, out), IMG_OK);
     EXPECT_EQ(readFile(out + QStringLiteral("/prealloc")), QByteArray(64 * 1024, '\0'));
 }
 
@@ -222,8 +222,8 @@ TEST(ExtReader, RunningTwiceAppendsLinksAgain)
     const QString image = ws.file(QStringLiteral("fs.img"));
     ASSERT_EQ(makeExtImage(image, tree, {}), QString());
     const QString out = ws.file(QStringLiteral("out"));
-    ASSERT_EQ(extractImage(image, out), ExtractOk);
-    ASSERT_EQ(extractImage(image, out), ExtractOk);
+    ASSERT_EQ(extractImage(image, out), IMG_OK);
+    ASSERT_EQ(extractImage(image, out), IMG_OK);
     const QString line = QStringLiteral("a / b %1 %2 41471").arg(::getuid()).arg(::getgid());
     EXPECT_EQ(lines(readFile(out + QStringLiteral("/orv_link_list"))), (QStringList{line, line}));
     EXPECT_EQ(lines(readFile(out + QStringLiteral("/orv_fs_config"))).size(), 4); // rewritten, not appended
@@ -256,7 +256,7 @@ TEST(ExtReader, CraftedImagesStayInsideTheDestination)
              b[1024 + 56] = 0;
              return writeFile(img, b);
          },
-         ExtractNoFilesystem, "Bad Super Block. The drive  is not ext2 formatted.\nNo valid Ext2 Partitions found"},
+         IMG_E_FORMAT, "Bad Super Block. The drive  is not ext2 formatted.\nNo valid Ext2 Partitions found"},
         {"partition table marker",
          [](const QString &img) {
              QByteArray b = readFile(img);
@@ -264,16 +264,16 @@ TEST(ExtReader, CraftedImagesStayInsideTheDestination)
              b[511] = char(0xAA);
              return writeFile(img, b);
          },
-         ExtractNoFilesystem, "No valid Ext2 Partitions found in the disk image.\n"},
+         IMG_E_FORMAT, "No valid Ext2 Partitions found in the disk image.\n"},
         {"name with a slash",
          [](const QString &img) { return patchUnique(img, QByteArray("\x02\x01qq", 4), QByteArray("\x02\x01q/", 4)); },
-         ExtractWithErrors, "unsafe name"},
+         IMG_PARTIAL, "unsafe name"},
         {"name ..",
          [](const QString &img) { return patchUnique(img, QByteArray("\x02\x01qq", 4), QByteArray("\x02\x02..", 4)); },
-         ExtractWithErrors, "unsafe name"},
+         IMG_PARTIAL, "unsafe name"},
         {"name with NUL",
          [](const QString &img) { return patchUnique(img, QByteArray("\x02\x01qq", 4), QByteArray("\x02\x01q\0", 4)); },
-         ExtractWithErrors, "unsafe name"},
+         IMG_PARTIAL, "unsafe name"},
         {"record length 0",
          [](const QString &img) {
              QByteArray b = readFile(img);
@@ -284,26 +284,26 @@ TEST(ExtReader, CraftedImagesStayInsideTheDestination)
              b[at - 1] = 0;
              return writeFile(img, b);
          },
-         ExtractWithErrors, "record length 0"},
+         IMG_PARTIAL, "record length 0"},
         {"directory loop",
          [](const QString &img) {
              debugfs(img, {QStringLiteral("link /d1 /d1/d2/loop")}, true);
              return true;
          },
-         ExtractWithErrors, "folder loop"},
+         IMG_PARTIAL, "folder loop"},
         {"huge size field",
          [](const QString &img) {
              debugfs(img, {QStringLiteral("sif /big size 0x7fffffffffffffff")}, true);
              return true;
          },
-         ExtractWithErrors, "more than its block map can hold"},
+         IMG_PARTIAL, "more than its block map can hold"},
         {"block count past the image",
          [](const QString &img) {
              QByteArray b = readFile(img);
              b[1024 + 0x150] = 1; // the high half of the block count (64bit)
              return writeFile(img, b);
          },
-         ExtractNoFilesystem, "block groups do not fit"},
+         IMG_E_FORMAT, "block groups do not fit"},
         {"image cut short",
          [](const QString &img) {
              QFile f(img);
@@ -394,7 +394,7 @@ TEST(ExtReader, PartitionTablesAreWalkedNotExtracted)
 
     ExtImageReader reader;
     const QString out = ws.file(QStringLiteral("out"));
-    EXPECT_EQ(extractImage(image, out, &reader), ExtractNoFilesystem);
+    EXPECT_EQ(extractImage(image, out, &reader), IMG_E_FORMAT);
     EXPECT_FALSE(QFileInfo::exists(out));
     const std::vector<std::string> names = reader.volumeNames();
     EXPECT_EQ(names, (std::vector<std::string>{"/dev/sdb1", "/dev/sdb5"}));
@@ -424,12 +424,12 @@ TEST(ExtReader, MissingArgumentsAndFiles)
     TempWorkspace ws;
     ExtractLog::open();
     ExtImageReader reader;
-    EXPECT_EQ(reader.extract("", "x"), ExtractBadArguments);
+    EXPECT_EQ(reader.extract("", "x"), IMG_E_ARGUMENT);
     EXPECT_EQ(reader.extract(local(ws.file(QStringLiteral("none.img"))), local(ws.file(QStringLiteral("out")))),
-              ExtractNoFilesystem);
+              IMG_E_READ);
     writeFile(ws.file(QStringLiteral("tiny.img")), "short");
     EXPECT_EQ(reader.extract(local(ws.file(QStringLiteral("tiny.img"))), local(ws.file(QStringLiteral("out")))),
-              ExtractNoFilesystem);
+              IMG_E_FORMAT);
     ExtractLog::close();
     const QByteArray log = readFile(ws.file(QStringLiteral("ext2explorelog.log")));
     EXPECT_TRUE(log.startsWith("source file name or destination dir is NULL\n"));

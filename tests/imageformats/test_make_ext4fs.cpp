@@ -198,7 +198,7 @@ TEST(MakeExt4fs, ExtractedTreesRepackFaithfully)
     ASSERT_TRUE(SparseImageConverter(local(shipped), local(raw)).convert());
     testing::internal::GetCapturedStdout();
     const QString tree = ws.file(QStringLiteral("level2/system"));
-    ASSERT_EQ(extractImage(raw, tree), ExtractOk);
+    ASSERT_EQ(extractImage(raw, tree), IMG_OK);
 
     const QString repacked = ws.file(QStringLiteral("new.simg"));
     const ProcessResult made = makeImage({QStringLiteral("-l"), QStringLiteral("32m"), QStringLiteral("-s"),
@@ -219,7 +219,7 @@ TEST(MakeExt4fs, ExtractedTreesRepackFaithfully)
     EXPECT_TRUE(before.value(QStringLiteral("/bin/sh")).contains(QStringLiteral("system_file")));
     // Contents and the tree's records, read back by the extractor.
     const QString again = ws.file(QStringLiteral("again"));
-    ASSERT_EQ(extractImage(newRaw, again), ExtractOk);
+    ASSERT_EQ(extractImage(newRaw, again), IMG_OK);
     EXPECT_EQ(diffExtractedTrees(tree, again), QString());
     // The record files stay out of the image; the hard link stays one.
     EXPECT_FALSE(after.contains(QStringLiteral("/orv_link_list")));
@@ -239,7 +239,7 @@ TEST(MakeExt4fs, AddedEntriesGetDefaultRulesAndTheirFolderLabel)
     TempWorkspace ws;
     const QString original = makeSystemImage(ws);
     const QString tree = ws.file(QStringLiteral("system"));
-    ASSERT_EQ(extractImage(original, tree), ExtractOk);
+    ASSERT_EQ(extractImage(original, tree), IMG_OK);
     writeFile(tree + QStringLiteral("/bin/newtool"), "new tool");
     writeFile(tree + QStringLiteral("/etc/new.conf"), "x=1");
     writeFile(tree + QStringLiteral("/newdir/inside"), "inside");
@@ -302,4 +302,5 @@ TEST(MakeExt4fs, FailuresLeaveTheOutputAlone)
     EXPECT_EQ(readFile(out), QByteArray("previous image"));
     // Nothing temporary is left beside the output.
     EXPECT_EQ(QDir(ws.path()).entryList({QStringLiteral("out.img*")}, QDir::Files), QStringList{QStringLiteral("out.img")});
+    EXPECT_TRUE(QDir(ws.path()).entryList({QStringLiteral(".iwtmp-*")}, QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -52,7 +52,7 @@ TEST(FatImage, FolderMakesACheckedFat32ImageThatExtractsBackIdentical)
     ASSERT_EQ(makeFatImage(src, "64m", image, "MediaDisk", &size, &why), 0) << why.toStdString();
     EXPECT_EQ(size, 64 * 1024 * 1024);
     EXPECT_EQ(QFileInfo(image).size(), size);
-    EXPECT_TRUE(QDir(dir.path()).entryList({".fatimg-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList({".iwtmp-*"}, QDir::Files | QDir::Hidden).isEmpty());
 
     const ProcessResult check = runProcess(fsck, {"-n", image});
     EXPECT_TRUE(check.ok()) << check.output.toStdString() << check.errorOutput.toStdString();
@@ -94,7 +94,7 @@ TEST(FatImage, SmallImagesSizesAndFailures)
     EXPECT_NE(makeFatImage(dir.filePath("big"), "2m", image, "X", nullptr, &why), 0);
     EXPECT_FALSE(why.isEmpty());
     EXPECT_EQ(readFile(image), before);
-    EXPECT_TRUE(QDir(dir.path()).entryList({".fatimg-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList({".iwtmp-*"}, QDir::Files | QDir::Hidden).isEmpty());
 
     // A missing folder makes an empty file system, which extracts to nothing.
     ASSERT_EQ(makeFatImage(dir.filePath("none"), "40m", image, "EMPTY"), 0);

@@ -174,11 +174,12 @@ TEST(Package, StreamingKeepsOrderAndReportsFailures)
     FileSource file;
     ASSERT_TRUE(file.open(dir.filePath("in").toStdString(), why));
     {
-        ReplacementFile out;
-        ASSERT_TRUE(out.create(dir.filePath("out").toStdString(), why));
+        AtomicOutput out;
+        OutputSink sink(out);
+        ASSERT_TRUE(out.open(dir.filePath("out").toStdString(), why));
         ASSERT_TRUE(out.write("head", 4));
         crc = 0;
-        ASSERT_TRUE(streamRange(file, 100, uint64_t(data.size()) - 100, &out, crc, buffers, why)) << why;
+        ASSERT_TRUE(streamRange(file, 100, uint64_t(data.size()) - 100, &sink, crc, buffers, why)) << why;
         EXPECT_EQ(crc, crc32c(0, data.constData() + 100, size_t(data.size()) - 100));
         EXPECT_EQ(out.position(), uint64_t(data.size()) - 96);
         ASSERT_TRUE(out.commit(why));
@@ -211,9 +212,10 @@ TEST(Package, StreamingKeepsOrderAndReportsFailures)
         EXPECT_EQ(readFile(dir.filePath("appended")), data);
     }
     // A file shorter than the range (as one shrinking under the reader).
-    ReplacementFile out;
-    ASSERT_TRUE(out.create(dir.filePath("out2").toStdString(), why));
-    EXPECT_FALSE(streamRange(file, 0, uint64_t(data.size()) + 1, &out, crc, buffers, why));
+    AtomicOutput out;
+    OutputSink sink(out);
+    ASSERT_TRUE(out.open(dir.filePath("out2").toStdString(), why));
+    EXPECT_FALSE(streamRange(file, 0, uint64_t(data.size()) + 1, &sink, crc, buffers, why));
     EXPECT_NE(why.find("cannot read"), std::string::npos) << why;
 }
 

@@ -98,7 +98,7 @@ TEST_F(SamplePackage, SystemIsAnAndroid44TreeWithApksAnimationAndLinks)
     ExtImageReader reader;
     ASSERT_EQ(reader.extract(QFile::encodeName(ws->file("system.raw")).toStdString(),
                              QFile::encodeName(ws->file("system")).toStdString()),
-              ExtractOk);
+              IMG_OK);
     EXPECT_TRUE(readFile(ws->file("system/build.prop")).contains("ro.build.version.release=4.4"));
     for (const char *file : {"app/LatinIME.apk", "app/PinyinIME.apk", "app/Browser.apk", "framework/framework-res.apk",
                              "media/bootanimation.zip", "usr/keylayout/Generic.kl"})
@@ -125,7 +125,7 @@ TEST_F(SamplePackage, LogoMediaAndDataHoldTheirFiles)
     ExtImageReader reader;
     ASSERT_EQ(reader.extract(QFile::encodeName(ws->file("data.raw")).toStdString(),
                              QFile::encodeName(ws->file("data")).toStdString()),
-              ExtractOk);
+              IMG_OK);
     EXPECT_TRUE(readFile(ws->file("data/local/welcome.txt")).startsWith("Preloaded"));
 }
 

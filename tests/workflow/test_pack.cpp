@@ -172,7 +172,7 @@ TEST(PackThread, FailuresKeepTheOldImagesAndTheOldOutput)
         // Nothing half-built stays behind, beside the output or in the tree.
         EXPECT_EQ(QDir(ws.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"package.img"});
         for (const QString &f : treeListing(QStringLiteral("./tmp/level1")))
-            EXPECT_FALSE(f.endsWith(QLatin1String(".partial"))) << f.toStdString();
+            EXPECT_FALSE(f.contains(QLatin1String(".iwtmp-"))) << f.toStdString();
         const QString log = runLogText();
         for (const QString &fragment : c.logHas)
             EXPECT_TRUE(log.contains(fragment)) << fragment.toStdString();
