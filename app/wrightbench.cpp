@@ -317,6 +317,12 @@ void Wrightbench::setWidgetEnabled(bool val)
     setAllTabsEnabled(ui->tabWidget, val);
 }
 
+bool Wrightbench::isOnCurrentPage(const QWidget *widget) const
+{
+    const QWidget *page = ui->tabWidget->currentWidget();
+    return page && page->isAncestorOf(widget);
+}
+
 void Wrightbench::setAllTabsEnabled(QTabWidget *tabs, bool enabled)
 {
     // Disabling the current tab moves the selection to the next enabled one;
@@ -423,8 +429,9 @@ void Wrightbench::handleKeyBoardMap()
     openInFileManager(QStringLiteral("./tmp/level2/system/usr/keylayout"));
 }
 
-// ---- Drag and drop: files dropped from the desktop (the drop itself is the
-// System APK and Data&&Media pages' business, see dropEvent)
+// ---- Drag and drop: files dropped from the desktop (where they may land and
+// what a drop does is the System APK and Data&&Media pages' business, see
+// pages/page_datamedia.cpp)
 
 void Wrightbench::dragEnterEvent(QDragEnterEvent *event)
 {

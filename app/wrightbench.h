@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct AdvancePageState;
@@ -46,6 +47,7 @@ struct SignaturePageState;
 struct SystemApkPageState;
 
 class QAction;
+class QIcon;
 class QLabel;
 class QLineEdit;
 class QMovie;
@@ -112,6 +114,7 @@ public:
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 public slots:
@@ -288,6 +291,8 @@ private:
     // The translated "not available yet" box, for a menu action whose slot
     // is still empty (the page-enabling table enables some of them).
     void notAvailableYet(const QString &what);
+    // Whether the page shown in the tab widget holds widget.
+    bool isOnCurrentPage(const QWidget *widget) const;
     // Enables or disables every tab; the current tab stays where it is.
     static void setAllTabsEnabled(QTabWidget *tabs, bool enabled);
     // A run's worker: the run controls stay disabled until it has finished,
@@ -391,11 +396,35 @@ private:
 
     // System APK (pages/page_systemapk.cpp)
     void setUpSystemApkPage();
+    void setApkHeaderLabels();
+    void appendApkRow(const QIcon &icon, const QString &name, const QString &path);
+    // The row whose name is the file name of path, ignoring case: its row and
+    // its name.
+    std::optional<std::pair<int, QString>> findApkRow(const QString &path) const;
+    // Deletes the apk of that row (its folder when it has one of its own) and
+    // the row; false, after saying so, when it could not be deleted.
+    bool removeApk(const QString &name, int row);
+    // Copies the apk at source into system/app as name and lists it; false,
+    // after saying so, when the copy failed.
+    bool addApk(const QString &source, const QString &name);
+    // An apk chosen or dropped: asks before one of the same name is replaced.
+    void addOrReplaceApk(const QString &path, bool dropped);
     std::unique_ptr<Ui::PageSystemApk> uiApk;
     std::unique_ptr<SystemApkPageState> systemApkPage;
 
     // Data&&Media (pages/page_datamedia.cpp)
+    enum class PartitionKind { Media, Data };
+    enum class DropTarget { None, Apks, Media, Data }; // where a drop on the window lands
     void setUpDataMediaPage();
+    void showPartition(PartitionKind kind, bool present);
+    void addPartition(PartitionKind kind);
+    void showPartitionMenu(PartitionKind kind, const QPoint &pos);
+    void addPartitionFiles(PartitionKind kind, bool folder);
+    void deletePartitionEntry(PartitionKind kind, bool folder);
+    // Copies a file or folder into folder of the partition, asking before an
+    // entry of the same name is replaced; a failure is reported.
+    void copyIntoPartition(PartitionKind kind, const QString &source, const QString &folder);
+    DropTarget dropTargetAt(const QPoint &pos) const;
     std::unique_ptr<Ui::PageDataMedia> uiDataMedia;
     std::unique_ptr<DataMediaPageState> dataMediaPage;
 

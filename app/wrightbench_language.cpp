@@ -10,6 +10,7 @@
 #include "messageboxes.h"
 #include "outside/update/update.h"
 #include "pages/page_baseinfo.h"
+#include "pages/page_systemapk.h"
 
 #include "ui_page_advance.h"
 #include "ui_page_baseinfo.h"
@@ -144,6 +145,8 @@ void Wrightbench::retranslate()
     uiProduct->imageBtn->setText(uiProduct->imageConfig->currentIndex() == 0 ? tr("Set") : tr("Open"));
     if (baseInfoPage->model)
         setPartitionHeaderLabels();
+    if (systemApkPage->model)
+        setApkHeaderLabels();
     if (const int ddrItem = selectedDdrItem(); ddrItem >= 0)
         showDdrItem(ddrItem);
 }

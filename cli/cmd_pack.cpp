@@ -4,7 +4,6 @@
 #include "cli.h"
 
 #include "android/buildprop.h"
-#include "bootloader/ascsetting.h"
 #include "pipeline/depth.h"
 #include "pipeline/packoptions.h"
 #include "pipeline/packthread.h"
@@ -13,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <climits>
 #include <optional>
 
 namespace {
@@ -40,31 +38,6 @@ int depthOfWorkTree()
     if (isFolder(QStringLiteral("./tmp/level2/data")))
         depth |= DEPTH_DATA;
     return depth;
-}
-
-// A size in whole MiB that an int holds, from a size in bytes; nothing for
-// sizes below 1 MiB or beyond.
-std::optional<int> wholeMegabytes(quint64 bytes)
-{
-    const quint64 mib = bytes >> 20;
-    if (mib == 0 || mib > quint64(INT_MAX))
-        return std::nullopt;
-    return int(mib);
-}
-
-// The size of a partition the user gave no size for: its size in the
-// partition table, else (for the last partition, which has none) the size of
-// the image the package carried.
-std::optional<int> workTreeSizeMb(const QString &name, const QString &imageName)
-{
-    const PartitionTable table =
-        read_partition_table(QFile::encodeName(level1File(QStringLiteral("bootloader.PARTITION"))).toStdString());
-    const PartitionEntry *entry = table.find(name.toStdString());
-    if (entry && !is_last_partition(*entry))
-        if (const std::optional<int> mib = wholeMegabytes(entry->size))
-            return mib;
-    const qint64 declared = declaredImageSize(level1File(imageName));
-    return declared > 0 ? wholeMegabytes(quint64(declared)) : std::nullopt;
 }
 
 int runPack(const CliArgs &a)
@@ -107,12 +80,12 @@ int runPack(const CliArgs &a)
     const qint64 systemBytes = declaredImageSize(level1File(QStringLiteral("system.PARTITION")));
     request.systemSizeMb = systemBytes > 0 ? int(systemBytes / (1024 * 1024)) : 0;
     if ((depth & DEPTH_MEDIA) && isFolder(QStringLiteral("./tmp/level2/media"))) {
-        request.mediaSizeMb = typed[0] ? typed[0] : workTreeSizeMb(QStringLiteral("media"), QStringLiteral("media.PARTITION"));
+        request.mediaSizeMb = typed[0] ? typed[0] : defaultPartitionSizeMb(QStringLiteral("media"));
         if (!request.mediaSizeMb)
             return cliFailed(QStringLiteral("imagewright-cli: no media partition size known: give --media-size"));
     }
     if ((depth & DEPTH_DATA) && isFolder(QStringLiteral("./tmp/level2/data"))) {
-        request.dataSizeMb = typed[1] ? typed[1] : workTreeSizeMb(QStringLiteral("data"), QStringLiteral("data.PARTITION"));
+        request.dataSizeMb = typed[1] ? typed[1] : defaultPartitionSizeMb(QStringLiteral("data"));
         if (!request.dataSizeMb)
             return cliFailed(QStringLiteral("imagewright-cli: no data partition size known: give --data-size"));
     }

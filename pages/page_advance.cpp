@@ -18,11 +18,10 @@ void AdvancePageState::reset()
 void Wrightbench::setUpAdvancePage()
 {
     // The groups come alive as an unpack makes their files (the page-enabling
-    // table); the spare configuration button has no action and is hidden.
+    // table). The two spare buttons have no action: the configuration button
+    // is hidden, and WifiConfig_Btn stays disabled (each unpack disables it,
+    // nothing enables it).
     uiAdvance->Cus_ConfigButton->hide();
-    // The text editor does not exist yet.
-    markNotAvailableYet({uiAdvance->BuildpropButton, uiAdvance->InitRc_Btn, uiAdvance->InitOrvanixRc_Btn,
-                         uiAdvance->InitOrvanixBoardRc_Btn});
 
     connect(uiAdvance->BuildpropButton, &QPushButton::clicked, this, &Wrightbench::handleBuildpropBtn);
     connect(uiAdvance->KeyBoardmap_Btn, &QPushButton::clicked, this, &Wrightbench::handleKeyBoardMap);

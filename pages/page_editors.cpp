@@ -1,10 +1,26 @@
 // Text files of the work tree edited in the editor dialog: build.prop, the
-// init scripts of the boot ramdisk, and the DTD and DTS files. Their buttons
-// are disabled (by the Advance and KernelDTD pages) until the editor exists.
+// init scripts of the boot ramdisk, and the DTD and DTS files.
 
 #include "page_editors.h"
 
+#include "dts.h"
+#include "messageboxes.h"
 #include "wrightbench.h"
+
+#include <QDebug>
+
+namespace {
+
+// The init scripts of the boot ramdisk share one message when missing.
+void editInitScript(Wrightbench *window, const QString &name, const QString &title)
+{
+    if (editTextFile(window, QStringLiteral("./tmp/level2/kernel/initrd/") + name, title) == EditOutcome::NotOpened) {
+        qDebug() << "rc file is not exist!";
+        errorBox(window, Wrightbench::tr("Error"), Wrightbench::tr("the rc file is not exist!"));
+    }
+}
+
+} // namespace
 
 void EditorsPageState::reset()
 {
@@ -18,7 +34,11 @@ void Wrightbench::handleDTSBtn()
 
 void Wrightbench::handleBuildpropBtn()
 {
-    // not implemented yet: edits the system's build.prop.
+    if (editTextFile(this, QStringLiteral("./tmp/level2/system/build.prop"), tr("Edit build.prop"))
+        == EditOutcome::NotOpened) {
+        qDebug() << "build.prop is not exist!";
+        errorBox(this, tr("Error"), tr("build.prop is not exist!"));
+    }
 }
 
 void Wrightbench::handleDTDFileEditBtn()
@@ -28,15 +48,15 @@ void Wrightbench::handleDTDFileEditBtn()
 
 void Wrightbench::handleInitRc_Btn()
 {
-    // not implemented yet: edits init.rc of the boot ramdisk.
+    editInitScript(this, QStringLiteral("init.rc"), tr("Edit init.rc"));
 }
 
 void Wrightbench::handleInitOrvanixRc_Btn()
 {
-    // not implemented yet: edits init.orvanix.rc of the boot ramdisk.
+    editInitScript(this, QStringLiteral("init.orvanix.rc"), tr("Edit init.orvanix.rc"));
 }
 
 void Wrightbench::handleInitOrvanixBoardRc_Btn()
 {
-    // not implemented yet: edits init.orvanix.board.rc of the boot ramdisk.
+    editInitScript(this, QStringLiteral("init.orvanix.board.rc"), tr("Edit init.orvanix.board.rc"));
 }

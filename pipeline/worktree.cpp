@@ -1,5 +1,6 @@
 #include "worktree.h"
 
+#include "bootloader/ascsetting.h"
 #include "imageformats/rangecopy.h"
 #include "imageformats/sparseformat.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
 
 QString findFileIgnoringCase(const QString &folder, const QString &name)
 {
@@ -53,4 +55,30 @@ qint64 declaredImageSize(const QString &path)
             return qint64(h.totalBlocks) * qint64(h.blockSize);
     }
     return file.size();
+}
+
+namespace {
+
+// A size in whole MiB that an int holds, from a size in bytes; nothing for
+// sizes below 1 MiB or beyond.
+std::optional<int> wholeMegabytes(quint64 bytes)
+{
+    const quint64 mib = bytes >> 20;
+    if (mib == 0 || mib > quint64(INT_MAX))
+        return std::nullopt;
+    return int(mib);
+}
+
+} // namespace
+
+std::optional<int> defaultPartitionSizeMb(const QString &name)
+{
+    const PartitionTable table =
+        read_partition_table(QFile::encodeName(level1File(QStringLiteral("bootloader.PARTITION"))).toStdString());
+    const PartitionEntry *entry = table.find(name.toStdString());
+    if (entry && !is_last_partition(*entry))
+        if (const std::optional<int> mib = wholeMegabytes(entry->size))
+            return mib;
+    const qint64 declared = declaredImageSize(level1File(name + QStringLiteral(".PARTITION")));
+    return declared > 0 ? wholeMegabytes(quint64(declared)) : std::nullopt;
 }

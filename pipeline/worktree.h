@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The file called name in folder, matched without regard to case: the exact
 // name when it is a file, else the first file whose name equals it ignoring
 // case (in name order), else folder + "/" + name as spelled (for a file that
@@ -29,3 +31,10 @@ bool replaceFileWithCopy(const QString &source, const QString &destination, QStr
 // the block count times the block size its header declares, for a raw image
 // its length. -1 when the file cannot be read.
 qint64 declaredImageSize(const QString &path);
+
+// The size in whole MiB to build the media or data partition (name "media" or
+// "data") in when the user gave none: its size in the partition table of
+// ./tmp/level1/bootloader.PARTITION, else (for the last partition, which has
+// none, or without a table) the size of the image the package carried
+// (name + ".PARTITION"). Nothing when neither is known.
+std::optional<int> defaultPartitionSizeMb(const QString &name);

@@ -1224,14 +1224,6 @@
         <translation>%1 大小 %2 过大：最多 %3 GB！</translation>
     </message>
     <message>
-        <source>Add DataPartition</source>
-        <translation>添加数据分区</translation>
-    </message>
-    <message>
-        <source>Add MediaPartition</source>
-        <translation>添加媒体分区</translation>
-    </message>
-    <message>
         <source>Pack Key image</source>
         <translation>打包密钥镜像</translation>
     </message>
@@ -1242,6 +1234,162 @@
     <message>
         <source>ImportSetting</source>
         <translation>导入设置</translation>
+    </message>
+    <message>
+        <source>Do you want to Add Media Partition?</source>
+        <translation>是否添加媒体分区？</translation>
+    </message>
+    <message>
+        <source>Do you want to Add Data Partition?</source>
+        <translation>是否添加数据分区？</translation>
+    </message>
+    <message>
+        <source>you already have Media Partition!</source>
+        <translation>已经存在媒体分区！</translation>
+    </message>
+    <message>
+        <source>you already have Data Partition!</source>
+        <translation>已经存在数据分区！</translation>
+    </message>
+    <message>
+        <source>create ./tmp/level2/media failed!</source>
+        <translation>创建 ./tmp/level2/media 失败！</translation>
+    </message>
+    <message>
+        <source>create ./tmp/level2/data failed!</source>
+        <translation>创建 ./tmp/level2/data 失败！</translation>
+    </message>
+    <message>
+        <source>Add file</source>
+        <translation>添加文件</translation>
+    </message>
+    <message>
+        <source>Del dir</source>
+        <translation>删除目录</translation>
+    </message>
+    <message>
+        <source>Del file</source>
+        <translation>删除文件</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Do you want to delete %1 ?</source>
+        <translation>是否删除 %1？</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Failed to rmdir %1,is it empty dir?</source>
+        <translation>删除目录 %1 失败，目录是否为空？</translation>
+    </message>
+    <message>
+        <source>Failed to remove %1</source>
+        <translation>删除 %1 失败</translation>
+    </message>
+    <message>
+        <source>warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>%1 cannot be added: the name is not allowed.</source>
+        <translation>无法添加 %1：不允许使用该名称。</translation>
+    </message>
+    <message>
+        <source>%1 is not inside the partition folder.</source>
+        <translation>%1 不在分区目录内。</translation>
+    </message>
+    <message>
+        <source>The %1 has already existed. Do you want to replace it?</source>
+        <translation>%1 已存在，是否替换？</translation>
+    </message>
+    <message>
+        <source>Failed to copy %1 to %2: %3</source>
+        <translation>复制 %1 到 %2 失败：%3</translation>
+    </message>
+    <message>
+        <source>%1 is not a local file.</source>
+        <translation>%1 不是本地文件。</translation>
+    </message>
+    <message>
+        <source>not apk file!</source>
+        <translation>不是 APK 文件！</translation>
+    </message>
+    <message>
+        <source>the rc file is not exist!</source>
+        <translation>rc 文件不存在！</translation>
+    </message>
+    <message>
+        <source>Edit build.prop</source>
+        <translation>编辑 build.prop</translation>
+    </message>
+    <message>
+        <source>build.prop is not exist!</source>
+        <translation>build.prop 不存在！</translation>
+    </message>
+    <message>
+        <source>Edit init.rc</source>
+        <translation>编辑 init.rc</translation>
+    </message>
+    <message>
+        <source>Edit init.orvanix.rc</source>
+        <translation>编辑 init.orvanix.rc</translation>
+    </message>
+    <message>
+        <source>Edit init.orvanix.board.rc</source>
+        <translation>编辑 init.orvanix.board.rc</translation>
+    </message>
+    <message>
+        <source>size</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>it already exists</source>
+        <translation>目标文件已存在</translation>
+    </message>
+    <message>
+        <source>cannot create the folder %1</source>
+        <translation>无法创建目录 %1</translation>
+    </message>
+    <message>
+        <source>The apk %1 has already existed. Do you want to replace it?</source>
+        <translation>APK %1 已存在，是否替换？</translation>
+    </message>
+    <message>
+        <source>The Apk %1 has already existed. Do you want to replace it?</source>
+        <translation>APK %1 已存在，是否替换？</translation>
+    </message>
+    <message>
+        <source>Add apk(support multi-selection)</source>
+        <translation>添加 APK（支持多选）</translation>
+    </message>
+    <message>
+        <source>Apk Files (*.apk)</source>
+        <translation>APK 文件 (*.apk)</translation>
+    </message>
+    <message>
+        <source>a folder cannot be copied into itself</source>
+        <translation>目录不能复制到其自身内部</translation>
+    </message>
+    <message>
+        <source>cannot copy every file of %1</source>
+        <translation>无法复制 %1 中的全部文件</translation>
+    </message>
+    <message>
+        <source>cannot remove the old %1</source>
+        <translation>无法删除原有的 %1</translation>
+    </message>
+    <message>
+        <source>cannot move the copy into place</source>
+        <translation>无法将副本移到目标位置</translation>
     </message>
 </context>
 <context>

@@ -1224,14 +1224,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Add DataPartition</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add MediaPartition</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Pack Key image</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1241,6 +1233,162 @@
     </message>
     <message>
         <source>ImportSetting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to Add Media Partition?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to Add Data Partition?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>you already have Media Partition!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>you already have Data Partition!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>create ./tmp/level2/media failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>create ./tmp/level2/data failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Del dir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Del file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to delete %1 ?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to rmdir %1,is it empty dir?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to remove %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be added: the name is not allowed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not inside the partition folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The %1 has already existed. Do you want to replace it?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to copy %1 to %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a local file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not apk file!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the rc file is not exist!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit build.prop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>build.prop is not exist!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit init.rc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit init.orvanix.rc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit init.orvanix.board.rc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it already exists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot create the folder %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The apk %1 has already existed. Do you want to replace it?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Apk %1 has already existed. Do you want to replace it?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add apk(support multi-selection)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apk Files (*.apk)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a folder cannot be copied into itself</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot copy every file of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot remove the old %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot move the copy into place</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -132,6 +132,19 @@ inline ModalAnswerer::Handler chooseFile(const QString &path)
     };
 }
 
+// Runs the event loop until a run of window has ended (its Load button is
+// back) or the time is up; the finished worker is released.
+inline bool waitForRunEnd(QWidget &window, int timeoutMs = 300000)
+{
+    auto *load = window.findChild<QPushButton *>(QStringLiteral("usbUnpackBtn"));
+    QElapsedTimer timer;
+    timer.start();
+    while (!load->isEnabled() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return load->isEnabled();
+}
+
 // A main window constructed and initialised as the program does it. The Java
 // probe is kept from finding java, so the window starts without a JDK and
 // without the probe's start-up time.

@@ -14,6 +14,8 @@
 #include "bootloader/bootimagewriter.h"
 #include "core/workspace.h"
 #include "pages/customizitemdlg.h"
+#include "pages/dts.h"
+#include "pages/finddialog.h"
 #include "pages/qtotalnandsize.h"
 #include "pages/replacefiledialog.h"
 #include "wrightbench.h"
@@ -34,11 +36,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTreeView>
 #include <QTimer>
 
 #include <functional>
@@ -186,6 +190,27 @@ void saveMenus(Wrightbench &window)
 }
 
 
+// The editor as a slot runs it (on the work tree's build.prop), and its
+// search dialog with a text typed in.
+void saveEditorShots(Wrightbench &window, const QString &prefix)
+{
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto *editor = qobject_cast<DTS *>(QApplication::activeModalWidget());
+        if (!editor || !editor->isVisible() || QThread::currentThread()->loopLevel() < 1)
+            return;
+        timer.stop();
+        save(editor, prefix + QStringLiteral("editor"));
+        editor->handleFindBtn();
+        auto *what = editor->findDialog()->findChild<QLineEdit *>(QStringLiteral("lineEditFindWhat"));
+        what->setText(QStringLiteral("ro.product"));
+        save(editor->findDialog(), prefix + QStringLiteral("find"));
+        editor->reject();
+    });
+    timer.start(100);
+    window.handleBuildpropBtn();
+}
+
 // ---- The user guide's pictures: a real unpack and pack.
 
 // Answers the dialogs of a run as a user would, taking each one's picture
@@ -304,6 +329,16 @@ void saveGuideShots(const QString &package, const QString &language)
             tabs->setCurrentIndex(i);
             save(&window, QStringLiteral("guide_tab%1_%2").arg(i).arg(tabs->widget(i)->objectName()));
         }
+        // The pages of this package with their trees opened, and the editor.
+        tabs->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("tab_DataMedia")));
+        for (const char *tree : {"treeView", "treeView_Data"})
+            window.findChild<QTreeView *>(QLatin1String(tree))->expandAll();
+        QElapsedTimer listing;
+        listing.start();
+        while (listing.elapsed() < 1000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        save(&window, QStringLiteral("guide_datamedia_open"));
+        saveEditorShots(window, QStringLiteral("guide_"));
         tabs->setCurrentIndex(2);
 
         GuideRun pack(window, QString(), QStringLiteral("packed.img"));
@@ -386,6 +421,21 @@ int main(int argc, char *argv[])
     const std::pair<const char *, std::function<QWidget *()>> dialogs[] = {
         {"dialog_CustomizItemDlg", [] { return new CustomizItemDlg; }},
         {"dialog_QTotalNandSize", [] { return new QTotalNandSize({QStringLiteral("/media/sdcard")}); }},
+        {"dialog_DTS",
+         [] {
+             auto *editor = new DTS;
+             editor->setWindowTitle(QStringLiteral("Edit build.prop"));
+             editor->setText(QStringLiteral("ro.product.model=Orvanix Box\nro.product.manufacturer=Orvanix\n"));
+             return editor;
+         }},
+        {"dialog_FindDialog",
+         [] {
+             auto *text = new QPlainTextEdit;
+             auto *find = new FindDialog(text);
+             text->setParent(find);
+             text->hide();
+             return find;
+         }},
     };
     for (const auto &[name, make] : dialogs) {
         QWidget *dialog = make();

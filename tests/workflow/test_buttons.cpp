@@ -32,20 +32,6 @@ ModalAnswerer::Handler noteControlsAndClose(Wrightbench &window, QList<bool> &lo
     };
 }
 
-// Runs the event loop until the run has ended (the Load button is back) or
-// the time is up.
-bool waitForRunEnd(Wrightbench &window, int timeoutMs = 300000)
-{
-    auto *load = window.findChild<QPushButton *>(QStringLiteral("usbUnpackBtn"));
-    QElapsedTimer timer;
-    timer.start();
-    while (!load->isEnabled() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    // The finished worker is released on the next turn of the loop.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return load->isEnabled();
-}
-
 QString statusText(Wrightbench &window)
 {
     return window.findChild<QLabel *>(QStringLiteral("label_StatusText"))->text();
