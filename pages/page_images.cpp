@@ -23,6 +23,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString kLevel2 = QStringLiteral("./tmp/level2/");
@@ -49,6 +51,10 @@ void ensureLogoFolder()
 // The picture fitted into view, keeping its aspect ratio.
 void showFitted(QLabel *view, const QImage &image)
 {
+    if (image.isNull()) {
+        view->clear();
+        return;
+    }
     view->setPixmap(QPixmap::fromImage(image).scaled(view->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
@@ -95,12 +101,14 @@ void Wrightbench::setUpImagesPage()
 
 void Wrightbench::startAnimationPreview()
 {
-    imagesPage->animation->startAnimation();
+    if (imagesPage->animation)
+        imagesPage->animation->startAnimation();
 }
 
 void Wrightbench::stopAnimationPreview()
 {
-    imagesPage->animation->stopAnimation();
+    if (imagesPage->animation)
+        imagesPage->animation->stopAnimation();
 }
 
 bool Wrightbench::showPowerOnLogo()

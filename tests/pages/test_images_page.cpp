@@ -87,6 +87,8 @@ protected:
     void SetUp() override
     {
         writeSystem("4.2.2", 1280, 720);
+        ASSERT_TRUE(QDir().mkpath(kLevel2 + QStringLiteral("logo_res")));
+        ASSERT_TRUE(QDir().mkpath(kLevel2 + QStringLiteral("system/media")));
         ASSERT_EQ(initApkInfo(), 0);
     }
     QTabWidget *imageConfig() { return child<QTabWidget>(*window, QStringLiteral("imageConfig")); }
@@ -218,7 +220,6 @@ TEST_F(ImagesPage, ReplacedLogosKeepTheirSizeAndTheStartupVariantShown)
         EXPECT_EQ(readFile(kLevel2 + QStringLiteral("logo_res/bootup")).size(), c.size) << int(c.answer);
         EXPECT_FALSE(QFileInfo::exists(kLevel2 + QStringLiteral("logo_res/bootup_1080")));
     }
-    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("BootuplogoView")) != nullptr, true);
     EXPECT_FALSE(view("BootuplogoView")->pixmap().isNull());
 }
 
@@ -465,6 +466,7 @@ TEST_F(WallpaperDialog, LocationFollowsTheSmallestWidthsThatHaveAList)
         {"only sw600", {"600", ""}, 1, "Launcher2/res/drawable-sw600dp-nodpi/"},
         {"neither", {""}, 2, "Launcher2/res/drawable-nodpi/"},
     };
+    ModalAnswerer answerer;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(apk + QStringLiteral("Launcher2")).removeRecursively();
@@ -481,8 +483,10 @@ TEST_F(WallpaperDialog, LocationFollowsTheSmallestWidthsThatHaveAList)
         ASSERT_EQ(system.size(), 1);
         EXPECT_TRUE(system.first().startsWith(EditWallpaperDialog::apkFolder() + c.folder));
     }
-    // From 6.0 every width shares one folder and list.
-    writeSystem("6.0.1", 1280, 720);
+    EXPECT_EQ(boxes(answerer), QStringList());
+    // From 6.0 every width shares one folder and list (a 1920 by 1080 display).
+    ASSERT_TRUE(writeFile(kLevel2 + QStringLiteral("system/build.prop"),
+                          "ro.build.version.release=6.0.1\nro.platform.has.qbxuimode=true\n"));
     EditWallpaperDialog dialog;
     int index = -1;
     ASSERT_TRUE(dialog.GetSWDPIndexFromResolution(index));
