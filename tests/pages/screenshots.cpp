@@ -345,14 +345,19 @@ void saveGuideShots(const QString &package, const QString &language)
         const char *imageShots[] = {"guide_images_wallpaper", "guide_images_poweron", "guide_images_bootup",
                                     "guide_images_animation"};
         for (int i = 0; i < 4; ++i) {
+            // The wallpaper page needs the decoded apks, which this depth leaves out.
+            if (!images->isTabEnabled(i))
+                continue;
             images->setCurrentIndex(i);
             listing.restart();
             while (listing.elapsed() < 450)
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
             save(&window, QLatin1String(imageShots[i]));
         }
-        images->setCurrentIndex(0);
-        saveModal(QStringLiteral("guide_dialog_wallpaper"), [&] { window.handleDefaultWallpaperPic(); });
+        if (images->isTabEnabled(0)) {
+            images->setCurrentIndex(0);
+            saveModal(QStringLiteral("guide_dialog_wallpaper"), [&] { window.handleDefaultWallpaperPic(); });
+        }
         saveEditorShots(window, QStringLiteral("guide_"));
         tabs->setCurrentIndex(2);
 
