@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QRegularExpressionValidator>
 #include <QXmlStreamReader>
@@ -201,6 +202,8 @@ void Wrightbench::loadDefaultSettings()
         imes->setCurrentIndex(imeIndex);
     else if (!ime.isEmpty())
         imes->setEditText(ime); // the stored value, though no apk of the list gives it
+    if (imes->lineEdit())
+        imes->lineEdit()->setCursorPosition(0); // the package's start is what tells them apart
 
     uiDefault->comboBox_TimeFormat->setEnabled(timeFormat);
     if (!timeFormat) {
