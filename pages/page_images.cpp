@@ -133,6 +133,11 @@ bool Wrightbench::showBootupLogo()
     QString &path = imagesPage->currentBootupLogoPath;
     int width = 0;
     int height = 0;
+    // The display size is read from the work tree's build.prop, whose root
+    // the apk step records; a depth without that step must still find it,
+    // or the logo for the product's display would never be shown or replaced.
+    if (level2Root().isEmpty())
+        initApkInfo();
     // Without a known display the variant stays as it was.
     if (getDisplaySize(width, height)) {
         const int smaller = std::min(width, height);

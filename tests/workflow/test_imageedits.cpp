@@ -78,6 +78,7 @@ TEST(ImageEdits, LogosWallpaperAndAnimationSurviveAPackAndAnUnpack)
     // The new animation: one part of three frames, looped.
     const QString anim = ws.file(QStringLiteral("desk/anim"));
     ASSERT_TRUE(writeFile(anim + QStringLiteral("/desc.txt"), "320 180 15\np 0 0 loop\n"));
+    ASSERT_TRUE(QDir().mkpath(anim + QStringLiteral("/loop")));
     for (int i = 0; i < 3; ++i) {
         QImage frame(32, 18, QImage::Format_RGB32);
         frame.fill(qRgb(0, 0, 80 * (i + 1)));
