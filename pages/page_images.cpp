@@ -324,6 +324,9 @@ void Wrightbench::handleStartupLogo()
         tr("Do you want to convert to RGB16 format? choose \"yes\" will convert to RGB16, choose \"no\" will convert "
            "to RGB24"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    // The unpack shows the logos before the system (and its display size)
+    // is unpacked: look again, so the variant the display uses is replaced.
+    showBootupLogo();
     const QString path = imagesPage->currentBootupLogoPath;
     LogoWrite written;
     if (answer == QMessageBox::Yes) {
