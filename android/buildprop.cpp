@@ -25,13 +25,19 @@ Roots &roots()
     return r;
 }
 
-// Position of the first occurrence of key that has no "#" right before it.
+// Position of the first live occurrence of key: one that starts its line
+// (after blanks at most). A key commented out ("#key=", "# key=") or ending
+// a longer key ("persist.key=") is passed over.
 qsizetype findUncommented(const QByteArray &data, const QByteArray &key)
 {
-    qsizetype pos = data.indexOf(key);
-    while (pos > 0 && data.at(pos - 1) == '#')
-        pos = data.indexOf(key, pos + 1);
-    return pos;
+    for (qsizetype pos = data.indexOf(key); pos >= 0; pos = data.indexOf(key, pos + 1)) {
+        qsizetype before = pos;
+        while (before > 0 && (data.at(before - 1) == ' ' || data.at(before - 1) == '\t'))
+            --before;
+        if (before == 0 || data.at(before - 1) == '\n')
+            return pos;
+    }
+    return -1;
 }
 
 // End of the line that starts at or before pos: the next line feed, or the end
@@ -171,16 +177,19 @@ int setBuildProp(const QByteArray &key, const QByteArray &value, bool appendIfMi
     }
     consoleTrace("tag:" + key + " \n");
 
+    // The line the getter reads is the one changed: a commented-out copy of
+    // the key stays as it is.
     QByteArray updated;
-    const qsizetype pos = data.indexOf(key);
+    const qsizetype pos = findUncommented(data, key);
     if (pos >= 0) {
         const QByteArray text = key + value;
         consoleTrace("replace: " + text + " \n");
         updated = data.left(pos) + text + data.mid(lineEnd(data, pos));
     } else {
         consoleTrace("pos is NULL ! \n");
+        // Never joined to a last line that has no line feed.
         if (appendIfMissing && !value.isEmpty())
-            updated = data + key + value + '\n';
+            updated = data + (data.endsWith('\n') ? QByteArray() : QByteArray("\n")) + key + value + '\n';
     }
     if (!updated.isNull() && !writeFileAtomically(buildPropPath(), updated)) {
         logError(QStringLiteral("write build.prop failed"));

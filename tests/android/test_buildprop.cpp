@@ -35,13 +35,28 @@ TEST(BuildProp, InitApkInfoRecordsAbsoluteRootsAndCreatesApkFolder)
     EXPECT_EQ(initApkInfo(), 0) << "an existing apk folder is no failure";
 }
 
-TEST(BuildProp, GetterSkipsCommentedOccurrenceSetterChangesIt)
+TEST(BuildProp, GetterAndSetterSkipCommentedOccurrences)
 {
     TempWorkspace ws;
     writeBuildProp("#ro.product.model=old\nro.build.id=X\nro.product.model=new\n");
     EXPECT_EQ(valueOr(getModel()), "new");
     EXPECT_EQ(setModel("x"), 0);
-    EXPECT_EQ(buildProp(), "#ro.product.model=x\nro.build.id=X\nro.product.model=new\n");
+    EXPECT_EQ(buildProp(), "#ro.product.model=old\nro.build.id=X\nro.product.model=x\n")
+        << "the live line changes, the commented-out one stays";
+
+    // Commented out twice before the live line, with and without a blank,
+    // and a longer key ending in the same text: only the live line counts.
+    writeBuildProp("#ro.product.model=a\n# ro.product.model=b\npersist.ro.product.model=p\nro.product.model=c\n");
+    EXPECT_EQ(valueOr(getModel()), "c");
+    EXPECT_EQ(setModel("d"), 0);
+    EXPECT_EQ(buildProp(), "#ro.product.model=a\n# ro.product.model=b\npersist.ro.product.model=p\nro.product.model=d\n");
+
+    // Only commented out: absent, and the time zone (which is added when
+    // missing) goes on a line of its own after a last line without a line feed.
+    writeBuildProp("#persist.sys.timezone=Asia/Shanghai");
+    EXPECT_EQ(valueOr(getTimeZone()), "<absent>");
+    EXPECT_EQ(setTimeZone("Europe/Paris"), 0);
+    EXPECT_EQ(buildProp(), "#persist.sys.timezone=Asia/Shanghai\npersist.sys.timezone=Europe/Paris\n");
 }
 
 TEST(BuildProp, KeyAtFirstByteAndOnLastLineWithoutLineFeed)
@@ -73,7 +88,7 @@ TEST(BuildProp, TimeZoneIsAppendedWhenMissingOtherKeysAreNot)
     };
     const Case cases[] = {
         {"ro.build.id=A\n", "ro.build.id=A\npersist.sys.timezone=Asia/Shanghai\n"},
-        {"ro.build.id=A", "ro.build.id=Apersist.sys.timezone=Asia/Shanghai\n"},
+        {"ro.build.id=A", "ro.build.id=A\npersist.sys.timezone=Asia/Shanghai\n"}, // never joined to the last line
     };
     for (const Case &c : cases) {
         TempWorkspace ws;
