@@ -523,4 +523,6 @@ void Wrightbench::handleShowWidgets(int level, int tabInsideShow)
     }
     for (int tab : e.imageTabs)
         uiProduct->imageConfig->setTabEnabled(tab, true);
+    if (level == int(ShowLevel::System))
+        keepAbsentProductFieldsDisabled();
 }
