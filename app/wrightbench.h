@@ -310,6 +310,19 @@ private:
     void enableRunControls(bool withPackButton);
     void handleWorkerFinished();
     bool packButtonAfterRun = false;
+    // The tabs and the actions that change the work tree stay disabled for
+    // the length of a run: holdPagesForRun notes their state and disables
+    // them; what the page-enabling table enables meanwhile is noted too, and
+    // releasePagesAfterRun puts the noted state back once the worker is done.
+    struct HeldPages
+    {
+        bool active = false;
+        QList<bool> tabs;
+        QList<bool> actions;
+    };
+    HeldPages heldPages;
+    void holdPagesForRun();
+    void releasePagesAfterRun();
 
     std::unique_ptr<Ui::WrightbenchClass> ui;
     QLabel *statusTextLabel = nullptr;

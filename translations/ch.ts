@@ -1120,6 +1120,14 @@
         <source>Unpack ext4 to directory ...</source>
         <translation>正在将 ext4 解包到目录 ...</translation>
     </message>
+    <message>
+        <source>Unpack media.partition failed</source>
+        <translation>解包 media.partition 失败</translation>
+    </message>
+    <message>
+        <source>Unpack data.partition failed</source>
+        <translation>解包 data.partition 失败</translation>
+    </message>
 </context>
 <context>
     <name>Wrightbench</name>
@@ -1730,6 +1738,14 @@
     <message>
         <source>setModel failed!</source>
         <translation>设置型号失败！</translation>
+    </message>
+    <message>
+        <source>%1 is not a hexadecimal value of %2 (at most %3): nothing was written.</source>
+        <translation>%1 不是 %2 的有效十六进制数值（最大 %3），未写入任何内容。</translation>
+    </message>
+    <message>
+        <source>%1 is not a decimal value of %2 (at most %3): nothing was written.</source>
+        <translation>%1 不是 %2 的有效十进制数值（最大 %3），未写入任何内容。</translation>
     </message>
     <message>
         <source>Unable to open image %1.</source>

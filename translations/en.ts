@@ -1120,6 +1120,14 @@
         <source>Unpack ext4 to directory ...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Unpack media.partition failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unpack data.partition failed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Wrightbench</name>
@@ -1729,6 +1737,14 @@
     </message>
     <message>
         <source>setModel failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a hexadecimal value of %2 (at most %3): nothing was written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a decimal value of %2 (at most %3): nothing was written.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
