@@ -393,6 +393,9 @@ private:
     void setUpImagesPage();
     void startAnimationPreview();
     void stopAnimationPreview();
+    bool showPowerOnLogo();
+    bool showBootupLogo();
+    void replaceBootAnimation();
     std::unique_ptr<ImagesPageState> imagesPage;
 
     // Base Info: partition table (pages/page_baseinfo.cpp)

@@ -424,12 +424,12 @@ bool UnpackThread::systemStep()
 
 void UnpackThread::bootAnimationStep()
 {
-    const QString zip = QStringLiteral("./tmp/level2/system/media/bootanimation.zip");
+    const QString zip = QString::fromLatin1(kBootAnimationZip);
     if (!QFileInfo::exists(zip)) {
         logInfo(zip + QStringLiteral(" wasn't found"));
         return;
     }
-    const QString folder = QStringLiteral("./tmp/level2/system/media/bootanimation");
+    const QString folder = QString::fromLatin1(kBootAnimationFolder);
     removeDirByShell(folder);
     logInfo(QStringLiteral("run 7z x -y -o%1 %2").arg(folder, zip));
     const ArchiveResult result = extractArchive(zip, folder);

@@ -25,6 +25,33 @@
     </message>
 </context>
 <context>
+    <name>AnimationController</name>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Unable to open animation config file desc.txt!</source>
+        <translation>无法打开动画配置文件 desc.txt！</translation>
+    </message>
+    <message>
+        <source>The content of animation config file desc.txt isn&apos;t correct!</source>
+        <translation>动画配置文件 desc.txt 的内容不正确！</translation>
+    </message>
+    <message>
+        <source>the FPS can&apos;t be equal to zero!</source>
+        <translation>帧率不能为 0！</translation>
+    </message>
+    <message>
+        <source>Unable to get image in the directory &quot;%1&quot;!</source>
+        <translation>目录“%1”中没有可用的图片！</translation>
+    </message>
+    <message>
+        <source>Unable to open desc.txt!</source>
+        <translation>无法打开 desc.txt！</translation>
+    </message>
+</context>
+<context>
     <name>BrowerBookmark</name>
     <message>
         <source>Browser bookmark</source>
@@ -205,6 +232,101 @@
     <message>
         <source>cancel</source>
         <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>EditWallpaperDialog</name>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Set default wallpaper</source>
+        <translation>设为默认壁纸</translation>
+    </message>
+    <message>
+        <source>Default wallpaper:</source>
+        <translation>默认壁纸：</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Unable to get screen resolution.</source>
+        <translation>无法获取屏幕分辨率。</translation>
+    </message>
+    <message>
+        <source>Cann&apos;t find background configuration file!</source>
+        <translation>找不到壁纸配置文件！</translation>
+    </message>
+    <message>
+        <source>The wallpaper %1 doesn&apos;t exist!</source>
+        <translation>壁纸 %1 不存在！</translation>
+    </message>
+    <message>
+        <source>System wallpaper %1</source>
+        <translation>系统壁纸 %1</translation>
+    </message>
+    <message>
+        <source>User wallpaper %1</source>
+        <translation>用户壁纸 %1</translation>
+    </message>
+    <message>
+        <source>Open jpg file</source>
+        <translation>打开 jpg 文件</translation>
+    </message>
+    <message>
+        <source>jpg Files (*.jpg)</source>
+        <translation>jpg 文件 (*.jpg)</translation>
+    </message>
+    <message>
+        <source>Cannot load %1.</source>
+        <translation>无法加载 %1。</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The selected image resolution(%1*%2) is lower than device screen resolution(%3*%4). It will result in poor quality display of device backgroud. Do you want to continue?</source>
+        <translation>所选图片分辨率（%1*%2）低于设备屏幕分辨率（%3*%4），设备壁纸显示效果会变差。是否继续？</translation>
+    </message>
+    <message>
+        <source>The number of customize wallpaper cann&apos;t be larger than %1!</source>
+        <translation>自定义壁纸数量不能超过 %1！</translation>
+    </message>
+    <message>
+        <source>Unable to copy %1 to %2: %3</source>
+        <translation>无法把 %1 复制到 %2：%3</translation>
+    </message>
+    <message>
+        <source>Unable to add the wallpaper %1 to %2!</source>
+        <translation>无法把壁纸 %1 加入 %2！</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Please select a wallpaper</source>
+        <translation>请选择一张壁纸</translation>
+    </message>
+    <message>
+        <source>Unable to remove the wallpaper %1 from %2!</source>
+        <translation>无法从 %2 中移除壁纸 %1！</translation>
+    </message>
+    <message>
+        <source>Please select a wallpaper.</source>
+        <translation>请选择一张壁纸。</translation>
+    </message>
+    <message>
+        <source>Unable to find the default wallpaper!</source>
+        <translation>找不到默认壁纸！</translation>
     </message>
 </context>
 <context>
@@ -1624,6 +1746,78 @@
     <message>
         <source>%1 is not a decimal value of %2 (at most %3): nothing was written.</source>
         <translation>%1 不是 %2 的有效十进制数值（最大 %3），未写入任何内容。</translation>
+    </message>
+    <message>
+        <source>Unable to open image %1.</source>
+        <translation>无法打开图片 %1。</translation>
+    </message>
+    <message>
+        <source>The format of image isn&apos;t correct!</source>
+        <translation>图片格式不正确！</translation>
+    </message>
+    <message>
+        <source>The power-on logo is invalid!</source>
+        <translation>上电 Logo 无效！</translation>
+    </message>
+    <message>
+        <source>The Startup logo is invalid!</source>
+        <translation>开机 Logo 无效！</translation>
+    </message>
+    <message>
+        <source>Cannot load %1</source>
+        <translation>无法加载 %1</translation>
+    </message>
+    <message>
+        <source>Open animation file</source>
+        <translation>打开动画文件</translation>
+    </message>
+    <message>
+        <source>Animation Files (*.zip)</source>
+        <translation>动画文件 (*.zip)</translation>
+    </message>
+    <message>
+        <source>Unable to extract the animation file %1: %2</source>
+        <translation>无法解压动画文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>Unable to copy %1 to %2: %3</source>
+        <translation>无法把 %1 复制到 %2：%3</translation>
+    </message>
+    <message>
+        <source>Open logo image file</source>
+        <translation>打开 Logo 图片文件</translation>
+    </message>
+    <message>
+        <source>Image Files (*.jpg *.png *.bmp)</source>
+        <translation>图片文件 (*.jpg *.png *.bmp)</translation>
+    </message>
+    <message>
+        <source>Unable to load the input image to RGB16!</source>
+        <translation>无法加载输入图片以转换为 RGB16！</translation>
+    </message>
+    <message>
+        <source>Unable to convert the input image to RGB16!</source>
+        <translation>无法把输入图片转换为 RGB16！</translation>
+    </message>
+    <message>
+        <source>Open image file</source>
+        <translation>打开图片文件</translation>
+    </message>
+    <message>
+        <source>The pictures you load is not right! please check the picture!</source>
+        <translation>加载的图片不正确！请检查图片！</translation>
+    </message>
+    <message>
+        <source>Do you want to convert to RGB16 format? choose &quot;yes&quot; will convert to RGB16, choose &quot;no&quot; will convert to RGB24</source>
+        <translation>是否转换为 RGB16 格式？选择“是”转换为 RGB16，选择“否”转换为 RGB24</translation>
+    </message>
+    <message>
+        <source>Unable to convert the input image to RGB24!</source>
+        <translation>无法把输入图片转换为 RGB24！</translation>
+    </message>
+    <message>
+        <source>Write Image file failed!</source>
+        <translation>写入图片文件失败！</translation>
     </message>
 </context>
 <context>

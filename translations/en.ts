@@ -25,6 +25,33 @@
     </message>
 </context>
 <context>
+    <name>AnimationController</name>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to open animation config file desc.txt!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The content of animation config file desc.txt isn&apos;t correct!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the FPS can&apos;t be equal to zero!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to get image in the directory &quot;%1&quot;!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to open desc.txt!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>BrowerBookmark</name>
     <message>
         <source>Browser bookmark</source>
@@ -204,6 +231,101 @@
     </message>
     <message>
         <source>cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EditWallpaperDialog</name>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set default wallpaper</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default wallpaper:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to get screen resolution.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cann&apos;t find background configuration file!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The wallpaper %1 doesn&apos;t exist!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System wallpaper %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User wallpaper %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open jpg file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>jpg Files (*.jpg)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot load %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The selected image resolution(%1*%2) is lower than device screen resolution(%3*%4). It will result in poor quality display of device backgroud. Do you want to continue?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The number of customize wallpaper cann&apos;t be larger than %1!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to copy %1 to %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to add the wallpaper %1 to %2!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select a wallpaper</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to remove the wallpaper %1 from %2!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select a wallpaper.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to find the default wallpaper!</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1623,6 +1745,78 @@
     </message>
     <message>
         <source>%1 is not a decimal value of %2 (at most %3): nothing was written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to open image %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The format of image isn&apos;t correct!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The power-on logo is invalid!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Startup logo is invalid!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot load %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open animation file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Animation Files (*.zip)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to extract the animation file %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to copy %1 to %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open logo image file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image Files (*.jpg *.png *.bmp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to load the input image to RGB16!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to convert the input image to RGB16!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open image file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The pictures you load is not right! please check the picture!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to convert to RGB16 format? choose &quot;yes&quot; will convert to RGB16, choose &quot;no&quot; will convert to RGB24</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to convert the input image to RGB24!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write Image file failed!</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

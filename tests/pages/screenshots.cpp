@@ -340,6 +340,26 @@ void saveGuideShots(const QString &package, const QString &language)
         while (listing.elapsed() < 1000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         save(&window, QStringLiteral("guide_datamedia_open"));
+        // The image views of the Product Info page as the unpack filled them,
+        // the animation after a few frames, and the wallpaper dialog.
+        tabs->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("tab_Product")));
+        auto *images = window.findChild<QTabWidget *>(QStringLiteral("imageConfig"));
+        const char *imageShots[] = {"guide_images_wallpaper", "guide_images_poweron", "guide_images_bootup",
+                                    "guide_images_animation"};
+        for (int i = 0; i < 4; ++i) {
+            // The wallpaper page needs the decoded apks, which this depth leaves out.
+            if (!images->isTabEnabled(i))
+                continue;
+            images->setCurrentIndex(i);
+            listing.restart();
+            while (listing.elapsed() < 450)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            save(&window, QLatin1String(imageShots[i]));
+        }
+        if (images->isTabEnabled(0)) {
+            images->setCurrentIndex(0);
+            saveModal(QStringLiteral("guide_dialog_wallpaper"), [&] { window.handleDefaultWallpaperPic(); });
+        }
         saveEditorShots(window, QStringLiteral("guide_"));
         tabs->setCurrentIndex(2);
 

@@ -40,7 +40,7 @@ TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
     for (const char *path :
          {"tmp/level1/image.cfg", "tmp/level1/system.PARTITION", "tmp/level1/DDR.USB", "tmp/level1/tarvo_target.dtd",
           "tmp/level1/cus_config.PARTITION", "tmp/level2/system/build.prop", "tmp/level2/system/media/bootanimation.zip",
-          "tmp/level2/system/media/bootanimation/desc.txt", "tmp/level2/system/usr/keylayout",
+          "tmp/level2/bootanimation/desc.txt", "tmp/level2/system/usr/keylayout",
           "tmp/level2/kernel/initrd/init.rc", "tmp/level2/kernel/initrd/init.orvanix.rc",
           "tmp/level2/kernel/initrd/init.orvanix.board.rc", "tmp/level2/recovery/initrd/default.prop",
           "tmp/level2/logo_res/poweron", "tmp/level2/logo_res/bootup", "tmp/level2/media/Pictures",
@@ -102,13 +102,14 @@ TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
     // the pack carries over.
     for (const char *tree : {"level2/kernel/initrd", "level2/recovery/initrd", "level2/logo_res", "level2/media"})
         EXPECT_EQ(diffTrees(a + QLatin1String(tree), b + QLatin1String(tree)), QString()) << tree;
-    // The system's records gained only the boot animation the unpack took out
-    // of its zip (it is packed with the tree); the data's only the added file.
+    // The system's records are unchanged (the boot animation the unpack
+    // extracts to show it stays out of the system); the data's gained only
+    // the added file.
     QStringList added;
     EXPECT_EQ(compareExtractedTrees(a + QStringLiteral("level2/system"), b + QStringLiteral("level2/system"), &added),
               QString());
-    for (const QString &record : added)
-        EXPECT_TRUE(record.startsWith(QLatin1String("media/bootanimation"))) << record.toStdString();
+    EXPECT_EQ(added, QStringList()) << added.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("level2/system/media/bootanimation")));
     added.clear();
     EXPECT_EQ(compareExtractedTrees(a + QStringLiteral("level2/data"), b + QStringLiteral("level2/data"), &added),
               QString());
