@@ -142,6 +142,13 @@ protected:
     }
 };
 
+// Presses a button of the dialog from the event loop: a box it opens is
+// then answered like any other.
+void pressLater(QWidget *dialog, const char *name)
+{
+    QMetaObject::invokeMethod(dialog->findChild<QPushButton *>(QLatin1String(name)), "click", Qt::QueuedConnection);
+}
+
 // Sets the cells of the property dialog and presses Ok once; Cancel when it
 // is still open the next time.
 ModalAnswerer::Handler fillCells(const QStringList &texts)
@@ -149,13 +156,13 @@ ModalAnswerer::Handler fillCells(const QStringList &texts)
     auto calls = std::make_shared<int>(0);
     return [texts, calls](QWidget *w) {
         if ((*calls)++ > 0) {
-            w->findChild<QPushButton *>(QStringLiteral("pushButton_CanCel"))->click();
+            pressLater(w, "pushButton_CanCel");
             return;
         }
         for (int i = 0; i < texts.size(); ++i)
             if (!texts[i].isNull())
                 w->findChild<QLineEdit *>(QStringLiteral("lineEdit_Value_%1").arg(i))->setText(texts[i]);
-        w->findChild<QPushButton *>(QStringLiteral("pushButton_OK"))->click();
+        pressLater(w, "pushButton_OK");
     };
 }
 
@@ -311,7 +318,7 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
                   auto *choice = w->findChild<QComboBox *>(QStringLiteral("comboBox_Choice"));
                   EXPECT_EQ(choice->currentText(), QStringLiteral("uart_ao_a_pins"));
                   choice->setCurrentIndex(1);
-                  w->findChild<QPushButton *>(QStringLiteral("pushButton_OK"))->click();
+                  pressLater(w, "pushButton_OK");
               }),
               QStringList{QStringLiteral("DtdProp")});
     EXPECT_EQ(value(), QStringLiteral("uart_ao_b_pins;"));
@@ -332,7 +339,7 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
                   } else {
                       box(2)->setChecked(true);
                   }
-                  w->findChild<QPushButton *>(QStringLiteral("pushButton_OK"))->click();
+                  pressLater(w, "pushButton_OK");
               }),
               (QStringList{QStringLiteral("DtdProp"), QStringLiteral("error: please choice above two options")}));
     EXPECT_EQ(value(), QStringLiteral("hdmi_hpd_pins;hdmi_i2c_pins;"));
