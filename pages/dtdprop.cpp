@@ -21,6 +21,16 @@ QString cellText(int value, bool hex)
     return hex ? QStringLiteral("0x") + QString::number(v, 16) : QString::number(v);
 }
 
+// A child widget at a fixed place, named for the tests and the style sheet.
+template <typename W>
+W *placed(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *widget = new W(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
 } // namespace
 
 DtdProp::DtdProp(QWidget *parent)
@@ -31,34 +41,17 @@ DtdProp::DtdProp(QWidget *parent)
     setFont(QFont(QStringLiteral("Times New Roman"), 12));
     setFixedSize(475, 417);
 
-    auto *nameCaption = new QLabel(tr("Name"), this);
-    nameCaption->setObjectName(QStringLiteral("label_Name"));
-    nameCaption->setGeometry(30, 7, 200, 20);
-    lineEditName = new QLineEdit(this);
-    lineEditName->setObjectName(QStringLiteral("lineEdit_Name"));
-    lineEditName->setGeometry(30, 27, 411, 22);
-
-    auto *descriptsCaption = new QLabel(tr("Descripts"), this);
-    descriptsCaption->setObjectName(QStringLiteral("label_Descripts"));
-    descriptsCaption->setGeometry(30, 52, 200, 20);
-    textEditDescripts = new QTextEdit(this);
-    textEditDescripts->setObjectName(QStringLiteral("textEdit_Descripts"));
-    textEditDescripts->setGeometry(30, 72, 411, 75);
-
-    auto *valueCaption = new QLabel(tr("Value"), this);
-    valueCaption->setObjectName(QStringLiteral("label_Value"));
-    valueCaption->setGeometry(30, 153, 120, 22);
-    labelType = new QLabel(this);
-    labelType->setObjectName(QStringLiteral("label_Type"));
-    labelType->setGeometry(150, 153, 290, 22);
-
-    okButton = new QPushButton(tr("Ok"), this);
-    okButton->setObjectName(QStringLiteral("pushButton_OK"));
-    okButton->setGeometry(300, 370, 75, 31);
+    placed<QLabel>(this, "label_Name", QRect(30, 7, 200, 20))->setText(tr("Name"));
+    lineEditName = placed<QLineEdit>(this, "lineEdit_Name", QRect(30, 27, 411, 22));
+    placed<QLabel>(this, "label_Descripts", QRect(30, 52, 200, 20))->setText(tr("Descripts"));
+    textEditDescripts = placed<QTextEdit>(this, "textEdit_Descripts", QRect(30, 72, 411, 75));
+    placed<QLabel>(this, "label_Value", QRect(30, 153, 120, 22))->setText(tr("Value"));
+    labelType = placed<QLabel>(this, "label_Type", QRect(150, 153, 290, 22));
+    okButton = placed<QPushButton>(this, "pushButton_OK", QRect(300, 370, 75, 31));
+    okButton->setText(tr("Ok"));
     okButton->setDefault(true);
-    cancelButton = new QPushButton(tr("Cancel"), this);
-    cancelButton->setObjectName(QStringLiteral("pushButton_CanCel"));
-    cancelButton->setGeometry(390, 370, 75, 31);
+    cancelButton = placed<QPushButton>(this, "pushButton_CanCel", QRect(390, 370, 75, 31));
+    cancelButton->setText(tr("Cancel"));
     connect(okButton, &QPushButton::clicked, this, &DtdProp::handleOKBtn);
     connect(cancelButton, &QPushButton::clicked, this, &DtdProp::handleCancelBtn);
 }

@@ -741,6 +741,27 @@ void Wrightbench::handleDTDModifyBtn()
     dialog.setDescription(fromLocal(p->getName()), descriptsText(p), tr(kTypeWords[qBound(0, int(p->getType()), 4)]));
     const bool sub = depthOf(uiDtd->treeView_Kernal->currentIndex()) == 4;
 
+    // Integers and strings: the dialog edits the live list, Ok stores it.
+    // False when the change stopped early.
+    auto editList = [&](auto *live, int most, auto prepare) {
+        if (live->size() > size_t(most)) {
+            infoBox(this, tr("Info"), tr("%1 has too many values for this dialog: change it with Edit DTD.")
+                                          .arg(fromLocal(p->getName())));
+            return false;
+        }
+        prepare();
+        if (dialog.exec() != QDialog::Accepted)
+            return true;
+        const bool stored = p->setValue(live) == 0;
+        showDtdValue(sub);
+        if (!stored) {
+            errorBox(this, tr("error"), tr("Set values failed!"));
+            return false;
+        }
+        saveDtd();
+        return true;
+    };
+
     if (word == QLatin1String("U32")) {
         void *values = nullptr;
         std::list<int> *hex = nullptr;
@@ -749,21 +770,8 @@ void Wrightbench::handleDTDModifyBtn()
             return;
         }
         auto *live = static_cast<std::list<int> *>(values);
-        if (live->size() > size_t(DtdProp::kMaxCells)) {
-            infoBox(this, tr("Info"), tr("%1 has too many values for this dialog: change it with Edit DTD.")
-                                          .arg(fromLocal(p->getName())));
+        if (!editList(live, DtdProp::kMaxCells, [&] { dialog.editIntegers(live, hex); }))
             return;
-        }
-        dialog.editIntegers(live, hex);
-        if (dialog.exec() == QDialog::Accepted) {
-            if (p->setValue(live) != 0) {
-                showDtdValue(sub);
-                errorBox(this, tr("error"), tr("Set values failed!"));
-                return;
-            }
-            showDtdValue(sub);
-            saveDtd();
-        }
     } else if (word == QLatin1String("String")) {
         void *values = nullptr;
         if (p->getValue(&values) != 0 || !values) {
@@ -771,21 +779,8 @@ void Wrightbench::handleDTDModifyBtn()
             return;
         }
         auto *live = static_cast<std::list<std::string *> *>(values);
-        if (live->size() > size_t(DtdProp::kMaxStrings)) {
-            infoBox(this, tr("Info"), tr("%1 has too many values for this dialog: change it with Edit DTD.")
-                                          .arg(fromLocal(p->getName())));
+        if (!editList(live, DtdProp::kMaxStrings, [&] { dialog.editStrings(live); }))
             return;
-        }
-        dialog.editStrings(live);
-        if (dialog.exec() == QDialog::Accepted) {
-            if (p->setValue(live) != 0) {
-                showDtdValue(sub);
-                errorBox(this, tr("error"), tr("Set values failed!"));
-                return;
-            }
-            showDtdValue(sub);
-            saveDtd();
-        }
     } else if (word == QLatin1String("Choice")) {
         std::list<std::string *> *alternatives = nullptr;
         void *values = nullptr;
