@@ -46,7 +46,7 @@ DtdProp::DtdProp(QWidget *parent)
     placed<QLabel>(this, "label_Descripts", QRect(30, 52, 200, 20))->setText(tr("Descripts"));
     textEditDescripts = placed<QTextEdit>(this, "textEdit_Descripts", QRect(30, 72, 411, 75));
     placed<QLabel>(this, "label_Value", QRect(30, 153, 120, 22))->setText(tr("Value"));
-    labelType = placed<QLabel>(this, "label_Type", QRect(150, 153, 290, 22));
+    labelType = placed<QLabel>(this, "label_Type", QRect(90, 153, 350, 22));
     okButton = placed<QPushButton>(this, "pushButton_OK", QRect(300, 370, 75, 31));
     okButton->setText(tr("Ok"));
     okButton->setDefault(true);
