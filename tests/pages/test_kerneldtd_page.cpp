@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -451,4 +452,41 @@ TEST_F(KernelDtdPage, SearchMovesThroughTheResultsAndEditsAreRefusedWithoutAPars
         EXPECT_EQ(boxes(answerer), QStringList{QStringLiteral("Error: The DTD file could not be parsed: nothing can "
                                                               "be changed.")});
     }
+}
+
+TEST_F(KernelDtdPage, EditorsOpenTheChosenFilesAndASavedDtdIsReadAgain)
+{
+    // Nothing loaded: both files are missing.
+    load({});
+    {
+        ModalAnswerer answerer;
+        button("DTDFileEdit_Btn")->click();
+        button("DTSShowBtn")->click();
+        EXPECT_EQ(boxes(answerer), (QStringList{QStringLiteral("Error: dtd file is not exist!"),
+                                                QStringLiteral("Error: dtsfile is not exist!")}));
+    }
+
+    load({{QStringLiteral("tarvo_target.dtd"), sampleDtd()}});
+    QString title;
+    {
+        ModalAnswerer rename({[&title](QWidget *w) {
+            auto *editor = w->findChild<QPlainTextEdit *>(QStringLiteral("DTSplainTextEdit"));
+            title = w->windowTitle();
+            editor->setPlainText(editor->toPlainText().replace(QStringLiteral("MODULE = media"),
+                                                               QStringLiteral("MODULE = video")));
+            w->findChild<QPushButton *>(QStringLiteral("DTSSaveBtn"))->click();
+            static_cast<QDialog *>(w)->reject();
+        }});
+        button("DTDFileEdit_Btn")->click();
+    }
+    EXPECT_EQ(title, QStringLiteral("Edit DTD"));
+    EXPECT_EQ(topLevel(), (QStringList{QStringLiteral("peripherals"), QStringLiteral("video")}));
+    {
+        ModalAnswerer dts({[&title](QWidget *w) {
+            title = w->windowTitle();
+            static_cast<QDialog *>(w)->reject();
+        }});
+        button("DTSShowBtn")->click();
+    }
+    EXPECT_EQ(title, QStringLiteral("Edit tarvo_target.dts"));
 }
