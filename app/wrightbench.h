@@ -464,6 +464,10 @@ private:
 
     // KernelDTD (pages/page_kerneldtd.cpp)
     void setUpKernelDtdPage();
+    void showDtdTreeItem(const QModelIndex &index);
+    void showDtdValue(bool subProperty);
+    bool saveDtd();
+    bool compileDtsFiles();
     std::unique_ptr<Ui::PageKernelDtd> uiDtd;
     std::unique_ptr<KernelDtdPageState> kernelDtdPage;
 
