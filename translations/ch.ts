@@ -235,6 +235,49 @@
     </message>
 </context>
 <context>
+    <name>DtdProp</name>
+    <message>
+        <source>DtdProp</source>
+        <translation>DTD 属性</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Descripts</source>
+        <translation>描述</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>值</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>please input hex data</source>
+        <translation>请输入十六进制数（以 0x 开头）</translation>
+    </message>
+    <message>
+        <source>please input decimal data</source>
+        <translation>请输入十进制数</translation>
+    </message>
+    <message>
+        <source>please choice above two options</source>
+        <translation>请至少选择两个选项</translation>
+    </message>
+</context>
+<context>
     <name>EditWallpaperDialog</name>
     <message>
         <source>Add</source>
@@ -1818,6 +1861,110 @@
     <message>
         <source>Write Image file failed!</source>
         <translation>写入图片文件失败！</translation>
+    </message>
+    <message>
+        <source>dtsfile is not exist!</source>
+        <translation>DTS 文件不存在！</translation>
+    </message>
+    <message>
+        <source>Edit %1</source>
+        <translation>编辑 %1</translation>
+    </message>
+    <message>
+        <source>Failed to open DTS file!</source>
+        <translation>打开 DTS 文件失败！</translation>
+    </message>
+    <message>
+        <source>Edit DTD</source>
+        <translation>编辑 DTD</translation>
+    </message>
+    <message>
+        <source>dtd file is not exist!</source>
+        <translation>DTD 文件不存在！</translation>
+    </message>
+    <message>
+        <source>Choice</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>U32</source>
+        <translation>U32 整数</translation>
+    </message>
+    <message>
+        <source>String</source>
+        <translation>字符串</translation>
+    </message>
+    <message>
+        <source>Match</source>
+        <translation>候选节点</translation>
+    </message>
+    <message>
+        <source>Invalid</source>
+        <translation>无效</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>descripts</source>
+        <translation>描述</translation>
+    </message>
+    <message>
+        <source>%1 cannot be parsed; correct it with Edit DTD. %2</source>
+        <translation>无法解析 %1，请用“编辑 DTD”改正。%2</translation>
+    </message>
+    <message>
+        <source>The DTD file could not be parsed: nothing can be changed.</source>
+        <translation>DTD 文件无法解析：不能做任何修改。</translation>
+    </message>
+    <message>
+        <source>Set values failed!</source>
+        <translation>设置值失败！</translation>
+    </message>
+    <message>
+        <source>Failed to save %1</source>
+        <translation>保存 %1 失败</translation>
+    </message>
+    <message>
+        <source>first one!</source>
+        <translation>已是第一个！</translation>
+    </message>
+    <message>
+        <source>last one!</source>
+        <translation>已是最后一个！</translation>
+    </message>
+    <message>
+        <source>%1 has too many values for this dialog: change it with Edit DTD.</source>
+        <translation>%1 的值太多，本对话框无法显示：请用“编辑 DTD”修改。</translation>
+    </message>
+    <message>
+        <source>get Prop Value failed!</source>
+        <translation>获取属性值失败！</translation>
+    </message>
+    <message>
+        <source>Not generate dtb file! </source>
+        <translation>未生成 DTB 文件！</translation>
+    </message>
+    <message>
+        <source>Can not generate tarvo.dtb!</source>
+        <translation>无法生成 tarvo.dtb！</translation>
+    </message>
+    <message>
+        <source>Copy tarvo.dtb failed!</source>
+        <translation>复制 tarvo.dtb 失败！</translation>
+    </message>
+    <message>
+        <source>Generate tarvo.dtb file success! </source>
+        <translation>生成 tarvo.dtb 文件成功！</translation>
+    </message>
+    <message>
+        <source>Generate dtb file success! </source>
+        <translation>生成 DTB 文件成功！</translation>
     </message>
 </context>
 <context>

@@ -235,6 +235,49 @@
     </message>
 </context>
 <context>
+    <name>DtdProp</name>
+    <message>
+        <source>DtdProp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Descripts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>please input hex data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>please input decimal data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>please choice above two options</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>EditWallpaperDialog</name>
     <message>
         <source>Add</source>
@@ -1817,6 +1860,110 @@
     </message>
     <message>
         <source>Write Image file failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dtsfile is not exist!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to open DTS file!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit DTD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dtd file is not exist!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>U32</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>String</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Match</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>descripts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be parsed; correct it with Edit DTD. %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The DTD file could not be parsed: nothing can be changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set values failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to save %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>first one!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>last one!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has too many values for this dialog: change it with Edit DTD.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>get Prop Value failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not generate dtb file! </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can not generate tarvo.dtb!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy tarvo.dtb failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Generate tarvo.dtb file success! </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Generate dtb file success! </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
