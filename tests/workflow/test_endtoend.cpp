@@ -10,6 +10,9 @@
 
 #include "android/apkresources.h"
 #include "android/buildprop.h"
+#include "android/defaultkeys.h"
+#include "android/otakeys.h"
+#include "core/archivehelper.h"
 #include "core/process.h"
 
 #include <QCryptographicHash>
@@ -66,6 +69,16 @@ TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
     ASSERT_NE(newLogo, readFile(QStringLiteral("./tmp/level2/logo_res/poweron")));
     ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/logo_res/poweron"), newLogo));
 
+    // The product's own OTA key, installed as the Signature page does.
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("ota keys")));
+    std::string keyError;
+    ASSERT_TRUE(generateKeyPair("ota keys", "releasekey", &keyError)) << keyError;
+    const QString otaCert = QDir::current().filePath(QStringLiteral("ota keys/releasekey.x509.pem"));
+    QString otaDetail;
+    ASSERT_EQ(installOtaKeys({otaCert}, &otaDetail), OtaKeysResult::Ok) << otaDetail.toStdString();
+    const QByteArray keyList = readFile(recoveryKeyListPath());
+    ASSERT_TRUE(keyList.startsWith("v4 {64,0x")) << keyList.toStdString();
+
     const QString packed = first.file(QStringLiteral("packed.img"));
     const ProcessResult pack = runCli(first.path(), {QStringLiteral("pack"), packed, QStringLiteral("--media-size"),
                                                   QStringLiteral("0.0625")});
@@ -97,6 +110,17 @@ TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
         initApkInfo();
     }
 
+    // The recovery and the system carry the product's OTA key.
+    EXPECT_EQ(readFile(b + QStringLiteral("level2/recovery/initrd/res/keys")), keyList);
+    {
+        QTemporaryDir certs;
+        const ArchiveResult unzipped =
+            extractArchive(b + QStringLiteral("level2/system/etc/security/otacerts.zip"), certs.path());
+        ASSERT_TRUE(unzipped.ok) << unzipped.error.toStdString();
+        EXPECT_EQ(unzipped.extracted, QStringList{QStringLiteral("releasekey.x509.pem")});
+        EXPECT_EQ(readFile(certs.filePath(QStringLiteral("releasekey.x509.pem"))), readFile(otaCert));
+    }
+
     // Everything else is the same: trees (with their link lists and their
     // owner, mode, capability and label records), payloads, and the files
     // the pack carries over.
@@ -108,7 +132,9 @@ TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
     EXPECT_EQ(compareExtractedTrees(a + QStringLiteral("level2/system"), b + QStringLiteral("level2/system"), &added),
               QString());
     for (const QString &record : added)
-        EXPECT_TRUE(record.startsWith(QLatin1String("media/bootanimation"))) << record.toStdString();
+        EXPECT_TRUE(record.startsWith(QLatin1String("media/bootanimation"))
+                    || record.startsWith(QLatin1String("etc/security")))
+            << record.toStdString();
     added.clear();
     EXPECT_EQ(compareExtractedTrees(a + QStringLiteral("level2/data"), b + QStringLiteral("level2/data"), &added),
               QString());
