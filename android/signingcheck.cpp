@@ -10,6 +10,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs7.h>
@@ -40,18 +41,20 @@ bool isSignatureBlock(const QString &name)
            || name.endsWith(QLatin1String(".EC"), Qt::CaseInsensitive);
 }
 
-// The first signature block of the apk, read whole (they are a few KiB).
-QByteArray signatureBlock(const QString &apkPath)
+// The first entry of a zip archive whose name the test accepts, read whole
+// (signature blocks and certificates are a few KiB).
+template <typename Accept>
+QByteArray firstZipEntry(const QString &zipPath, Accept accept)
 {
     constexpr la_int64_t kMaxBlock = 1 << 20;
     archive *in = archive_read_new();
     archive_read_support_format_zip(in);
     QByteArray block;
-    if (archive_read_open_filename(in, QFile::encodeName(apkPath).constData(), 65536) == ARCHIVE_OK) {
+    if (archive_read_open_filename(in, QFile::encodeName(zipPath).constData(), 65536) == ARCHIVE_OK) {
         archive_entry *entry = nullptr;
         while (archive_read_next_header(in, &entry) == ARCHIVE_OK) {
             const char *name = archive_entry_pathname(entry);
-            if (!name || !isSignatureBlock(QString::fromUtf8(name)))
+            if (!name || !accept(QString::fromUtf8(name)))
                 continue;
             const la_int64_t size = archive_entry_size(entry);
             if (size <= 0 || size > kMaxBlock)
@@ -119,7 +122,7 @@ QString certificateFingerprint(const QString &certificatePath)
 
 QString apkSignerFingerprint(const QString &apkPath)
 {
-    const QByteArray block = signatureBlock(apkPath);
+    const QByteArray block = firstZipEntry(apkPath, isSignatureBlock);
     if (block.isEmpty())
         return QString();
     const auto *bytes = reinterpret_cast<const unsigned char *>(block.constData());
@@ -180,4 +183,19 @@ QString systemFingerprintFor(const QString &keyType)
             return fingerprint;
     }
     return QString();
+}
+
+QString archiveCertificateFingerprint(const QString &zipPath)
+{
+    const QByteArray pem = firstZipEntry(zipPath, [](const QString &name) {
+        return name.endsWith(QLatin1String(".pem"), Qt::CaseInsensitive);
+    });
+    if (pem.isEmpty())
+        return QString();
+    BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    X509 *cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    const QString fingerprint = fingerprintOf(cert);
+    X509_free(cert);
+    return fingerprint;
 }

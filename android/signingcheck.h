@@ -42,3 +42,7 @@ QString keyChangeText(const QList<KeyChange> &changes);
 // The fingerprint of the certificate that signs, in the unpacked system, the
 // first of the re-signed apks of that key type; empty when none is signed.
 QString systemFingerprintFor(const QString &keyType);
+
+// The fingerprint of the first certificate in a certificate archive (the
+// system's etc/security/otacerts.zip); empty when there is none.
+QString archiveCertificateFingerprint(const QString &zipPath);

@@ -107,11 +107,18 @@ void Wrightbench::showKeyFingerprints()
             if (assigned.isEmpty())
                 assigned = tr("unreadable certificate");
         }
-        QString system = tr("not unpacked");
+        QString system;
         if (unpacked) {
-            system = systemFingerprintFor(row.keyType);
+            // The OTA certificate the system carries is the one its updates
+            // are checked against.
+            if (row.keyType == QLatin1String("testkey"))
+                system = archiveCertificateFingerprint(systemOtaCertsPath());
+            if (system.isEmpty())
+                system = systemFingerprintFor(row.keyType);
             if (system.isEmpty())
                 system = tr("no signed apk of this key");
+        } else {
+            system = tr("not unpacked");
         }
         lines << QStringLiteral("%1").arg(row.caption, -9) + tr("assigned: %1").arg(assigned);
         lines << QString(9, QLatin1Char(' ')) + tr("in the system: %1").arg(system);

@@ -168,6 +168,12 @@ TEST_F(SignaturePage, GeneratedOtaKeysGoIntoTheRecoveryAndTheSystem)
     ASSERT_TRUE(certs.ok) << certs.error.toStdString();
     EXPECT_EQ(readFile("certs/releasekey.x509.pem"), readFile(mine("releasekey.x509.pem")));
     EXPECT_EQ(readFile("certs/testkey.x509.pem"), readFile(mine("testkey.x509.pem")));
+    // The page shows the OTA certificate the system now carries.
+    tabs()->setCurrentIndex(1);
+    tabs()->setCurrentWidget(child<QWidget>(*window, "tab_Signature"));
+    EXPECT_TRUE(child<QLabel>(*window, "label_KeyFingerprints")
+                    ->text()
+                    .contains("in the system: " + certificateFingerprint(mine("releasekey.x509.pem"))));
 
     // A certificate dumpkey refuses: the old list and archive stay.
     const QByteArray list = readFile("tmp/level2/recovery/initrd/res/keys");
