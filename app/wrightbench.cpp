@@ -467,4 +467,6 @@ void Wrightbench::handleShowWidgets(int level, int tabInsideShow)
     setNamedEnabled<QAction>(*this, e.enableActions, true);
     for (int tab : e.imageTabs)
         uiProduct->imageConfig->setTabEnabled(tab, true);
+    if (level == int(ShowLevel::System))
+        keepAbsentProductFieldsDisabled();
 }
