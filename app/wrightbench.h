@@ -45,6 +45,7 @@ struct ReplacePageState;
 struct SettingsArchivePageState;
 struct SignaturePageState;
 struct SystemApkPageState;
+enum class SigningKey;
 
 class QAction;
 class QIcon;
@@ -149,6 +150,10 @@ public slots:
 
     // Pack checks and system patch (app/wrightbench_pack.cpp)
     bool CheckPack();
+    // Before a pack that re-signs the system apks: when a key would change,
+    // says so and asks whether to go on; false when the user stops. Only a
+    // pack whose depth holds DEPTH_DEFAULT_SET re-signs.
+    bool confirmKeyChanges(int packDepth);
     void handleAddSystemPatch();
 
     // Base Info: partition table (pages/page_baseinfo.cpp)
@@ -481,6 +486,10 @@ private:
 
     // Signature (pages/page_signature.cpp)
     void setUpSignaturePage();
+    void showKeyFingerprints();
+    QString chooseKeyFile(const QString &title, const QString &filter);
+    bool installKeyPair(const QString &certificate, const QString &privateKey, const QString &keyName);
+    void assignKeyPair(SigningKey key, const QString &keyName, QLineEdit *field);
     std::unique_ptr<Ui::PageSignature> uiSignature;
     std::unique_ptr<SignaturePageState> signaturePage;
 

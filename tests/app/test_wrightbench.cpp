@@ -479,7 +479,6 @@ TEST(Wrightbench, ActionsNotAvailableYetSaySo)
         window->handleShowWidgets(level, 0);
     const std::pair<const char *, const char *> actions[] = {
         {"actionExportSetting", "ExportSetting"}, {"actionImportSetting", "ImportSetting"},
-        {"actionPack_Key", "Pack Key image"},
     };
     for (const auto &[name, what] : actions) {
         SCOPED_TRACE(name);

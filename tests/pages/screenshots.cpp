@@ -374,6 +374,17 @@ void saveGuideShots(const QString &package, const QString &language)
             tabs->setCurrentIndex(i);
             save(&window, QStringLiteral("guide_tab%1_%2").arg(i).arg(tabs->widget(i)->objectName()));
         }
+        // The Signature page comes with the default settings (Java), which
+        // the guide's unpack leaves out: shown over this unpacked system.
+        if (QWidget *signature = window.findChild<QWidget *>(QStringLiteral("tab_Signature"))) {
+            const int index = tabs->indexOf(signature);
+            if (!tabs->isTabEnabled(index)) {
+                tabs->setTabEnabled(index, true);
+                tabs->setCurrentIndex(index);
+                save(&window, QStringLiteral("guide_tab%1_tab_Signature").arg(index));
+                tabs->setTabEnabled(index, false);
+            }
+        }
         // The pages of this package with their trees opened, and the editor.
         tabs->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("tab_DataMedia")));
         for (const char *tree : {"treeView", "treeView_Data"})

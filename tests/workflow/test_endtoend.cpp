@@ -10,6 +10,9 @@
 
 #include "android/apkresources.h"
 #include "android/buildprop.h"
+#include "android/defaultkeys.h"
+#include "android/otakeys.h"
+#include "core/archivehelper.h"
 #include "core/process.h"
 
 #include <QCryptographicHash>
@@ -66,6 +69,16 @@ TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
     ASSERT_NE(newLogo, readFile(QStringLiteral("./tmp/level2/logo_res/poweron")));
     ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/logo_res/poweron"), newLogo));
 
+    // The product's own OTA key, installed as the Signature page does.
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("ota keys")));
+    std::string keyError;
+    ASSERT_TRUE(generateKeyPair("ota keys", "releasekey", &keyError)) << keyError;
+    const QString otaCert = QDir::current().filePath(QStringLiteral("ota keys/releasekey.x509.pem"));
+    QString otaDetail;
+    ASSERT_EQ(installOtaKeys({otaCert}, &otaDetail), OtaKeysResult::Ok) << otaDetail.toStdString();
+    const QByteArray keyList = readFile(recoveryKeyListPath());
+    ASSERT_TRUE(keyList.startsWith("v4 {64,0x")) << keyList.toStdString();
+
     const QString packed = first.file(QStringLiteral("packed.img"));
     const ProcessResult pack = runCli(first.path(), {QStringLiteral("pack"), packed, QStringLiteral("--media-size"),
                                                   QStringLiteral("0.0625")});
@@ -97,18 +110,30 @@ TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
         initApkInfo();
     }
 
+    // The recovery and the system carry the product's OTA key.
+    EXPECT_EQ(readFile(b + QStringLiteral("level2/recovery/initrd/res/keys")), keyList);
+    {
+        QTemporaryDir certs;
+        const ArchiveResult unzipped =
+            extractArchive(b + QStringLiteral("level2/system/etc/security/otacerts.zip"), certs.path());
+        ASSERT_TRUE(unzipped.ok) << unzipped.error.toStdString();
+        EXPECT_EQ(unzipped.extracted, QStringList{QStringLiteral("releasekey.x509.pem")});
+        EXPECT_EQ(readFile(certs.filePath(QStringLiteral("releasekey.x509.pem"))), readFile(otaCert));
+    }
+
     // Everything else is the same: trees (with their link lists and their
     // owner, mode, capability and label records), payloads, and the files
     // the pack carries over.
     for (const char *tree : {"level2/kernel/initrd", "level2/recovery/initrd", "level2/logo_res", "level2/media"})
         EXPECT_EQ(diffTrees(a + QLatin1String(tree), b + QLatin1String(tree)), QString()) << tree;
-    // The system's records are unchanged (the boot animation the unpack
-    // extracts to show it stays out of the system); the data's gained only
-    // the added file.
+    // The system's records are unchanged but for the OTA keys the pack
+    // installs under etc/security (the boot animation the unpack extracts to
+    // show it stays out of the system); the data's gained only the added file.
     QStringList added;
     EXPECT_EQ(compareExtractedTrees(a + QStringLiteral("level2/system"), b + QStringLiteral("level2/system"), &added),
               QString());
-    EXPECT_EQ(added, QStringList()) << added.join(QLatin1Char('\n')).toStdString();
+    for (const QString &record : added)
+        EXPECT_TRUE(record.startsWith(QLatin1String("etc/security"))) << record.toStdString();
     EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("level2/system/media/bootanimation")));
     added.clear();
     EXPECT_EQ(compareExtractedTrees(a + QStringLiteral("level2/data"), b + QStringLiteral("level2/data"), &added),
