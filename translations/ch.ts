@@ -924,6 +924,10 @@
         <source>GenerateKeys</source>
         <translation>生成密钥</translation>
     </message>
+    <message>
+        <source>Certificate fingerprints (SHA-256)</source>
+        <translation>证书指纹 (SHA-256)</translation>
+    </message>
 </context>
 <context>
     <name>PageSystemApk</name>
@@ -1471,10 +1475,6 @@
         <translation>%1 大小 %2 过大：最多 %3 GB！</translation>
     </message>
     <message>
-        <source>Pack Key image</source>
-        <translation>打包密钥镜像</translation>
-    </message>
-    <message>
         <source>ExportSetting</source>
         <translation>导出设置</translation>
     </message>
@@ -1965,6 +1965,174 @@
     <message>
         <source>Generate dtb file success! </source>
         <translation>生成 DTB 文件成功！</translation>
+    </message>
+    <message>
+        <source>%1 (%2 key)
+  signed now by: %3
+  the pack signs with: %4</source>
+        <translation>%1（%2 密钥）
+  当前签名证书：%3
+  打包将使用：%4</translation>
+    </message>
+    <message>
+        <source>The pack would sign these apks with a key other than the one that signs them now; the device refuses such apks at boot unless its whole system is signed with the same key:</source>
+        <translation>打包将用与当前不同的密钥为以下 APK 签名；除非整个系统都用同一密钥签名，否则设备开机时会拒绝这些 APK：</translation>
+    </message>
+    <message>
+        <source>Pack anyway</source>
+        <translation>仍然打包</translation>
+    </message>
+    <message>
+        <source>Assign keys first</source>
+        <translation>先指定密钥</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>密钥</translation>
+    </message>
+    <message>
+        <source>File Name</source>
+        <translation>文件名</translation>
+    </message>
+    <message>
+        <source>Cannot write keys.conf: %1</source>
+        <translation>无法写入 keys.conf：%1</translation>
+    </message>
+    <message>
+        <source>Set Key configration success!</source>
+        <translation>密钥配置设置成功！</translation>
+    </message>
+    <message>
+        <source>keys.conf is not found,Please SetKeycfg first!</source>
+        <translation>未找到 keys.conf，请先点击“设置密钥配置”！</translation>
+    </message>
+    <message>
+        <source>Pack %1 success!</source>
+        <translation>打包 %1 成功！</translation>
+    </message>
+    <message>
+        <source>Cannot open ./tmp/level1/image.cfg: %1</source>
+        <translation>无法打开 ./tmp/level1/image.cfg：%1</translation>
+    </message>
+    <message>
+        <source>Create ./tmp/level1/imageKey.cfg failed!</source>
+        <translation>创建 ./tmp/level1/imageKey.cfg 失败！</translation>
+    </message>
+    <message>
+        <source>Pack key image %1 failed!</source>
+        <translation>打包密钥镜像 %1 失败！</translation>
+    </message>
+    <message>
+        <source>Pack key image %1 failed: %2</source>
+        <translation>打包密钥镜像 %1 失败：%2</translation>
+    </message>
+    <message>
+        <source>OTA</source>
+        <translation>OTA</translation>
+    </message>
+    <message>
+        <source>Platform</source>
+        <translation>Platform</translation>
+    </message>
+    <message>
+        <source>Media</source>
+        <translation>Media</translation>
+    </message>
+    <message>
+        <source>Shared</source>
+        <translation>Shared</translation>
+    </message>
+    <message>
+        <source>none (the default key signs)</source>
+        <translation>无（使用默认密钥签名）</translation>
+    </message>
+    <message>
+        <source>unreadable certificate</source>
+        <translation>证书无法读取</translation>
+    </message>
+    <message>
+        <source>no signed apk of this key</source>
+        <translation>没有用此类密钥签名的 APK</translation>
+    </message>
+    <message>
+        <source>not unpacked</source>
+        <translation>尚未解包</translation>
+    </message>
+    <message>
+        <source>assigned: %1</source>
+        <translation>指定：%1</translation>
+    </message>
+    <message>
+        <source>in the system: %1</source>
+        <translation>系统中：%1</translation>
+    </message>
+    <message>
+        <source>Cannot copy %1 to %2: %3</source>
+        <translation>无法把 %1 复制到 %2：%3</translation>
+    </message>
+    <message>
+        <source>PassWord files (platform.x509.pem)</source>
+        <translation>密钥文件 (platform.x509.pem)</translation>
+    </message>
+    <message>
+        <source>PassWord files (platform.pk8)</source>
+        <translation>密钥文件 (platform.pk8)</translation>
+    </message>
+    <message>
+        <source>PassWord files (media.x509.pem)</source>
+        <translation>密钥文件 (media.x509.pem)</translation>
+    </message>
+    <message>
+        <source>PassWord files (media.pk8)</source>
+        <translation>密钥文件 (media.pk8)</translation>
+    </message>
+    <message>
+        <source>PassWord files (shared.x509.pem)</source>
+        <translation>密钥文件 (shared.x509.pem)</translation>
+    </message>
+    <message>
+        <source>PassWord files (shared.pk8)</source>
+        <translation>密钥文件 (shared.pk8)</translation>
+    </message>
+    <message>
+        <source>Choose pem file</source>
+        <translation>选择 pem 文件</translation>
+    </message>
+    <message>
+        <source>Choose pk8 file</source>
+        <translation>选择 pk8 文件</translation>
+    </message>
+    <message>
+        <source>PassWord files (testkey.x509.pem releasekey.x509.pem)</source>
+        <translation>密钥文件 (testkey.x509.pem releasekey.x509.pem)</translation>
+    </message>
+    <message>
+        <source>PassWord files (testkey.pk8 releasekey.pk8)</source>
+        <translation>密钥文件 (testkey.pk8 releasekey.pk8)</translation>
+    </message>
+    <message>
+        <source>Please input OTA signature key!</source>
+        <translation>请输入 OTA 签名密钥！</translation>
+    </message>
+    <message>
+        <source>Cannot open prop!</source>
+        <translation>无法打开 prop 文件！</translation>
+    </message>
+    <message>
+        <source>Generate keys success!</source>
+        <translation>密钥生成成功！</translation>
+    </message>
+    <message>
+        <source>Cannot generate keys: the recovery is not unpacked!</source>
+        <translation>无法生成密钥：recovery 尚未解包！</translation>
+    </message>
+    <message>
+        <source>Cannot generate keys!</source>
+        <translation>无法生成密钥！</translation>
+    </message>
+    <message>
+        <source>Cannot make %1: %2</source>
+        <translation>无法生成 %1：%2</translation>
     </message>
 </context>
 <context>

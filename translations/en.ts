@@ -924,6 +924,10 @@
         <source>GenerateKeys</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Certificate fingerprints (SHA-256)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PageSystemApk</name>
@@ -1471,10 +1475,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Pack Key image</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>ExportSetting</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1964,6 +1964,172 @@
     </message>
     <message>
         <source>Generate dtb file success! </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 key)
+  signed now by: %3
+  the pack signs with: %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The pack would sign these apks with a key other than the one that signs them now; the device refuses such apks at boot unless its whole system is signed with the same key:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pack anyway</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Assign keys first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot write keys.conf: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Key configration success!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>keys.conf is not found,Please SetKeycfg first!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pack %1 success!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot open ./tmp/level1/image.cfg: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create ./tmp/level1/imageKey.cfg failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pack key image %1 failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pack key image %1 failed: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OTA</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Platform</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Media</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shared</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none (the default key signs)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unreadable certificate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no signed apk of this key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not unpacked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>assigned: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>in the system: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot copy %1 to %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (platform.x509.pem)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (platform.pk8)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (media.x509.pem)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (media.pk8)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (shared.x509.pem)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (shared.pk8)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose pem file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose pk8 file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (testkey.x509.pem releasekey.x509.pem)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (testkey.pk8 releasekey.pk8)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please input OTA signature key!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot open prop!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Generate keys success!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot generate keys: the recovery is not unpacked!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot generate keys!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot make %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
