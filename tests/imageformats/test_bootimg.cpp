@@ -382,3 +382,159 @@ TEST(BootImage, CommandLine)
     EXPECT_EQ(noKernel.exitCode, 1);
     EXPECT_TRUE(noKernel.errorOutput.contains("error: no kernel image specified\n"));
 }
+
+namespace {
+
+// The builder options that rebuild an image from the field files the
+// unpacker wrote for it ("<image>-<field>") and its payload files.
+QStringList rebuildOptions(const QString &dir, const QString &image, bool vendor)
+{
+    QStringList a;
+    auto field = [&](const char *name) {
+        const QString path = dir + "/" + image + "-" + name;
+        return QFileInfo::exists(path) ? QString::fromLatin1(readFile(path).chopped(1)) : QString();
+    };
+    const QString version = field("header_version");
+    a << "--header_version" << version << "--header_size" << field("header_size");
+    a << (vendor ? "--vendor_cmdline" : "--cmdline") << field("cmdline");
+    for (const char *name : {"os_version", "os_patch_level", "board", "base", "kernel_offset", "ramdisk_offset",
+                             "second_offset", "tags_offset", "dtb_offset"}) {
+        if (!field(name).isEmpty())
+            a << QStringLiteral("--") + name << field(name);
+    }
+    if (version.toInt() < 3 || vendor)
+        a << "--pagesize" << field("pagesize");
+    const struct
+    {
+        const char *file, *option;
+    } payloads[] = {{"uImage", "--kernel"},           {"ramdisk.img", "--ramdisk"},
+                    {"kernel.dtb", "--second"},       {"recovery_dtbo", "--recovery_dtbo"},
+                    {"dtb", "--dtb"},                 {"boot_signature", "--boot_signature"},
+                    {"vendor_ramdisk", "--vendor_ramdisk"}, {"vendor_ramdisk_table", "--vendor_ramdisk_table"},
+                    {"bootconfig", "--vendor_bootconfig"}};
+    for (const auto &p : payloads) {
+        if (QFileInfo::exists(dir + "/" + p.file))
+            a << p.option << dir + "/" + p.file;
+    }
+    return a;
+}
+
+struct VersionCase
+{
+    const char *name;
+    QStringList options; // besides the payloads
+    qsizetype kernel, ramdisk, second, dtb;
+    bool vendor; // a vendor_boot image beside the boot image
+};
+
+const VersionCase kVersionCases[] = {
+    {"v1 plain", {"--header_version", "1", "--os_version", "9.0.0", "--os_patch_level", "2019-08"}, 5000, 3000, 0, 0, false},
+    {"v1 second 4096", {"--header_version", "1", "--pagesize", "4096", "--board", "box", "--base", "0x80000000"},
+     9000, 4096, 700, 0, false},
+    {"v2 dtb long cmdline", {"--header_version", "2", "--cmdline", QString(700, 'c'), "--os_version", "10.1",
+                             "--os_patch_level", "2020-12-05", "--dtb_offset", "0x2000000"},
+     4096, 2500, 0, 900, false},
+    {"v2 no ramdisk", {"--header_version", "2", "--base", "0x0", "--kernel_offset", "0x1080000", "--second_offset",
+                       "0x1000", "--tags_offset", "0x200"},
+     3000, 0, 300, 2048, false},
+    {"v3 boot", {"--header_version", "3", "--cmdline", "console=ttyS0", "--os_version", "11.0.0",
+                 "--os_patch_level", "2021-06"},
+     6000, 5000, 0, 0, false},
+    {"v3 boot and vendor", {"--header_version", "3", "--vendor_cmdline", "androidboot.hardware=box", "--board",
+                            "tv", "--pagesize", "4096", "--base", "0x1000000", "--dtb_offset", "0x3000000"},
+     7000, 1000, 0, 1500, true},
+};
+
+} // namespace
+
+// Images of versions 1 to 3 and vendor_boot v3: ours equal the reference
+// builder's for the same options; our unpacker extracts what the reference
+// unpacker extracts; the field files rebuild the image byte for byte.
+TEST(BootImageVersions, MatchPeerTools)
+{
+    ASSERT_TOOL(peer, "mkbootimg");
+    ASSERT_TOOL(peerUnpack, "unpack_bootimg");
+    int seed = 300;
+    for (const VersionCase &c : kVersionCases) {
+        SCOPED_TRACE(c.name);
+        TempWorkspace ws(false);
+        QStringList files;
+        const struct
+        {
+            const char *option;
+            qsizetype size;
+        } inputs[] = {{"--kernel", c.kernel}, {"--ramdisk", c.ramdisk}, {"--second", c.second}, {"--dtb", c.dtb}};
+        for (const auto &in : inputs) {
+            if (in.size) {
+                const QString f = ws.file(QStringLiteral("in") + in.option);
+                ASSERT_TRUE(writeFile(f, patternBytes(in.size, seed += 7)));
+                files << in.option << f;
+            }
+        }
+        if (c.vendor) {
+            ASSERT_TRUE(writeFile(ws.file("in-vendor"), patternBytes(3333, seed += 7)));
+            files << "--vendor_ramdisk" << ws.file("in-vendor");
+        }
+        QStringList theirArgs = c.options + files << "-o" << ws.file("theirs.img");
+        QStringList ourArgs = c.options + files << "-o" << ws.file("ours.img");
+        if (!c.ramdisk)
+            ourArgs << "--ramdisk" << "NONE";
+        if (c.vendor) {
+            theirArgs << "--vendor_boot" << ws.file("theirs-vendor.img");
+            ourArgs << "--vendor_boot" << ws.file("ours-vendor.img");
+        }
+        const ProcessResult made = runTool(peer, theirArgs);
+        ASSERT_TRUE(made.ok()) << made.errorOutput.constData();
+        std::string err;
+        ASSERT_EQ(runBuild(ourArgs, &err), 0) << err;
+        const QStringList images = c.vendor ? QStringList{"", "-vendor"} : QStringList{""};
+        for (const QString &which : images) {
+            const QByteArray a = readFile(ws.file("ours" + which + ".img")), b = readFile(ws.file("theirs" + which + ".img"));
+            ASSERT_EQ(a.size(), b.size()) << str(which);
+            EXPECT_TRUE(a == b) << str(which) << ": first difference at byte "
+                                << std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+        }
+
+        // Our unpacker against the reference one, on the reference image.
+        const ProcessResult read = runTool(peerUnpack, {"--boot_img", ws.file("theirs.img"), "--out", ws.file("peer")});
+        ASSERT_TRUE(read.ok()) << read.errorOutput.constData();
+        QDir().mkpath(ws.file("out"));
+        ASSERT_EQ(runUnpack(ws.file("theirs.img"), ws.file("out")), 0);
+        const struct
+        {
+            const char *ours, *theirs;
+        } same[] = {{"uImage", "kernel"}, {"ramdisk.img", "ramdisk"}, {"kernel.dtb", "second"}, {"dtb", "dtb"},
+                    {"recovery_dtbo", "recovery_dtbo"}};
+        for (const auto &s : same) {
+            const QString peerFile = ws.file(QStringLiteral("peer/") + s.theirs);
+            const QByteArray theirs = QFileInfo::exists(peerFile) ? readFile(peerFile) : QByteArray();
+            const QString ourFile = ws.file(QStringLiteral("out/") + s.ours);
+            EXPECT_EQ(QFileInfo::exists(ourFile) ? readFile(ourFile) : QByteArray(), theirs) << s.ours;
+        }
+        const QByteArray version = c.options.at(1).toLatin1();
+        EXPECT_EQ(readFile(ws.file("out/theirs.img-header_version")), version + '\n');
+        if (c.options.contains("--os_version")) {
+            EXPECT_TRUE(read.output.contains("os version: " + readFile(ws.file("out/theirs.img-os_version"))));
+            EXPECT_TRUE(read.output.contains("os patch level: " + readFile(ws.file("out/theirs.img-os_patch_level"))));
+        }
+
+        // Unpack, then build from the fields: the same bytes.
+        ASSERT_EQ(runBuild(rebuildOptions(ws.file("out"), "theirs.img", false) << "-o" << ws.file("again.img"), &err), 0)
+            << err;
+        EXPECT_TRUE(readFile(ws.file("again.img")) == readFile(ws.file("theirs.img")));
+        if (c.vendor) {
+            QDir().mkpath(ws.file("vout"));
+            ASSERT_EQ(runUnpack(ws.file("theirs-vendor.img"), ws.file("vout")), 0);
+            EXPECT_EQ(readFile(ws.file("vout/vendor_ramdisk")), readFile(ws.file("in-vendor")));
+            EXPECT_EQ(readFile(ws.file("vout/dtb")), readFile(ws.file("in--dtb")));
+            EXPECT_EQ(readFile(ws.file("vout/theirs-vendor.img-cmdline")), QByteArray("androidboot.hardware=box\n"));
+            EXPECT_EQ(readFile(ws.file("vout/theirs-vendor.img-board")), QByteArray("tv\n"));
+            ASSERT_EQ(runBuild(rebuildOptions(ws.file("vout"), "theirs-vendor.img", true)
+                                   << "--vendor_boot" << ws.file("again-vendor.img"),
+                               &err),
+                      0)
+                << err;
+            EXPECT_TRUE(readFile(ws.file("again-vendor.img")) == readFile(ws.file("theirs-vendor.img")));
+        }
+    }
+}
