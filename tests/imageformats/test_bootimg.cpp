@@ -538,3 +538,163 @@ TEST(BootImageVersions, MatchPeerTools)
         }
     }
 }
+
+// What the reference builder cannot write: a recovery DTBO, version 4 with a
+// boot signature, vendor_boot v4 with a ramdisk table and bootconfig. Header
+// bytes checked by hand, then unpack and build give back the same bytes.
+TEST(BootImageVersions, DtboAndVersion4)
+{
+    TempWorkspace ws(false);
+    ASSERT_TRUE(writeFile(ws.file("k"), patternBytes(5000, 1)));
+    ASSERT_TRUE(writeFile(ws.file("r"), patternBytes(3000, 2)));
+    ASSERT_TRUE(writeFile(ws.file("dtbo"), patternBytes(1000, 3)));
+    ASSERT_TRUE(writeFile(ws.file("sig"), patternBytes(4096, 4)));
+    ASSERT_TRUE(writeFile(ws.file("dtb"), patternBytes(600, 5)));
+    ASSERT_TRUE(writeFile(ws.file("boot.cfg"), "androidboot.mode=normal\n"));
+    ASSERT_TRUE(writeFile(ws.file("table"), patternBytes(2 * 108, 6)));
+    // Entries name parts of the vendor ramdisk: sizes and offsets small enough.
+    QByteArray table = patternBytes(2 * 108, 6);
+    table.replace(0, 8, le32(1000) + le32(0));
+    table.replace(108, 8, le32(2000) + le32(1000));
+    ASSERT_TRUE(writeFile(ws.file("table"), table));
+
+    std::string err;
+    ASSERT_EQ(runBuild({"--header_version", "1", "--kernel", ws.file("k"), "--ramdisk", ws.file("r"),
+                        "--recovery_dtbo", ws.file("dtbo"), "-o", ws.file("v1.img")},
+                       &err),
+              0)
+        << err;
+    const QByteArray v1 = readFile(ws.file("v1.img"));
+    ASSERT_EQ(v1.size(), 2048 * 7); // header, 3 kernel, 2 ramdisk pages, the DTBO
+    EXPECT_EQ(le32At(v1, 40), 1u);
+    EXPECT_EQ(le32At(v1, 1632), 1000u);
+    EXPECT_EQ(le32At(v1, 1636), 6u * 2048);
+    EXPECT_EQ(le32At(v1, 1644), 1648u);
+    EXPECT_EQ(v1.mid(6 * 2048, 1000), patternBytes(1000, 3));
+
+    ASSERT_EQ(runBuild({"--header_version", "4", "--kernel", ws.file("k"), "--ramdisk", ws.file("r"),
+                        "--boot_signature", ws.file("sig"), "--cmdline", "quiet", "--os_version", "12.1.3",
+                        "--os_patch_level", "2022-04", "-o", ws.file("v4.img"), "--vendor_boot",
+                        ws.file("vendor.img"), "--vendor_ramdisk", ws.file("r"), "--dtb", ws.file("dtb"),
+                        "--vendor_ramdisk_table", ws.file("table"), "--vendor_bootconfig", ws.file("boot.cfg")},
+                       &err),
+              0)
+        << err;
+    const QByteArray v4 = readFile(ws.file("v4.img"));
+    ASSERT_EQ(v4.size(), 4096 * 5); // header, 2 kernel pages, ramdisk, signature
+    const uint32_t v4words[] = {5000, 3000, ((12u << 14 | 1u << 7 | 3u) << 11) | (22u << 4 | 4u), 1584, 0, 0, 0, 0, 4};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(le32At(v4, 8 + 4 * i), v4words[i]) << "word " << i;
+    EXPECT_EQ(v4.mid(44, 6), QByteArray("quiet\0", 6));
+    EXPECT_EQ(le32At(v4, 1580), 4096u);
+    EXPECT_EQ(v4.mid(4 * 4096), patternBytes(4096, 4));
+
+    const QByteArray vendor = readFile(ws.file("vendor.img"));
+    ASSERT_EQ(vendor.size(), 2048 * 2 + 2048 * 2 + 2048 + 2048 + 2048); // header, ramdisk, dtb, table, bootconfig
+    EXPECT_EQ(vendor.left(8), QByteArray("VNDRBOOT"));
+    EXPECT_EQ(le32At(vendor, 8), 4u);
+    EXPECT_EQ(le32At(vendor, 2096), 2128u);
+    EXPECT_EQ(le32At(vendor, 2100), 600u);
+    EXPECT_EQ(le32At(vendor, 2104), 0x11f00000u);
+    const uint32_t tableWords[] = {216, 2, 108, 24};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(le32At(vendor, 2112 + 4 * i), tableWords[i]) << "word " << i;
+    EXPECT_EQ(vendor.mid(4096 + 4096 + 2048, 216), table);
+
+    const struct
+    {
+        const char *image;
+        bool vendor;
+        const char *files;
+    } trips[] = {{"v1.img", false, "uImage ramdisk.img recovery_dtbo"},
+                 {"v4.img", false, "uImage ramdisk.img boot_signature"},
+                 {"vendor.img", true, "vendor_ramdisk dtb vendor_ramdisk_table bootconfig"}};
+    for (const auto &t : trips) {
+        SCOPED_TRACE(t.image);
+        const QString out = ws.file(QStringLiteral("out-") + t.image);
+        QDir().mkpath(out);
+        ASSERT_EQ(runUnpack(ws.file(t.image), out), 0);
+        for (const QString &f : QString::fromLatin1(t.files).split(' '))
+            EXPECT_TRUE(QFileInfo::exists(out + "/" + f)) << str(f);
+        const QString again = ws.file(QStringLiteral("again-") + t.image);
+        ASSERT_EQ(runBuild(rebuildOptions(out, t.image, t.vendor) << (t.vendor ? "--vendor_boot" : "-o") << again, &err),
+                  0)
+            << err;
+        EXPECT_TRUE(readFile(again) == readFile(ws.file(t.image)));
+    }
+    EXPECT_EQ(readFile(ws.file("out-v4.img/v4.img-os_version")), QByteArray("12.1.3\n"));
+    EXPECT_EQ(readFile(ws.file("out-v4.img/v4.img-os_patch_level")), QByteArray("2022-04\n"));
+    EXPECT_EQ(readFile(ws.file("out-vendor.img/bootconfig")), QByteArray("androidboot.mode=normal\n"));
+
+    // Without a table, version 4 makes one entry for the whole vendor ramdisk.
+    ASSERT_EQ(runBuild({"--header_version", "4", "--vendor_boot", ws.file("plain.img"), "--vendor_ramdisk",
+                        ws.file("r")}),
+              0);
+    const QByteArray plain = readFile(ws.file("plain.img"));
+    EXPECT_EQ(le32At(plain, 2112), 108u);
+    EXPECT_EQ(plain.mid(4096 + 4096, 12), le32(3000) + le32(0) + le32(1));
+
+    // Damaged headers of the further versions are refused before anything is written.
+    auto with = [](QByteArray bytes, qsizetype at, uint32_t v) { return bytes.replace(at, 4, le32(v)); };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        int rc;
+    } bad[] = {
+        {"v1 DTBO past the end", with(v1, 1632, 2049), IMG_E_TRUNCATED},
+        {"v1 cut in the header, read as version 0", v1.left(1000), IMG_E_TRUNCATED},
+        {"v1 page size 1000", with(v1, 36, 1000), IMG_E_FORMAT},
+        {"v4 signature size 0xffffffff", with(v4, 1580, 0xffffffffu), IMG_E_TRUNCATED},
+        {"v4 ramdisk past the end", with(v4, 12, 3 * 4096), IMG_E_TRUNCATED},
+        {"vendor version 5", with(vendor, 8, 5), IMG_E_FORMAT},
+        {"vendor page size 0", with(vendor, 12, 0), IMG_E_FORMAT},
+        {"vendor header size 0", with(vendor, 2096, 0), IMG_E_FORMAT},
+        {"vendor table entry size 100", with(vendor, 2120, 100), IMG_E_FORMAT},
+        {"vendor table count 3", with(vendor, 2116, 3), IMG_E_FORMAT},
+        {"vendor table entry beyond the ramdisk", with(vendor, 4096 + 4096 + 2048 + 4, 2001), IMG_E_FORMAT},
+        {"vendor bootconfig past the end", with(vendor, 2124, 4096), IMG_E_TRUNCATED},
+        {"vendor cut in the header", vendor.left(2100), IMG_E_FORMAT},
+    };
+    for (const auto &c : bad) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(ws.file("bad.img"), c.bytes));
+        const QString out = ws.file(QStringLiteral("bad_") + QString::number(&c - bad));
+        QDir().mkpath(out);
+        std::string printed, message;
+        EXPECT_EQ(runUnpack(ws.file("bad.img"), out, &printed, &message), c.rc);
+        EXPECT_TRUE(folderEntries(out).isEmpty()) << str(folderEntries(out).join(' '));
+        EXPECT_TRUE(printed.empty());
+    }
+
+    // Options that do not fit the version.
+    const QStringList io{"--kernel", ws.file("k"), "--ramdisk", ws.file("r"), "-o", ws.file("x.img")};
+    const struct
+    {
+        QStringList args;
+        const char *message;
+    } refused[] = {
+        {io + QStringList{"--header_version", "5"}, "error: unsupported header version '5'\n"},
+        {io + QStringList{"--recovery_dtbo", ws.file("dtbo")}, "error: a recovery DTBO needs header version 1 or 2\n"},
+        {io + QStringList{"--header_version", "1", "--dtb", ws.file("dtb")}, "error: a device tree needs header version 2\n"},
+        {io + QStringList{"--header_version", "3", "--second", ws.file("dtb")},
+         "error: header versions 3 and 4 have no second stage or recovery DTBO\n"},
+        {io + QStringList{"--header_version", "3", "--boot_signature", ws.file("sig")},
+         "error: a boot signature needs header version 4\n"},
+        {io + QStringList{"--os_version", "128.0.0"}, "error: invalid OS version '128.0.0'\n"},
+        {io + QStringList{"--os_patch_level", "1999-01"}, "error: invalid OS patch level '1999-01'\n"},
+        {{"--header_version", "4", "--vendor_boot", ws.file("x.img")}, "error: no vendor ramdisk image specified\n"},
+        {{"--vendor_boot", ws.file("x.img"), "--vendor_ramdisk", ws.file("r")},
+         "error: a vendor_boot image needs header version 3 or 4\n"},
+        {{"--header_version", "4", "--vendor_boot", ws.file("x.img"), "--vendor_ramdisk", ws.file("r"),
+          "--vendor_ramdisk_table", ws.file("k")},
+         "error: vendor ramdisk table '"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.message);
+        std::string message;
+        EXPECT_EQ(runBuild(c.args, &message), 1);
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        EXPECT_FALSE(QFileInfo::exists(ws.file("x.img")));
+    }
+}
