@@ -698,3 +698,29 @@ TEST(BootImageVersions, DtboAndVersion4)
         EXPECT_FALSE(QFileInfo::exists(ws.file("x.img")));
     }
 }
+
+// The further options through imagewright-cli, their files taken from the
+// working folder; an option the builder does not know is a usage error.
+TEST(BootImageVersions, CommandLine)
+{
+    TempWorkspace ws(false);
+    const QString cli = buildDir() + QStringLiteral("/imagewright-cli");
+    ASSERT_TRUE(writeFile(ws.file("k"), patternBytes(5000, 1)));
+    ASSERT_TRUE(writeFile(ws.file("r"), patternBytes(3000, 2)));
+    ASSERT_TRUE(writeFile(ws.file("d"), patternBytes(700, 3)));
+    const ProcessResult built = runTool(cli, {"--workdir", ws.path(), "bootimg", "build", "--header_version", "2",
+                                              "--kernel", "k", "--ramdisk", "r", "--dtb", "d", "--os_version",
+                                              "11.0.0", "-o", "boot.img"});
+    ASSERT_TRUE(built.ok()) << built.errorOutput.constData();
+    const ProcessResult unpacked = runTool(cli, {"--workdir", ws.path(), "bootimg", "unpack", "boot.img", "out"});
+    ASSERT_TRUE(unpacked.ok()) << unpacked.errorOutput.constData();
+    EXPECT_TRUE(unpacked.output.contains("BOARD_HEADER_VERSION 2\n"));
+    EXPECT_EQ(readFile(ws.file("out/dtb")), patternBytes(700, 3));
+    EXPECT_EQ(readFile(ws.file("out/boot.img-os_version")), QByteArray("11.0.0\n"));
+
+    const ProcessResult unknown = runTool(cli, {"--workdir", ws.path(), "bootimg", "build", "--kernel", "k",
+                                                "--ramdisk", "r", "--foo", "bar", "-o", "x.img"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.errorOutput.contains("unknown option --foo")) << unknown.errorOutput.constData();
+    EXPECT_FALSE(QFileInfo::exists(ws.file("x.img")));
+}
