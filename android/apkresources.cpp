@@ -89,8 +89,9 @@ int toIntOrZero(const QByteArray &text)
 
 // ---- bookmark texts: the locale's 8-bit encoding in memory, UTF-8 in the file
 
-QByteArray textFromXml(const QByteArray &utf8, int maxBytes)
+QByteArray textFromXml(const QByteArray &stored, int maxBytes)
 {
+    const QByteArray utf8 = isValidUtf8(stored) ? unescapeResourceString(QString::fromUtf8(stored)).toUtf8() : stored;
     if (isValidUtf8(utf8) && hasHighByte(utf8))
         return encodeWholeCharacters(QString::fromUtf8(utf8), maxBytes, true);
     return truncateUtf8(utf8, maxBytes);
@@ -109,9 +110,9 @@ QString leftWholeCharacters(const QString &text, qsizetype maxUnits)
 
 QByteArray textToXml(const QByteArray &text)
 {
-    if (isValidUtf8(text))
-        return text; // UTF-8 already (plain ASCII included)
-    return leftWholeCharacters(QString::fromLocal8Bit(text), 255).toUtf8();
+    // UTF-8 already (plain ASCII included), or the locale's 8-bit encoding.
+    const QString typed = isValidUtf8(text) ? QString::fromUtf8(text) : leftWholeCharacters(QString::fromLocal8Bit(text), 255);
+    return escapeResourceString(typed).toUtf8();
 }
 
 constexpr char kBookmarkFile[] = "Browser/res/values/arrays.xml";
@@ -173,6 +174,91 @@ bool isHotseatElement(const XMLElement *e)
 
 } // namespace
 
+// ---- String values ------------------------------------------------------------------
+
+namespace {
+
+bool isResourceBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+} // namespace
+
+QString escapeResourceString(const QString &text)
+{
+    // Blanks at the ends, or more than one in a row, survive only in quotes.
+    bool quote = !text.isEmpty() && (text.front() == QLatin1Char(' ') || text.back() == QLatin1Char(' '));
+    for (qsizetype i = 1; i < text.size() && !quote; ++i)
+        quote = text.at(i) == QLatin1Char(' ') && text.at(i - 1) == QLatin1Char(' ');
+    QString out;
+    out.reserve(text.size() + 8);
+    if (!quote && (text.startsWith(QLatin1Char('@')) || text.startsWith(QLatin1Char('?'))))
+        out += QLatin1Char('\\');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '"': out += QLatin1String("\\\""); break;
+        case '\'': out += QLatin1String("\\'"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default: out += c;
+        }
+    }
+    return quote ? QLatin1Char('"') + out + QLatin1Char('"') : out;
+}
+
+QString unescapeResourceString(const QString &stored)
+{
+    QString out;
+    out.reserve(stored.size());
+    // Blanks outside quotes collapse to one and are dropped at the ends;
+    // firstKept/lastKept bound what is not such a blank.
+    qsizetype firstKept = -1;
+    qsizetype lastKept = -1;
+    bool inQuotes = false;
+    bool pendingBlank = false;
+    auto keep = [&](QChar c) {
+        if (pendingBlank) {
+            out += QLatin1Char(' ');
+            pendingBlank = false;
+        }
+        out += c;
+        if (firstKept < 0)
+            firstKept = out.size() - 1;
+        lastKept = out.size() - 1;
+    };
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QChar c = stored.at(i);
+        if (c == QLatin1Char('"')) {
+            inQuotes = !inQuotes;
+        } else if (!inQuotes && isResourceBlank(c)) {
+            pendingBlank = lastKept >= 0;
+        } else if (c == QLatin1Char('\\') && i + 1 < stored.size()) {
+            const QChar e = stored.at(++i);
+            if (e == QLatin1Char('n')) {
+                keep(QLatin1Char('\n'));
+            } else if (e == QLatin1Char('t')) {
+                keep(QLatin1Char('\t'));
+            } else if (e == QLatin1Char('u') && i + 4 < stored.size()) {
+                bool ok = false;
+                const ushort code = stored.mid(i + 1, 4).toUShort(&ok, 16);
+                if (ok) {
+                    keep(QChar(code));
+                    i += 4;
+                } else {
+                    keep(e);
+                }
+            } else {
+                keep(e);
+            }
+        } else {
+            keep(c);
+        }
+    }
+    return lastKept < 0 ? QString() : out.left(lastKept + 1);
+}
+
 // ---- Generic accessors -------------------------------------------------------------
 
 std::optional<QString> getResourceItem(const QString &apkFolder, int type, const QString &itemName)
@@ -197,7 +283,10 @@ std::optional<QString> getResourceItem(const QString &apkFolder, int type, const
         return QString();
     }
     const XMLElement *item = findNamed(first, info->element, itemName.toUtf8());
-    return QString::fromUtf8(truncateUtf8(textOf(item), kResourceItemMaxBytes));
+    QByteArray text = textOf(item);
+    if (type == ResString)
+        text = unescapeResourceString(QString::fromUtf8(text)).toUtf8();
+    return QString::fromUtf8(truncateUtf8(text, kResourceItemMaxBytes));
 }
 
 int setResourceItem(const QString &apkFolder, int type, const QString &itemName, const QString &value)
@@ -227,7 +316,7 @@ int setResourceItem(const QString &apkFolder, int type, const QString &itemName,
         return -3;
     }
     item->DeleteChildren();
-    item->SetText(value.toUtf8().constData());
+    item->SetText((type == ResString ? escapeResourceString(value) : value).toUtf8().constData());
     return saveDocument(path, doc) ? 0 : -1;
 }
 

@@ -16,17 +16,37 @@
 // Value types of res/values, by index: element name and file name.
 enum ResourceType { ResInteger = 0, ResString = 1, ResFraction = 2, ResBool = 3, ResStringArray = 4 };
 
+// ---- String values as the resource compiler reads them -------------------------
+//
+// A string in res/values is not taken literally when the apk is rebuilt: an
+// apostrophe or a double quote must be escaped with a backslash (or the
+// apostrophe stand inside double quotes), a backslash starts an escape, a
+// leading "@" or "?" makes a reference, and outside double quotes every run of
+// blanks becomes one blank and blanks at either end are dropped.
+
+// The stored form of text, which the resource compiler reads back as text:
+// backslash, quotes, line feed and tab escaped, a leading "@" or "?" escaped,
+// and the whole text in double quotes when blanks at its ends or runs of
+// blanks inside it must survive.
+QString escapeResourceString(const QString &text);
+
+// The text the resource compiler makes of a stored string (the reverse of
+// escapeResourceString, and the reading of strings a decoder wrote).
+QString unescapeResourceString(const QString &stored);
+
 // Longest item text returned, in UTF-8 bytes (cut between whole characters).
 inline constexpr int kResourceItemMaxBytes = 511;
 
 // The text of the item named itemName in apk root + apkFolder +
 // "/res/values/<type file>": empty when the type or the item is missing,
-// nothing when the file is missing or cannot be parsed.
+// nothing when the file is missing or cannot be parsed. A string (ResString)
+// is given as the app sees it (unescapeResourceString).
 std::optional<QString> getResourceItem(const QString &apkFolder, int type, const QString &itemName);
 
 // Replaces the item's text. 0 on success; -1 file missing, unreadable or not
 // parsable; -2 no element of the type; -3 no element of the type with that
-// name (a missing item is never added).
+// name (a missing item is never added). A string (ResString) is stored
+// escaped (escapeResourceString), so it reads back as given.
 int setResourceItem(const QString &apkFolder, int type, const QString &itemName, const QString &value);
 
 // ---- Typed accessors ---------------------------------------------------------
@@ -49,7 +69,8 @@ int setHomePage(const QString &url);
 // ---- Browser bookmarks --------------------------------------------------------
 
 // One bookmark of the browser's "bookmarks" string-array (title item, then
-// address item). The title is in the locale's 8-bit encoding, at most 127
+// address item), as the browser shows it: both are stored escaped like every
+// string value (escapeResourceString). The title is in the locale's 8-bit encoding, at most 127
 // bytes; the address at most 255 bytes. Both are cut between whole characters.
 struct BookMark
 {

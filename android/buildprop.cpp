@@ -25,13 +25,19 @@ Roots &roots()
     return r;
 }
 
-// Position of the first occurrence of key that has no "#" right before it.
-qsizetype findUncommented(const QByteArray &data, const QByteArray &key)
+// Position of the first occurrence of key that starts a line (after blanks at
+// most): the line Android reads the property from. A key behind "#" or inside
+// another line's value is not it.
+qsizetype findProperty(const QByteArray &data, const QByteArray &key)
 {
-    qsizetype pos = data.indexOf(key);
-    while (pos > 0 && data.at(pos - 1) == '#')
-        pos = data.indexOf(key, pos + 1);
-    return pos;
+    for (qsizetype pos = data.indexOf(key); pos >= 0; pos = data.indexOf(key, pos + 1)) {
+        qsizetype before = pos;
+        while (before > 0 && (data.at(before - 1) == ' ' || data.at(before - 1) == '\t'))
+            --before;
+        if (before == 0 || data.at(before - 1) == '\n')
+            return pos;
+    }
+    return -1;
 }
 
 // End of the line that starts at or before pos: the next line feed, or the end
@@ -40,6 +46,21 @@ qsizetype lineEnd(const QByteArray &data, qsizetype pos)
 {
     const qsizetype lf = data.indexOf('\n', pos);
     return lf < 0 ? data.size() : lf;
+}
+
+// End of the value that starts at pos: the line end without the carriage
+// return of a CR LF line.
+qsizetype valueEnd(const QByteArray &data, qsizetype pos)
+{
+    const qsizetype end = lineEnd(data, pos);
+    return end > pos && data.at(end - 1) == '\r' ? end - 1 : end;
+}
+
+// The line ending the file uses: CR LF when its first line ends so.
+QByteArray lineEnding(const QByteArray &data)
+{
+    const qsizetype lf = data.indexOf('\n');
+    return lf > 0 && data.at(lf - 1) == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
 }
 
 // A base-10 whole number (surrounding blanks allowed), 0 for anything else.
@@ -144,11 +165,11 @@ std::optional<QByteArray> getBuildProp(const QByteArray &key)
     }
     if (key.isEmpty())
         return std::nullopt;
-    const qsizetype pos = findUncommented(data, key);
+    const qsizetype pos = findProperty(data, key);
     if (pos < 0)
         return std::nullopt;
     const qsizetype start = pos + key.size();
-    return data.mid(start, lineEnd(data, start) - start);
+    return data.mid(start, valueEnd(data, start) - start);
 }
 
 int setBuildProp(const QByteArray &key, const QByteArray &value, bool appendIfMissing)
@@ -172,15 +193,24 @@ int setBuildProp(const QByteArray &key, const QByteArray &value, bool appendIfMi
     consoleTrace("tag:" + key + " \n");
 
     QByteArray updated;
-    const qsizetype pos = data.indexOf(key);
+    // The same line the getter reads; its line ending stays as it is.
+    const qsizetype pos = findProperty(data, key);
     if (pos >= 0) {
         const QByteArray text = key + value;
         consoleTrace("replace: " + text + " \n");
-        updated = data.left(pos) + text + data.mid(lineEnd(data, pos));
+        const qsizetype start = pos + key.size();
+        updated = data.left(pos) + text + data.mid(valueEnd(data, start));
     } else {
         consoleTrace("pos is NULL ! \n");
-        if (appendIfMissing && !value.isEmpty())
-            updated = data + key + value + '\n';
+        if (appendIfMissing && !value.isEmpty()) {
+            // A last line without a line feed ends first, so the new line
+            // stays a line of its own.
+            const QByteArray eol = lineEnding(data);
+            updated = data;
+            if (!updated.endsWith('\n'))
+                updated += eol;
+            updated += key + value + eol;
+        }
     }
     if (!updated.isNull() && !writeFileAtomically(buildPropPath(), updated)) {
         logError(QStringLiteral("write build.prop failed"));

@@ -56,19 +56,20 @@ SystemVersion systemVersionFromBuildProp(QByteArray *releaseText = nullptr);
 
 // ---- Properties -------------------------------------------------------------
 
-// The value of the first occurrence of key (which includes its "=") that is
-// not commented out by a "#" just before it: the bytes after the key up to the
-// next line feed (a carriage return before it belongs to the value), or up to
-// the end of the file on a last line without a line feed. Nothing when the
-// file cannot be read or the key is absent.
+// The value of the property: the first occurrence of key (which includes its
+// "=") at the start of a line (blanks before it allowed), as Android reads it;
+// a key behind "#" is a comment. The value runs up to the line's end, without
+// the carriage return of a CR LF line, or up to the end of the file on a last
+// line without a line feed. Nothing when the file cannot be read or the key is
+// absent.
 std::optional<QByteArray> getBuildProp(const QByteArray &key);
 
-// Replaces the value of the first occurrence of key, commented or not, up to
-// the next line feed (or the end of the file); the line then ends in a bare
-// line feed. An absent key is appended as key + value + "\n" right after the
-// existing bytes when appendIfMissing is set and value is not empty; otherwise
-// the file stays untouched. Returns 0, or -1 when the file cannot be read or is
-// empty. The file is replaced as a whole, never left half written.
+// Replaces the value on the line getBuildProp reads, keeping that line's
+// ending. An absent key is appended as its own line (after ending a last line
+// that has no line feed, in the file's line-ending style) when appendIfMissing
+// is set and value is not empty; otherwise the file stays untouched. Returns
+// 0, or -1 when the file cannot be read or is empty, or when key or value hold
+// a line break. The file is replaced as a whole, never left half written.
 int setBuildProp(const QByteArray &key, const QByteArray &value, bool appendIfMissing);
 
 // Whether getBuildProp finds a value.

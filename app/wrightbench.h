@@ -103,6 +103,11 @@ public:
     // Whether boot.partition was replaced by hand: the pack keeps it.
     bool isBootPartitionReplaced() const;
 
+    // Writes the bookmark and hotseat cells edited in place back into the
+    // decoded apks (the pack button calls it before packing); false, after
+    // its box, stops the pack.
+    bool saveTableChanges();
+
     // The options the pack started last was given (CheckPack makes them).
     const PackOptions &lastPackOptions() const { return packOptions; }
 
@@ -305,6 +310,19 @@ private:
     void enableRunControls(bool withPackButton);
     void handleWorkerFinished();
     bool packButtonAfterRun = false;
+    // The tabs and the actions that change the work tree stay disabled for
+    // the length of a run: holdPagesForRun notes their state and disables
+    // them; what the page-enabling table enables meanwhile is noted too, and
+    // releasePagesAfterRun puts the noted state back once the worker is done.
+    struct HeldPages
+    {
+        bool active = false;
+        QList<bool> tabs;
+        QList<bool> actions;
+    };
+    HeldPages heldPages;
+    void holdPagesForRun();
+    void releasePagesAfterRun();
 
     std::unique_ptr<Ui::WrightbenchClass> ui;
     QLabel *statusTextLabel = nullptr;
@@ -344,18 +362,31 @@ private:
 
     // Product Info fields (pages/page_productinfo.cpp)
     void setUpProductInfoPage();
+    void loadProductFields();
+    // The unpack's page enabling turns every product field on; one whose
+    // property build.prop lacks stays off.
+    void keepAbsentProductFieldsDisabled();
+    bool writeProductField(QLineEdit *field, int (*setter)(const QByteArray &), const QString &name,
+                           const QString &failure);
     std::unique_ptr<Ui::PageProductInfo> uiProduct;
     std::unique_ptr<ProductInfoPageState> productInfoPage;
 
     // Default Set fields (pages/page_defaultset.cpp)
     void setUpDefaultSetPage();
+    void fillDefaultSetLists();
+    void retranslateDefaultSetLists();
+    void loadBrowserValues();
+    void loadDefaultSettings();
+    void rebuildInputMethodList();
+    void reportDefaultSetting(int rc, const QString &name, const QString &shown, const QString &failure);
     std::unique_ptr<Ui::PageDefaultSet> uiDefault;
     std::unique_ptr<DefaultSetPageState> defaultSetPage;
 
     // Bookmarks and hotseat tables (pages/page_bookmarks.cpp)
     void setUpBookmarkTables();
-    // Writes in-place table edits back before a pack; false stops the pack.
-    bool saveTableChanges();
+    void setTableHeaderLabels();
+    void loadBookmarkTable();
+    void loadHotseatTable();
     std::unique_ptr<BookmarksPageState> bookmarksPage;
 
     // Logos, wallpapers and boot animation (pages/page_images.cpp)

@@ -147,6 +147,8 @@ void Wrightbench::retranslate()
         setPartitionHeaderLabels();
     if (systemApkPage->model)
         setApkHeaderLabels();
+    retranslateDefaultSetLists();
+    setTableHeaderLabels();
     if (const int ddrItem = selectedDdrItem(); ddrItem >= 0)
         showDdrItem(ddrItem);
 }

@@ -39,12 +39,16 @@ void Wrightbench::handleUsbPackBtn()
     ui->usbPackBtn->setEnabled(false);
     ui->usbUnpackBtn->setEnabled(false);
     ui->actionUnpackDepth->setEnabled(false);
+    // The pages and the work-tree actions wait for the pack: a patch
+    // imported or a partition added now would change files the pack copies.
+    holdPagesForRun();
     showBusyStatus(QStringLiteral("./res/Unpacking.png"), tr("Pack images ..."));
 
     if (!saveTableChanges()) {
         errorBox(this, tr("Error"), tr("Save Infomation changes failed!"));
         showDoneStatus(QStringLiteral("./res/Redpot1.png"), tr("Save Infomation changes failed!"));
         // Nothing was started: the user can fix the tables and try again.
+        releasePagesAfterRun();
         enableRunControls(true);
         return;
     }

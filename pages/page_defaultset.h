@@ -3,10 +3,15 @@
 // device starts with, stored in build.prop and in the decoded settings and
 // browser apks.
 
-// What the page keeps between its slots (the values it loaded, so that an
-// edit writes only what changed). Only page_defaultset.cpp touches it; the
-// frame calls reset() at the start of each unpack.
+#include <QStringList>
+
+// What the page keeps between its slots. Only page_defaultset.cpp touches
+// it; the frame calls reset() at the start of each unpack.
 struct DefaultSetPageState
 {
+    // The input methods the system's apks offer ("package/service"), made
+    // again on every load.
+    QStringList inputMethods;
+
     void reset();
 };

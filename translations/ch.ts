@@ -25,6 +25,29 @@
     </message>
 </context>
 <context>
+    <name>BrowerBookmark</name>
+    <message>
+        <source>Browser bookmark</source>
+        <translation>浏览器书签</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>网址</translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>ConfigItem</name>
     <message>
         <source>Unable to find %1!</source>
@@ -131,6 +154,57 @@
     <message>
         <source>Failed to save %1: %2</source>
         <translation>保存 %1 失败：%2</translation>
+    </message>
+</context>
+<context>
+    <name>Destoplayoutdlg</name>
+    <message>
+        <source>Hotseat layout</source>
+        <translation>底部快捷栏布局</translation>
+    </message>
+    <message>
+        <source>packagename</source>
+        <translation>包名</translation>
+    </message>
+    <message>
+        <source>classname</source>
+        <translation>类名</translation>
+    </message>
+    <message>
+        <source>screen</source>
+        <translation>屏幕</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>spanX</source>
+        <translation>横跨列数</translation>
+    </message>
+    <message>
+        <source>spanY</source>
+        <translation>横跨行数</translation>
+    </message>
+    <message>
+        <source>type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>container</source>
+        <translation>容器</translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
@@ -924,6 +998,14 @@
         <source>Unpack ext4 to directory ...</source>
         <translation>正在将 ext4 解包到目录 ...</translation>
     </message>
+    <message>
+        <source>Unpack media.partition failed</source>
+        <translation>解包 media.partition 失败</translation>
+    </message>
+    <message>
+        <source>Unpack data.partition failed</source>
+        <translation>解包 data.partition 失败</translation>
+    </message>
 </context>
 <context>
     <name>Wrightbench</name>
@@ -1390,6 +1472,158 @@
     <message>
         <source>cannot move the copy into place</source>
         <translation>无法将副本移到目标位置</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>网址</translation>
+    </message>
+    <message>
+        <source>packagename</source>
+        <translation>包名</translation>
+    </message>
+    <message>
+        <source>classname</source>
+        <translation>类名</translation>
+    </message>
+    <message>
+        <source>getHotseatLayout failed!</source>
+        <translation>读取底部快捷栏失败！</translation>
+    </message>
+    <message>
+        <source>getBookMarks failed!</source>
+        <translation>读取书签失败！</translation>
+    </message>
+    <message>
+        <source>save BookMarks failed!</source>
+        <translation>保存书签失败！</translation>
+    </message>
+    <message>
+        <source>add HotseatLayout failed!</source>
+        <translation>写入底部快捷栏失败！</translation>
+    </message>
+    <message>
+        <source>add BookMarks failed!</source>
+        <translation>添加书签失败！</translation>
+    </message>
+    <message>
+        <source>please select BookMark to delete!</source>
+        <translation>请选择要删除的书签！</translation>
+    </message>
+    <message>
+        <source>delete BookMarks failed!</source>
+        <translation>删除书签失败！</translation>
+    </message>
+    <message>
+        <source>please select DestopLayout to delete!</source>
+        <translation>请选择要删除的快捷方式！</translation>
+    </message>
+    <message>
+        <source>delete HotseatLayout failed!</source>
+        <translation>删除底部快捷栏项失败！</translation>
+    </message>
+    <message>
+        <source>15 s</source>
+        <translation>15 秒</translation>
+    </message>
+    <message>
+        <source>30 s</source>
+        <translation>30 秒</translation>
+    </message>
+    <message>
+        <source>1 min</source>
+        <translation>1 分钟</translation>
+    </message>
+    <message>
+        <source>2 min</source>
+        <translation>2 分钟</translation>
+    </message>
+    <message>
+        <source>5 min</source>
+        <translation>5 分钟</translation>
+    </message>
+    <message>
+        <source>10 min</source>
+        <translation>10 分钟</translation>
+    </message>
+    <message>
+        <source>30 min</source>
+        <translation>30 分钟</translation>
+    </message>
+    <message>
+        <source>Small</source>
+        <translation>小</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>Large</source>
+        <translation>大</translation>
+    </message>
+    <message>
+        <source>Huge</source>
+        <translation>超大</translation>
+    </message>
+    <message>
+        <source>setFontSize failed!</source>
+        <translation>设置字体大小失败！</translation>
+    </message>
+    <message>
+        <source>setLanguage failed!</source>
+        <translation>设置语言失败！</translation>
+    </message>
+    <message>
+        <source>setTimeZone failed!</source>
+        <translation>设置时区失败！</translation>
+    </message>
+    <message>
+        <source>setSreenOffTimeOut failed!</source>
+        <translation>设置屏幕休眠时间失败！</translation>
+    </message>
+    <message>
+        <source>setTimeFormat failed!</source>
+        <translation>设置时间格式失败！</translation>
+    </message>
+    <message>
+        <source>setScreenBrightness failed!</source>
+        <translation>设置屏幕亮度失败！</translation>
+    </message>
+    <message>
+        <source>setHomePage failed!</source>
+        <translation>设置浏览器主页失败！</translation>
+    </message>
+    <message>
+        <source>setDefaultInputMethod failed!</source>
+        <translation>设置默认输入法失败！</translation>
+    </message>
+    <message>
+        <source>setDiskName failed!</source>
+        <translation>设置磁盘卷标失败！</translation>
+    </message>
+    <message>
+        <source>setVendor failed!</source>
+        <translation>设置厂商失败！</translation>
+    </message>
+    <message>
+        <source>setProduct failed!</source>
+        <translation>设置产品名称失败！</translation>
+    </message>
+    <message>
+        <source>setModel failed!</source>
+        <translation>设置型号失败！</translation>
+    </message>
+    <message>
+        <source>%1 is not a hexadecimal value of %2 (at most %3): nothing was written.</source>
+        <translation>%1 不是 %2 的有效十六进制数值（最大 %3），未写入任何内容。</translation>
+    </message>
+    <message>
+        <source>%1 is not a decimal value of %2 (at most %3): nothing was written.</source>
+        <translation>%1 不是 %2 的有效十进制数值（最大 %3），未写入任何内容。</translation>
     </message>
 </context>
 <context>

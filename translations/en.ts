@@ -25,6 +25,29 @@
     </message>
 </context>
 <context>
+    <name>BrowerBookmark</name>
+    <message>
+        <source>Browser bookmark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ConfigItem</name>
     <message>
         <source>Unable to find %1!</source>
@@ -130,6 +153,57 @@
     </message>
     <message>
         <source>Failed to save %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Destoplayoutdlg</name>
+    <message>
+        <source>Hotseat layout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>packagename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>classname</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>spanX</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>spanY</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>container</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -924,6 +998,14 @@
         <source>Unpack ext4 to directory ...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Unpack media.partition failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unpack data.partition failed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Wrightbench</name>
@@ -1389,6 +1471,158 @@
     </message>
     <message>
         <source>cannot move the copy into place</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>packagename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>classname</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>getHotseatLayout failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>getBookMarks failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>save BookMarks failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>add HotseatLayout failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>add BookMarks failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>please select BookMark to delete!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>delete BookMarks failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>please select DestopLayout to delete!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>delete HotseatLayout failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>15 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2 min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>5 min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10 min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30 min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Small</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Large</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Huge</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>setFontSize failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>setLanguage failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>setTimeZone failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>setSreenOffTimeOut failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>setTimeFormat failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>setScreenBrightness failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>setHomePage failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>setDefaultInputMethod failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>setDiskName failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>setVendor failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>setProduct failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>setModel failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a hexadecimal value of %2 (at most %3): nothing was written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a decimal value of %2 (at most %3): nothing was written.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -352,3 +352,57 @@ TEST(DefaultWallpaper, PathByDisplayAndVersion)
             << c.release << " " << c.cells.constData();
     }
 }
+
+// Typed strings are stored in the escaped form the resource compiler reads
+// back as typed, both as single strings and as bookmark items.
+TEST(ResourceStrings, TypedValuesReadBackAsTyped)
+{
+    struct Case
+    {
+        QString typed;
+        QString stored; // empty: not checked
+    };
+    const Case cases[] = {
+        {QStringLiteral("Joe's page"), QStringLiteral("Joe\\'s page")},
+        {QStringLiteral("say \"hi\""), QStringLiteral("say \\\"hi\\\"")},
+        {QStringLiteral("C:\\dir\\"), QStringLiteral("C:\\\\dir\\\\")},
+        {QStringLiteral("@home"), QStringLiteral("\\@home")},
+        {QStringLiteral("?query"), QStringLiteral("\\?query")},
+        {QStringLiteral("  padded  "), QStringLiteral("\"  padded  \"")},
+        {QStringLiteral("a  b"), QStringLiteral("\"a  b\"")},
+        {QStringLiteral("a b"), QStringLiteral("a b")},
+        {QStringLiteral("http://x/?a=1&b=<2>"), QString()},
+        {QString::fromUtf8("\xe6\x96\xb0\xe6\xb5\xaa 'it' @"), QString()},
+        {QStringLiteral(" @x "), QString()},
+        {QString(), QString()},
+    };
+    TempWorkspace ws;
+    initApkInfo();
+    ASSERT_TRUE(writeFile(QStringLiteral("tmp/level2/apk/Browser/res/values/strings.xml"),
+                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n"
+                          "    <string name=\"homepage_base\">http://x/</string>\n</resources>\n"));
+    ASSERT_TRUE(writeFile(kArrays, arraysXml("")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        if (!c.stored.isEmpty())
+            EXPECT_EQ(escapeResourceString(c.typed), c.stored);
+        EXPECT_EQ(unescapeResourceString(escapeResourceString(c.typed)), c.typed);
+        EXPECT_EQ(setHomePage(c.typed), 0);
+        EXPECT_EQ(getHomePage(), c.typed);
+        ASSERT_EQ(setBookMarks({BookMark{c.typed.toLocal8Bit(), c.typed.toUtf8()}}), 0);
+        QList<BookMark> marks;
+        ASSERT_EQ(getBookMarks(marks), 0);
+        ASSERT_EQ(marks.size(), 1);
+        EXPECT_EQ(QString::fromLocal8Bit(marks[0].title), c.typed);
+        EXPECT_EQ(QString::fromUtf8(marks[0].url), c.typed);
+    }
+    // Strings as a decoder writes them: blanks outside quotes collapse and
+    // drop at the ends, escapes resolve.
+    EXPECT_EQ(unescapeResourceString(QStringLiteral("  a \n  b  ")), QStringLiteral("a b"));
+    EXPECT_EQ(unescapeResourceString(QStringLiteral("x\" 1  2 \"y")), QStringLiteral("x 1  2 y"));
+    EXPECT_EQ(unescapeResourceString(QStringLiteral("tab\\tnl\\n\\u4e2d")),
+              QStringLiteral("tab\tnl\n") + QChar(0x4E2D));
+    const QByteArray stored = readFile(QStringLiteral("tmp/level2/apk/Browser/res/values/strings.xml"));
+    EXPECT_TRUE(stored.contains("<string name=\"homepage_base\"/>") || stored.contains("<string name=\"homepage_base\"></string>"))
+        << stored.toStdString();
+}

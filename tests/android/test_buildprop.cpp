@@ -35,56 +35,65 @@ TEST(BuildProp, InitApkInfoRecordsAbsoluteRootsAndCreatesApkFolder)
     EXPECT_EQ(initApkInfo(), 0) << "an existing apk folder is no failure";
 }
 
-TEST(BuildProp, GetterSkipsCommentedOccurrenceSetterChangesIt)
+// The setter changes the line the getter reads, keeps every line ending, and
+// an appended line always stands on a line of its own.
+TEST(BuildProp, SetterWritesTheLineTheGetterReads)
 {
-    TempWorkspace ws;
-    writeBuildProp("#ro.product.model=old\nro.build.id=X\nro.product.model=new\n");
-    EXPECT_EQ(valueOr(getModel()), "new");
-    EXPECT_EQ(setModel("x"), 0);
-    EXPECT_EQ(buildProp(), "#ro.product.model=x\nro.build.id=X\nro.product.model=new\n");
-}
-
-TEST(BuildProp, KeyAtFirstByteAndOnLastLineWithoutLineFeed)
-{
-    TempWorkspace ws;
-    writeBuildProp("ro.product.model=first\nro.build.id=A\nro.product.device=last");
-    EXPECT_EQ(valueOr(getModel()), "first");
-    EXPECT_EQ(valueOr(getProduct()), "last") << "a last line without a line feed still holds a value";
-    EXPECT_EQ(setModel("M1"), 0);
-    EXPECT_EQ(setProduct("dev2"), 0);
-    EXPECT_EQ(buildProp(), "ro.product.model=M1\nro.build.id=A\nro.product.device=dev2");
-}
-
-TEST(BuildProp, CrLfKeptOnOtherLines)
-{
-    TempWorkspace ws;
-    writeBuildProp("ro.build.id=A\r\nro.product.model=old\r\nro.product.device=d\r\n");
-    EXPECT_EQ(valueOr(getModel()), "old\r") << "the carriage return belongs to the value";
-    EXPECT_EQ(setModel("new"), 0);
-    EXPECT_EQ(buildProp(), "ro.build.id=A\r\nro.product.model=new\nro.product.device=d\r\n");
+    struct Case
+    {
+        const char *what;
+        QByteArray before;
+        QByteArray modelBefore; // "<absent>" when getModel finds nothing
+        QByteArray after;       // after setModel("x") and setTimeZone("Asia/Shanghai")
+    };
+    const Case cases[] = {
+        {"commented line first", "#ro.product.model=old\nro.build.id=X\nro.product.model=new\n", "new",
+         "#ro.product.model=old\nro.build.id=X\nro.product.model=x\npersist.sys.timezone=Asia/Shanghai\n"},
+        {"commented out twice", "#ro.product.model=a\n#ro.product.model=b\nro.product.model=c\n", "c",
+         "#ro.product.model=a\n#ro.product.model=b\nro.product.model=x\npersist.sys.timezone=Asia/Shanghai\n"},
+        {"comment with a blank", "# ro.product.model=old\nro.product.model=new\n", "new",
+         "# ro.product.model=old\nro.product.model=x\npersist.sys.timezone=Asia/Shanghai\n"},
+        {"key inside another value", "ro.note=ro.product.model=no\nro.product.model=yes\n", "yes",
+         "ro.note=ro.product.model=no\nro.product.model=x\npersist.sys.timezone=Asia/Shanghai\n"},
+        {"only commented", "#ro.product.model=old\n", "<absent>",
+         "#ro.product.model=old\npersist.sys.timezone=Asia/Shanghai\n"},
+        {"key at the first byte, last line without line feed", "ro.product.model=first\nro.build.id=A", "first",
+         "ro.product.model=x\nro.build.id=A\npersist.sys.timezone=Asia/Shanghai\n"},
+        {"model on the last line without line feed", "ro.build.id=A\nro.product.model=last", "last",
+         "ro.build.id=A\nro.product.model=x\npersist.sys.timezone=Asia/Shanghai\n"},
+        {"CR LF", "ro.build.id=A\r\nro.product.model=old\r\nro.product.device=d\r\n", "old",
+         "ro.build.id=A\r\nro.product.model=x\r\nro.product.device=d\r\npersist.sys.timezone=Asia/Shanghai\r\n"},
+        {"CR LF, last line without line ending", "ro.product.model=old\r\nro.build.id=A", "old",
+         "ro.product.model=x\r\nro.build.id=A\r\npersist.sys.timezone=Asia/Shanghai\r\n"},
+        {"time zone present", "persist.sys.timezone=UTC\nro.product.model=m\n", "m",
+         "persist.sys.timezone=Asia/Shanghai\nro.product.model=x\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempWorkspace ws;
+        writeBuildProp(c.before);
+        EXPECT_EQ(valueOr(getModel()), c.modelBefore);
+        EXPECT_EQ(setModel("x"), 0);
+        EXPECT_EQ(setTimeZone("Asia/Shanghai"), 0);
+        EXPECT_EQ(buildProp(), c.after);
+        if (c.modelBefore != "<absent>")
+            EXPECT_EQ(valueOr(getModel()), "x") << "the getter reads what the setter wrote";
+        EXPECT_EQ(valueOr(getTimeZone()), "Asia/Shanghai");
+        EXPECT_EQ(setTimeZone("Asia/Shanghai"), 0);
+        EXPECT_EQ(buildProp(), c.after) << "setting the same value again changes nothing";
+    }
 }
 
 TEST(BuildProp, TimeZoneIsAppendedWhenMissingOtherKeysAreNot)
 {
-    struct Case
-    {
-        QByteArray before;
-        QByteArray after;
-    };
-    const Case cases[] = {
-        {"ro.build.id=A\n", "ro.build.id=A\npersist.sys.timezone=Asia/Shanghai\n"},
-        {"ro.build.id=A", "ro.build.id=Apersist.sys.timezone=Asia/Shanghai\n"},
-    };
-    for (const Case &c : cases) {
-        TempWorkspace ws;
-        writeBuildProp(c.before);
-        EXPECT_FALSE(hasBuildProp(kPropTimeZone));
-        EXPECT_EQ(setModel("x"), 0) << "an absent key without the append flag is no failure";
-        EXPECT_EQ(setTimeZone(""), 0) << "an empty value is not appended";
-        EXPECT_EQ(buildProp(), c.before);
-        EXPECT_EQ(setTimeZone("Asia/Shanghai"), 0);
-        EXPECT_EQ(buildProp(), c.after);
-    }
+    TempWorkspace ws;
+    writeBuildProp("ro.build.id=A\n");
+    EXPECT_FALSE(hasBuildProp(kPropTimeZone));
+    EXPECT_EQ(setModel("x"), 0) << "an absent key without the append flag is no failure";
+    EXPECT_EQ(setTimeZone(""), 0) << "an empty value is not appended";
+    EXPECT_EQ(buildProp(), "ro.build.id=A\n");
+    EXPECT_EQ(setTimeZone("Asia/Shanghai"), 0);
+    EXPECT_EQ(buildProp(), "ro.build.id=A\npersist.sys.timezone=Asia/Shanghai\n");
 }
 
 TEST(BuildProp, FailuresAndUnsafeValues)

@@ -18,6 +18,7 @@
 #include "pages/finddialog.h"
 #include "pages/qtotalnandsize.h"
 #include "pages/replacefiledialog.h"
+#include "pages/tabledialogs.h"
 #include "wrightbench.h"
 
 #include <QAbstractButton>
@@ -255,10 +256,11 @@ private:
             return;
         answered.append(w);
         if (w->inherits("CustomizItemDlg")) {
-            // Product information (with the first level's pages), media,
-            // data, logo and kernel: everything that needs no Java.
-            for (const char *name : {"checkBox_Product", "checkBox_Media", "checkBox_Data", "checkBox_Logo",
-                                     "checkBox_Kernel"})
+            // Product information (with the first level's pages), the
+            // default settings (their apks are decoded with Java), media,
+            // data, logo and kernel.
+            for (const char *name : {"checkBox_Product", "checkBox_Default", "checkBox_Media", "checkBox_Data",
+                                     "checkBox_Logo", "checkBox_Kernel"})
                 w->findChild<QCheckBox *>(QLatin1String(name))->setChecked(true);
             save(w, QStringLiteral("guide_depth"));
             w->findChild<QPushButton *>(QStringLiteral("pushButton_OK"))->click();
@@ -428,6 +430,8 @@ int main(int argc, char *argv[])
              editor->setText(QStringLiteral("ro.product.model=Orvanix Box\nro.product.manufacturer=Orvanix\n"));
              return editor;
          }},
+        {"dialog_BrowerBookmark", [] { return new BrowerBookmark; }},
+        {"dialog_Destoplayoutdlg", [] { return new Destoplayoutdlg; }},
         {"dialog_FindDialog",
          [] {
              auto *text = new QPlainTextEdit;
