@@ -1,7 +1,8 @@
-// libFuzzer target: the boot image unpacker on arbitrary file contents.
-// Besides crashes it checks the unpacker's promise: a refused image leaves
-// the output folder empty, an accepted one leaves the three text files,
-// uImage and ramdisk.img.
+// libFuzzer target: the boot image unpacker on arbitrary file contents, the
+// headers of every version and of vendor_boot images among them. Besides
+// crashes it checks the unpacker's promise: a refused image leaves the output
+// folder empty, an accepted one leaves at least five files (its text files
+// and its kernel and ramdisk, or the vendor ramdisk and its fields).
 
 #include "imageformats/bootimg.h"
 

@@ -238,6 +238,39 @@ bool PackThread::logoStep()
     return packLogoImage() == 0;
 }
 
+namespace {
+
+// The builder options that keep the header fields the unpacker wrote for an
+// image of header version 1 or later ("<image>-<field>" files beside its
+// payloads), starting with "--header_version" and the version; empty for a
+// version 0 image.
+QStringList bootImageFieldOptions(const QString &folder, const QString &image)
+{
+    auto field = [&](const QString &name) {
+        QFile f(folder + QLatin1Char('/') + image + QLatin1Char('-') + name);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        QByteArray text = f.readAll();
+        if (text.endsWith('\n'))
+            text.chop(1);
+        return QString::fromLatin1(text);
+    };
+    const QString version = field(QStringLiteral("header_version"));
+    if (version.isEmpty() || version == QLatin1String("0"))
+        return {};
+    QStringList options{QStringLiteral("--header_version"), version, QStringLiteral("--cmdline"),
+                        field(QStringLiteral("cmdline"))};
+    for (const char *name : {"header_size", "os_version", "os_patch_level", "board", "base", "kernel_offset",
+                             "ramdisk_offset", "second_offset", "tags_offset", "dtb_offset", "pagesize"}) {
+        const QString value = field(QLatin1String(name));
+        if (!value.isEmpty())
+            options << QStringLiteral("--") + QLatin1String(name) << value;
+    }
+    return options;
+}
+
+} // namespace
+
 bool PackThread::bootImageStep(bool recovery)
 {
     // The recovery paths start with "./tmp", the boot paths with "tmp": both
@@ -285,10 +318,36 @@ bool PackThread::bootImageStep(bool recovery)
         }
     }
     const QString newImage = folder + (recovery ? QStringLiteral("/recovery_new.img") : QStringLiteral("/boot_new.img"));
-    const ToolArgv arguments({QStringLiteral("mkbootimg"), QStringLiteral("--kernel"), folder + QStringLiteral("/uImage"),
-                              QStringLiteral("--ramdisk"), gz, secondOption, secondStage, QStringLiteral("--output"),
-                              newImage, QStringLiteral("--base"), QStringLiteral("0x0"),
-                              QStringLiteral("--kernel_offset"), QStringLiteral("0x1080000")});
+    QStringList words{QStringLiteral("mkbootimg"), QStringLiteral("--kernel"), folder + QStringLiteral("/uImage"),
+                      QStringLiteral("--ramdisk"), gz};
+    const QStringList fields = bootImageFieldOptions(folder, what + QStringLiteral(".partition"));
+    if (fields.isEmpty()) {
+        words << secondOption << secondStage << QStringLiteral("--output") << newImage << QStringLiteral("--base")
+              << QStringLiteral("0x0") << QStringLiteral("--kernel_offset") << QStringLiteral("0x1080000");
+    } else {
+        // An image of a later header version is built again in its own
+        // version with its own fields; version 2 carries the chosen device
+        // tree in its dtb field and keeps its own second stage.
+        words << QStringLiteral("--output") << newImage << fields;
+        const QString own = folder + QStringLiteral("/kernel.dtb");
+        const QString ownDtb = folder + QStringLiteral("/dtb");
+        if (fields.at(1) == QLatin1String("2")) {
+            if (QFileInfo::exists(own))
+                words << QStringLiteral("--second") << own;
+            const QString dtb = secondStage.isEmpty() || secondStage == own ? ownDtb : secondStage;
+            if (QFileInfo::exists(dtb))
+                words << QStringLiteral("--dtb") << dtb;
+        } else if (!secondOption.isEmpty() && fields.at(1) == QLatin1String("1")) {
+            words << secondOption << secondStage;
+        }
+        const QString dtbo = folder + QStringLiteral("/recovery_dtbo");
+        if (QFileInfo::exists(dtbo))
+            words << QStringLiteral("--recovery_dtbo") << dtbo;
+        const QString signature = folder + QStringLiteral("/boot_signature");
+        if (QFileInfo::exists(signature))
+            words << QStringLiteral("--boot_signature") << signature;
+    }
+    const ToolArgv arguments(words);
     logInfo(QStringLiteral("generate %1.img").arg(what));
     if (mkbootimg(arguments.argc(), arguments.argv()) != 0) {
         logInfo(QStringLiteral("Can not generate new %1.img!").arg(what));

@@ -382,3 +382,345 @@ TEST(BootImage, CommandLine)
     EXPECT_EQ(noKernel.exitCode, 1);
     EXPECT_TRUE(noKernel.errorOutput.contains("error: no kernel image specified\n"));
 }
+
+namespace {
+
+// The builder options that rebuild an image from the field files the
+// unpacker wrote for it ("<image>-<field>") and its payload files.
+QStringList rebuildOptions(const QString &dir, const QString &image, bool vendor)
+{
+    QStringList a;
+    auto field = [&](const char *name) {
+        const QString path = dir + "/" + image + "-" + name;
+        return QFileInfo::exists(path) ? QString::fromLatin1(readFile(path).chopped(1)) : QString();
+    };
+    const QString version = field("header_version");
+    a << "--header_version" << version << "--header_size" << field("header_size");
+    a << (vendor ? "--vendor_cmdline" : "--cmdline") << field("cmdline");
+    for (const char *name : {"os_version", "os_patch_level", "board", "base", "kernel_offset", "ramdisk_offset",
+                             "second_offset", "tags_offset", "dtb_offset"}) {
+        if (!field(name).isEmpty())
+            a << QStringLiteral("--") + name << field(name);
+    }
+    if (version.toInt() < 3 || vendor)
+        a << "--pagesize" << field("pagesize");
+    const struct
+    {
+        const char *file, *option;
+    } payloads[] = {{"uImage", "--kernel"},           {"ramdisk.img", "--ramdisk"},
+                    {"kernel.dtb", "--second"},       {"recovery_dtbo", "--recovery_dtbo"},
+                    {"dtb", "--dtb"},                 {"boot_signature", "--boot_signature"},
+                    {"vendor_ramdisk", "--vendor_ramdisk"}, {"vendor_ramdisk_table", "--vendor_ramdisk_table"},
+                    {"bootconfig", "--vendor_bootconfig"}};
+    for (const auto &p : payloads) {
+        if (QFileInfo::exists(dir + "/" + p.file))
+            a << p.option << dir + "/" + p.file;
+    }
+    return a;
+}
+
+struct VersionCase
+{
+    const char *name;
+    QStringList options; // besides the payloads
+    qsizetype kernel, ramdisk, second, dtb;
+    bool vendor; // a vendor_boot image beside the boot image
+};
+
+const VersionCase kVersionCases[] = {
+    {"v1 plain", {"--header_version", "1", "--os_version", "9.0.0", "--os_patch_level", "2019-08"}, 5000, 3000, 0, 0, false},
+    {"v1 second 4096", {"--header_version", "1", "--pagesize", "4096", "--board", "box", "--base", "0x80000000"},
+     9000, 4096, 700, 0, false},
+    {"v2 dtb long cmdline", {"--header_version", "2", "--cmdline", QString(700, 'c'), "--os_version", "10.1",
+                             "--os_patch_level", "2020-12-05", "--dtb_offset", "0x2000000"},
+     4096, 2500, 0, 900, false},
+    {"v2 no ramdisk", {"--header_version", "2", "--base", "0x0", "--kernel_offset", "0x1080000", "--second_offset",
+                       "0x1000", "--tags_offset", "0x200"},
+     3000, 0, 300, 2048, false},
+    {"v3 boot", {"--header_version", "3", "--cmdline", "console=ttyS0", "--os_version", "11.0.0",
+                 "--os_patch_level", "2021-06"},
+     6000, 5000, 0, 0, false},
+    {"v3 boot and vendor", {"--header_version", "3", "--vendor_cmdline", "androidboot.hardware=box", "--board",
+                            "tv", "--pagesize", "4096", "--base", "0x1000000", "--dtb_offset", "0x3000000"},
+     7000, 1000, 0, 1500, true},
+};
+
+} // namespace
+
+// Images of versions 1 to 3 and vendor_boot v3: ours equal the reference
+// builder's for the same options; our unpacker extracts what the reference
+// unpacker extracts; the field files rebuild the image byte for byte.
+TEST(BootImageVersions, MatchPeerTools)
+{
+    ASSERT_TOOL(peer, "mkbootimg");
+    ASSERT_TOOL(peerUnpack, "unpack_bootimg");
+    int seed = 300;
+    for (const VersionCase &c : kVersionCases) {
+        SCOPED_TRACE(c.name);
+        TempWorkspace ws(false);
+        QStringList files;
+        const struct
+        {
+            const char *option;
+            qsizetype size;
+        } inputs[] = {{"--kernel", c.kernel}, {"--ramdisk", c.ramdisk}, {"--second", c.second}, {"--dtb", c.dtb}};
+        for (const auto &in : inputs) {
+            if (in.size) {
+                const QString f = ws.file(QStringLiteral("in") + in.option);
+                ASSERT_TRUE(writeFile(f, patternBytes(in.size, seed += 7)));
+                files << in.option << f;
+            }
+        }
+        if (c.vendor) {
+            ASSERT_TRUE(writeFile(ws.file("in-vendor"), patternBytes(3333, seed += 7)));
+            files << "--vendor_ramdisk" << ws.file("in-vendor");
+        }
+        QStringList theirArgs = c.options + files << "-o" << ws.file("theirs.img");
+        QStringList ourArgs = c.options + files << "-o" << ws.file("ours.img");
+        if (!c.ramdisk)
+            ourArgs << "--ramdisk" << "NONE";
+        if (c.vendor) {
+            theirArgs << "--vendor_boot" << ws.file("theirs-vendor.img");
+            ourArgs << "--vendor_boot" << ws.file("ours-vendor.img");
+        }
+        const ProcessResult made = runTool(peer, theirArgs);
+        ASSERT_TRUE(made.ok()) << made.errorOutput.constData();
+        std::string err;
+        ASSERT_EQ(runBuild(ourArgs, &err), 0) << err;
+        const QStringList images = c.vendor ? QStringList{"", "-vendor"} : QStringList{""};
+        for (const QString &which : images) {
+            const QByteArray a = readFile(ws.file("ours" + which + ".img")), b = readFile(ws.file("theirs" + which + ".img"));
+            ASSERT_EQ(a.size(), b.size()) << str(which);
+            EXPECT_TRUE(a == b) << str(which) << ": first difference at byte "
+                                << std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+        }
+
+        // Our unpacker against the reference one, on the reference image.
+        const ProcessResult read = runTool(peerUnpack, {"--boot_img", ws.file("theirs.img"), "--out", ws.file("peer")});
+        ASSERT_TRUE(read.ok()) << read.errorOutput.constData();
+        QDir().mkpath(ws.file("out"));
+        ASSERT_EQ(runUnpack(ws.file("theirs.img"), ws.file("out")), 0);
+        const struct
+        {
+            const char *ours, *theirs;
+        } same[] = {{"uImage", "kernel"}, {"ramdisk.img", "ramdisk"}, {"kernel.dtb", "second"}, {"dtb", "dtb"},
+                    {"recovery_dtbo", "recovery_dtbo"}};
+        for (const auto &s : same) {
+            const QString peerFile = ws.file(QStringLiteral("peer/") + s.theirs);
+            const QByteArray theirs = QFileInfo::exists(peerFile) ? readFile(peerFile) : QByteArray();
+            const QString ourFile = ws.file(QStringLiteral("out/") + s.ours);
+            EXPECT_EQ(QFileInfo::exists(ourFile) ? readFile(ourFile) : QByteArray(), theirs) << s.ours;
+        }
+        const QByteArray version = c.options.at(1).toLatin1();
+        EXPECT_EQ(readFile(ws.file("out/theirs.img-header_version")), version + '\n');
+        if (c.options.contains("--os_version")) {
+            EXPECT_TRUE(read.output.contains("os version: " + readFile(ws.file("out/theirs.img-os_version"))));
+            EXPECT_TRUE(read.output.contains("os patch level: " + readFile(ws.file("out/theirs.img-os_patch_level"))));
+        }
+
+        // Unpack, then build from the fields: the same bytes.
+        ASSERT_EQ(runBuild(rebuildOptions(ws.file("out"), "theirs.img", false) << "-o" << ws.file("again.img"), &err), 0)
+            << err;
+        EXPECT_TRUE(readFile(ws.file("again.img")) == readFile(ws.file("theirs.img")));
+        if (c.vendor) {
+            QDir().mkpath(ws.file("vout"));
+            ASSERT_EQ(runUnpack(ws.file("theirs-vendor.img"), ws.file("vout")), 0);
+            EXPECT_EQ(readFile(ws.file("vout/vendor_ramdisk")), readFile(ws.file("in-vendor")));
+            EXPECT_EQ(readFile(ws.file("vout/dtb")), readFile(ws.file("in--dtb")));
+            EXPECT_EQ(readFile(ws.file("vout/theirs-vendor.img-cmdline")), QByteArray("androidboot.hardware=box\n"));
+            EXPECT_EQ(readFile(ws.file("vout/theirs-vendor.img-board")), QByteArray("tv\n"));
+            ASSERT_EQ(runBuild(rebuildOptions(ws.file("vout"), "theirs-vendor.img", true)
+                                   << "--vendor_boot" << ws.file("again-vendor.img"),
+                               &err),
+                      0)
+                << err;
+            EXPECT_TRUE(readFile(ws.file("again-vendor.img")) == readFile(ws.file("theirs-vendor.img")));
+        }
+    }
+}
+
+// What the reference builder cannot write: a recovery DTBO, version 4 with a
+// boot signature, vendor_boot v4 with a ramdisk table and bootconfig. Header
+// bytes checked by hand, then unpack and build give back the same bytes.
+TEST(BootImageVersions, DtboAndVersion4)
+{
+    TempWorkspace ws(false);
+    ASSERT_TRUE(writeFile(ws.file("k"), patternBytes(5000, 1)));
+    ASSERT_TRUE(writeFile(ws.file("r"), patternBytes(3000, 2)));
+    ASSERT_TRUE(writeFile(ws.file("dtbo"), patternBytes(1000, 3)));
+    ASSERT_TRUE(writeFile(ws.file("sig"), patternBytes(4096, 4)));
+    ASSERT_TRUE(writeFile(ws.file("dtb"), patternBytes(600, 5)));
+    ASSERT_TRUE(writeFile(ws.file("boot.cfg"), "androidboot.mode=normal\n"));
+    ASSERT_TRUE(writeFile(ws.file("table"), patternBytes(2 * 108, 6)));
+    // Entries name parts of the vendor ramdisk: sizes and offsets small enough.
+    QByteArray table = patternBytes(2 * 108, 6);
+    table.replace(0, 8, le32(1000) + le32(0));
+    table.replace(108, 8, le32(2000) + le32(1000));
+    ASSERT_TRUE(writeFile(ws.file("table"), table));
+
+    std::string err;
+    ASSERT_EQ(runBuild({"--header_version", "1", "--kernel", ws.file("k"), "--ramdisk", ws.file("r"),
+                        "--recovery_dtbo", ws.file("dtbo"), "-o", ws.file("v1.img")},
+                       &err),
+              0)
+        << err;
+    const QByteArray v1 = readFile(ws.file("v1.img"));
+    ASSERT_EQ(v1.size(), 2048 * 7); // header, 3 kernel, 2 ramdisk pages, the DTBO
+    EXPECT_EQ(le32At(v1, 40), 1u);
+    EXPECT_EQ(le32At(v1, 1632), 1000u);
+    EXPECT_EQ(le32At(v1, 1636), 6u * 2048);
+    EXPECT_EQ(le32At(v1, 1644), 1648u);
+    EXPECT_EQ(v1.mid(6 * 2048, 1000), patternBytes(1000, 3));
+
+    ASSERT_EQ(runBuild({"--header_version", "4", "--kernel", ws.file("k"), "--ramdisk", ws.file("r"),
+                        "--boot_signature", ws.file("sig"), "--cmdline", "quiet", "--os_version", "12.1.3",
+                        "--os_patch_level", "2022-04", "-o", ws.file("v4.img"), "--vendor_boot",
+                        ws.file("vendor.img"), "--vendor_ramdisk", ws.file("r"), "--dtb", ws.file("dtb"),
+                        "--vendor_ramdisk_table", ws.file("table"), "--vendor_bootconfig", ws.file("boot.cfg")},
+                       &err),
+              0)
+        << err;
+    const QByteArray v4 = readFile(ws.file("v4.img"));
+    ASSERT_EQ(v4.size(), 4096 * 5); // header, 2 kernel pages, ramdisk, signature
+    const uint32_t v4words[] = {5000, 3000, ((12u << 14 | 1u << 7 | 3u) << 11) | (22u << 4 | 4u), 1584, 0, 0, 0, 0, 4};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(le32At(v4, 8 + 4 * i), v4words[i]) << "word " << i;
+    EXPECT_EQ(v4.mid(44, 6), QByteArray("quiet\0", 6));
+    EXPECT_EQ(le32At(v4, 1580), 4096u);
+    EXPECT_EQ(v4.mid(4 * 4096), patternBytes(4096, 4));
+
+    const QByteArray vendor = readFile(ws.file("vendor.img"));
+    ASSERT_EQ(vendor.size(), 2048 * 2 + 2048 * 2 + 2048 + 2048 + 2048); // header, ramdisk, dtb, table, bootconfig
+    EXPECT_EQ(vendor.left(8), QByteArray("VNDRBOOT"));
+    EXPECT_EQ(le32At(vendor, 8), 4u);
+    EXPECT_EQ(le32At(vendor, 2096), 2128u);
+    EXPECT_EQ(le32At(vendor, 2100), 600u);
+    EXPECT_EQ(le32At(vendor, 2104), 0x11f00000u);
+    const uint32_t tableWords[] = {216, 2, 108, 24};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(le32At(vendor, 2112 + 4 * i), tableWords[i]) << "word " << i;
+    EXPECT_EQ(vendor.mid(4096 + 4096 + 2048, 216), table);
+
+    const struct
+    {
+        const char *image;
+        bool vendor;
+        const char *files;
+    } trips[] = {{"v1.img", false, "uImage ramdisk.img recovery_dtbo"},
+                 {"v4.img", false, "uImage ramdisk.img boot_signature"},
+                 {"vendor.img", true, "vendor_ramdisk dtb vendor_ramdisk_table bootconfig"}};
+    for (const auto &t : trips) {
+        SCOPED_TRACE(t.image);
+        const QString out = ws.file(QStringLiteral("out-") + t.image);
+        QDir().mkpath(out);
+        ASSERT_EQ(runUnpack(ws.file(t.image), out), 0);
+        for (const QString &f : QString::fromLatin1(t.files).split(' '))
+            EXPECT_TRUE(QFileInfo::exists(out + "/" + f)) << str(f);
+        const QString again = ws.file(QStringLiteral("again-") + t.image);
+        ASSERT_EQ(runBuild(rebuildOptions(out, t.image, t.vendor) << (t.vendor ? "--vendor_boot" : "-o") << again, &err),
+                  0)
+            << err;
+        EXPECT_TRUE(readFile(again) == readFile(ws.file(t.image)));
+    }
+    EXPECT_EQ(readFile(ws.file("out-v4.img/v4.img-os_version")), QByteArray("12.1.3\n"));
+    EXPECT_EQ(readFile(ws.file("out-v4.img/v4.img-os_patch_level")), QByteArray("2022-04\n"));
+    EXPECT_EQ(readFile(ws.file("out-vendor.img/bootconfig")), QByteArray("androidboot.mode=normal\n"));
+
+    // Without a table, version 4 makes one entry for the whole vendor ramdisk.
+    ASSERT_EQ(runBuild({"--header_version", "4", "--vendor_boot", ws.file("plain.img"), "--vendor_ramdisk",
+                        ws.file("r")}),
+              0);
+    const QByteArray plain = readFile(ws.file("plain.img"));
+    EXPECT_EQ(le32At(plain, 2112), 108u);
+    EXPECT_EQ(plain.mid(4096 + 4096, 12), le32(3000) + le32(0) + le32(1));
+
+    // Damaged headers of the further versions are refused before anything is written.
+    auto with = [](QByteArray bytes, qsizetype at, uint32_t v) { return bytes.replace(at, 4, le32(v)); };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        int rc;
+    } bad[] = {
+        {"v1 DTBO past the end", with(v1, 1632, 2049), IMG_E_TRUNCATED},
+        {"v1 cut in the header, read as version 0", v1.left(1000), IMG_E_TRUNCATED},
+        {"v1 page size 1000", with(v1, 36, 1000), IMG_E_FORMAT},
+        {"v4 signature size 0xffffffff", with(v4, 1580, 0xffffffffu), IMG_E_TRUNCATED},
+        {"v4 ramdisk past the end", with(v4, 12, 3 * 4096), IMG_E_TRUNCATED},
+        {"vendor version 5", with(vendor, 8, 5), IMG_E_FORMAT},
+        {"vendor page size 0", with(vendor, 12, 0), IMG_E_FORMAT},
+        {"vendor header size 0", with(vendor, 2096, 0), IMG_E_FORMAT},
+        {"vendor table entry size 100", with(vendor, 2120, 100), IMG_E_FORMAT},
+        {"vendor table count 3", with(vendor, 2116, 3), IMG_E_FORMAT},
+        {"vendor table entry beyond the ramdisk", with(vendor, 4096 + 4096 + 2048 + 4, 2001), IMG_E_FORMAT},
+        {"vendor bootconfig past the end", with(vendor, 2124, 4096), IMG_E_TRUNCATED},
+        {"vendor cut in the header", vendor.left(2100), IMG_E_FORMAT},
+    };
+    for (const auto &c : bad) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(ws.file("bad.img"), c.bytes));
+        const QString out = ws.file(QStringLiteral("bad_") + QString::number(&c - bad));
+        QDir().mkpath(out);
+        std::string printed, message;
+        EXPECT_EQ(runUnpack(ws.file("bad.img"), out, &printed, &message), c.rc);
+        EXPECT_TRUE(folderEntries(out).isEmpty()) << str(folderEntries(out).join(' '));
+        EXPECT_TRUE(printed.empty());
+    }
+
+    // Options that do not fit the version.
+    const QStringList io{"--kernel", ws.file("k"), "--ramdisk", ws.file("r"), "-o", ws.file("x.img")};
+    const struct
+    {
+        QStringList args;
+        const char *message;
+    } refused[] = {
+        {io + QStringList{"--header_version", "5"}, "error: unsupported header version '5'\n"},
+        {io + QStringList{"--recovery_dtbo", ws.file("dtbo")}, "error: a recovery DTBO needs header version 1 or 2\n"},
+        {io + QStringList{"--header_version", "1", "--dtb", ws.file("dtb")}, "error: a device tree needs header version 2\n"},
+        {io + QStringList{"--header_version", "3", "--second", ws.file("dtb")},
+         "error: header versions 3 and 4 have no second stage or recovery DTBO\n"},
+        {io + QStringList{"--header_version", "3", "--boot_signature", ws.file("sig")},
+         "error: a boot signature needs header version 4\n"},
+        {io + QStringList{"--os_version", "128.0.0"}, "error: invalid OS version '128.0.0'\n"},
+        {io + QStringList{"--os_patch_level", "1999-01"}, "error: invalid OS patch level '1999-01'\n"},
+        {{"--header_version", "4", "--vendor_boot", ws.file("x.img")}, "error: no vendor ramdisk image specified\n"},
+        {{"--vendor_boot", ws.file("x.img"), "--vendor_ramdisk", ws.file("r")},
+         "error: a vendor_boot image needs header version 3 or 4\n"},
+        {{"--header_version", "4", "--vendor_boot", ws.file("x.img"), "--vendor_ramdisk", ws.file("r"),
+          "--vendor_ramdisk_table", ws.file("k")},
+         "error: vendor ramdisk table '"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.message);
+        std::string message;
+        EXPECT_EQ(runBuild(c.args, &message), 1);
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        EXPECT_FALSE(QFileInfo::exists(ws.file("x.img")));
+    }
+}
+
+// The further options through imagewright-cli, their files taken from the
+// working folder; an option the builder does not know is a usage error.
+TEST(BootImageVersions, CommandLine)
+{
+    TempWorkspace ws(false);
+    const QString cli = buildDir() + QStringLiteral("/imagewright-cli");
+    ASSERT_TRUE(writeFile(ws.file("k"), patternBytes(5000, 1)));
+    ASSERT_TRUE(writeFile(ws.file("r"), patternBytes(3000, 2)));
+    ASSERT_TRUE(writeFile(ws.file("d"), patternBytes(700, 3)));
+    const ProcessResult built = runTool(cli, {"--workdir", ws.path(), "bootimg", "build", "--header_version", "2",
+                                              "--kernel", "k", "--ramdisk", "r", "--dtb", "d", "--os_version",
+                                              "11.0.0", "-o", "boot.img"});
+    ASSERT_TRUE(built.ok()) << built.errorOutput.constData();
+    const ProcessResult unpacked = runTool(cli, {"--workdir", ws.path(), "bootimg", "unpack", "boot.img", "out"});
+    ASSERT_TRUE(unpacked.ok()) << unpacked.errorOutput.constData();
+    EXPECT_TRUE(unpacked.output.contains("BOARD_HEADER_VERSION 2\n"));
+    EXPECT_EQ(readFile(ws.file("out/dtb")), patternBytes(700, 3));
+    EXPECT_EQ(readFile(ws.file("out/boot.img-os_version")), QByteArray("11.0.0\n"));
+
+    const ProcessResult unknown = runTool(cli, {"--workdir", ws.path(), "bootimg", "build", "--kernel", "k",
+                                                "--ramdisk", "r", "--foo", "bar", "-o", "x.img"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.errorOutput.contains("unknown option --foo")) << unknown.errorOutput.constData();
+    EXPECT_FALSE(QFileInfo::exists(ws.file("x.img")));
+}
