@@ -338,13 +338,18 @@ TEST_F(DefaultSetPage, BookmarksAddDeleteAndInPlaceEdits)
     ASSERT_EQ(getBookMarks(marks), 0);
     EXPECT_EQ(marks[0].title, "Renamed");
 
-    // A failed save stops the pack with its box.
+    // A failed save stops the pack with its boxes, and the run controls
+    // come back.
     ASSERT_TRUE(QFile::remove(kArrays));
     {
-        ModalAnswerer answerer;
-        EXPECT_FALSE(window->saveTableChanges());
-        EXPECT_EQ(boxes(answerer), QStringList{QStringLiteral("error: getBookMarks failed!")});
+        ModalAnswerer answerer({chooseFile(ws.file(QStringLiteral("out.img")))});
+        window->handleUsbPackBtn();
+        EXPECT_EQ(boxes(answerer).mid(1), (QStringList{QStringLiteral("error: getBookMarks failed!"),
+                                                       QStringLiteral("Error: Save Infomation changes failed!")}));
     }
+    EXPECT_FALSE(QFileInfo::exists(ws.file(QStringLiteral("out.img"))));
+    EXPECT_TRUE(child<QPushButton>(*window, QStringLiteral("usbPackBtn"))->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*window, QStringLiteral("usbUnpackBtn"))->isEnabled());
 }
 
 TEST_F(DefaultSetPage, HotseatAddDeleteAndInPlaceEdits)
