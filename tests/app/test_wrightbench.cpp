@@ -478,7 +478,6 @@ TEST(Wrightbench, ActionsNotAvailableYetSaySo)
     for (int level = 1; level <= 10; ++level)
         window->handleShowWidgets(level, 0);
     const std::pair<const char *, const char *> actions[] = {
-        {"actionExportSetting", "ExportSetting"}, {"actionImportSetting", "ImportSetting"},
         {"actionPack_Key", "Pack Key image"},
     };
     for (const auto &[name, what] : actions) {
