@@ -272,7 +272,16 @@ namespace {
 
 bool displaySizeFromAnnotation(const QByteArray &text, int &width, int &height)
 {
-    const qsizetype node = text.indexOf("tarvofb{");
+    // The node's name, then its "{" after any blanks ("tarvofb {" as the
+    // device-tree compiler writes it, or "tarvofb{").
+    qsizetype node = -1;
+    for (qsizetype at = text.indexOf("tarvofb"); at >= 0 && node < 0; at = text.indexOf("tarvofb", at + 1)) {
+        qsizetype i = at + 7;
+        while (i < text.size() && (text.at(i) == ' ' || text.at(i) == '\t'))
+            ++i;
+        if (i < text.size() && text.at(i) == '{')
+            node = i;
+    }
     if (node < 0)
         return false;
     const qsizetype prop = text.indexOf("display_size_default", node);

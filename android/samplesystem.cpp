@@ -41,6 +41,13 @@ constexpr Wallpaper kWallpapers[] = {
     {"res/drawable-sw720dp-nodpi", "gradient:#5b1a0e-#e88a5a"},
 };
 
+// The launcher's own wallpapers (Launcher2 only), listed in its arrays.xml.
+constexpr Wallpaper kLauncherWallpapers[] = {
+    {"res/drawable-nodpi/wallpaper_01.jpg", "gradient:#1d2b53-#7e2553"},
+    {"res/drawable-nodpi/wallpaper_02.jpg", "gradient:#008751-#ffec27"},
+    {"res/drawable-nodpi/wallpaper_03.jpg", "gradient:#ff004d-#ffa300"},
+};
+
 QByteArray apktoolYml(const QString &apkFile, bool framework)
 {
     QByteArray y = "!!brut.androlib.meta.MetaInfo\n"
@@ -221,16 +228,25 @@ SampleApk launcherApk(const QString &file, const QByteArray &package)
     for (const char *name : {"className", "packageName", "container", "screen", "x", "y", "spanX", "spanY", "uri"})
         attrs += "        <attr name=\"" + QByteArray(name) + "\" format=\"string\" />\n";
     attrs += "    </declare-styleable>\n";
-    return {file, false,
-            {{QStringLiteral("AndroidManifest.xml"),
-              manifest(package, "",
-                       "    <application android:label=\"Launcher\">\n"
-                           + launcherActivity(package + ".Launcher", "Launcher", "HOME")
-                           + "    </application>\n")},
-             {QStringLiteral("res/values/attrs.xml"), resources(attrs)},
-             {QStringLiteral("res/xml/default_workspace.xml"), workspace(ns, kSampleHotseatCounts[0])},
-             {QStringLiteral("res/xml-sw600dp/default_workspace.xml"), workspace(ns, kSampleHotseatCounts[1])},
-             {QStringLiteral("res/xml-sw720dp/default_workspace.xml"), workspace(ns, kSampleHotseatCounts[2])}}};
+    SampleApk apk{file, false,
+                  {{QStringLiteral("AndroidManifest.xml"),
+                    manifest(package, "",
+                             "    <application android:label=\"Launcher\">\n"
+                                 + launcherActivity(package + ".Launcher", "Launcher", "HOME")
+                                 + "    </application>\n")},
+                   {QStringLiteral("res/values/attrs.xml"), resources(attrs)},
+                   {QStringLiteral("res/xml/default_workspace.xml"), workspace(ns, kSampleHotseatCounts[0])},
+                   {QStringLiteral("res/xml-sw600dp/default_workspace.xml"), workspace(ns, kSampleHotseatCounts[1])},
+                   {QStringLiteral("res/xml-sw720dp/default_workspace.xml"), workspace(ns, kSampleHotseatCounts[2])}}};
+    // The launcher's wallpaper list (the pictures are made with convert).
+    if (file == QLatin1String("Launcher2.apk"))
+        apk.sources.append({QStringLiteral("res/values/arrays.xml"),
+                            resources("    <string-array name=\"wallpapers\">\n"
+                                      "        <item>wallpaper_01</item>\n"
+                                      "        <item>wallpaper_02</item>\n"
+                                      "        <item>wallpaper_03</item>\n"
+                                      "    </string-array>\n")});
+    return apk;
 }
 
 SampleApk latinImeApk()
@@ -297,6 +313,23 @@ bool makeWallpapers(const QString &dir, QString *error)
     return true;
 }
 
+bool makeLauncherWallpapers(const QString &dir, QString *error)
+{
+    for (const Wallpaper &w : kLauncherWallpapers) {
+        const QString file = dir + QLatin1Char('/') + QLatin1String(w.folder);
+        QDir().mkpath(QFileInfo(file).path());
+        const ProcessResult r = runProcess(QStringLiteral("convert"),
+                                           {QStringLiteral("-size"), QStringLiteral("320x180"),
+                                            QLatin1String(w.gradient), QStringLiteral("-quality"), QStringLiteral("85"), file});
+        if (!r.ok() || !QFileInfo(file).isFile()) {
+            setError(error, QStringLiteral("convert could not make %1: %2%3")
+                                .arg(file, r.errorString, QString::fromLocal8Bit(r.errorOutput)));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool buildApk(const QString &sourceDir, const QString &output, const QString &frame, QString *error)
 {
     QFile::remove(output);
@@ -322,6 +355,10 @@ QByteArray sourcesDigest()
         }
     }
     for (const Wallpaper &w : kWallpapers) {
+        hash.addData(QByteArrayView(w.folder));
+        hash.addData(QByteArrayView(w.gradient));
+    }
+    for (const Wallpaper &w : kLauncherWallpapers) {
         hash.addData(QByteArrayView(w.folder));
         hash.addData(QByteArrayView(w.gradient));
     }
@@ -400,7 +437,9 @@ int buildSampleApks(const QString &folder, QString *error)
     for (const SampleApk &apk : sampleApks()) {
         const QString dir = work + QLatin1Char('/') + QFileInfo(apk.file).completeBaseName();
         const QString output = folder + QLatin1Char('/') + apk.file;
+        const bool launcher2 = apk.file == QLatin1String("Launcher2.apk");
         if (!writeSources(dir, apk, error) || (apk.framework && !makeWallpapers(dir, error))
+            || (launcher2 && !makeLauncherWallpapers(dir, error))
             || !buildApk(dir, output, frame, error))
             return -1;
         if (apk.framework) {

@@ -17,14 +17,14 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef IMAGEWRIGHT_ANSWERS_MODAL_BOXES
 namespace {
 
-// For tests that start the program as a real process: modal boxes are
-// answered with their default button shortly after they open.
-void answerBoxesWhenAsked()
+// Only in the copy of the program that the tests build and start as a real
+// process (the shipped program takes no such seam): modal boxes are answered
+// with their default button shortly after they open.
+void answerModalBoxes()
 {
-    if (!qEnvironmentVariableIsSet("IMAGEWRIGHT_TEST_ANSWER_BOXES"))
-        return;
     auto *timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [] {
         if (QWidget *w = QApplication::activeModalWidget())
@@ -34,6 +34,7 @@ void answerBoxesWhenAsked()
 }
 
 } // namespace
+#endif
 
 int main(int argc, char *argv[])
 {
@@ -47,7 +48,9 @@ int main(int argc, char *argv[])
     // The desktop entry and the icon theme's icon of an installed program.
     QGuiApplication::setDesktopFileName(QStringLiteral("imagewright"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("imagewright")));
-    answerBoxesWhenAsked();
+#ifdef IMAGEWRIGHT_ANSWERS_MODAL_BOXES
+    answerModalBoxes();
+#endif
 
     // Every relative path of the program means the workspace.
     setUpWorkspace();

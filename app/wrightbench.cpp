@@ -38,6 +38,7 @@
 #include "ui_wrightbench.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -60,6 +61,16 @@ void setNamedEnabled(QObject &window, const QStringList &names, bool enabled)
     for (const QString &name : names)
         if (T *object = window.findChild<T *>(name))
             object->setEnabled(enabled);
+}
+
+// Menu actions that change the work tree a running pack or unpack reads or
+// writes; with the tabs they wait for the end of a run.
+const QStringList &runHeldActions()
+{
+    static const QStringList names = {QStringLiteral("actionAddSystemPatch"), QStringLiteral("actionPack_Key"),
+                                      QStringLiteral("actionImportSetting"), QStringLiteral("actionAdd_DataPartition"),
+                                      QStringLiteral("actionAdd_MediaPartition")};
+    return names;
 }
 
 QPixmap statusIcon(const QString &path, int size, Qt::TransformationMode mode)
@@ -368,8 +379,41 @@ void Wrightbench::enableRunControls(bool withPackButton)
 
 void Wrightbench::handleWorkerFinished()
 {
+    releasePagesAfterRun();
     enableRunControls(packButtonAfterRun);
     packButtonAfterRun = false;
+}
+
+void Wrightbench::holdPagesForRun()
+{
+    if (heldPages.active)
+        return;
+    heldPages.active = true;
+    heldPages.tabs.clear();
+    for (int i = 0; i < ui->tabWidget->count(); ++i)
+        heldPages.tabs << ui->tabWidget->isTabEnabled(i);
+    heldPages.actions.clear();
+    for (const QString &name : runHeldActions()) {
+        QAction *action = findChild<QAction *>(name);
+        heldPages.actions << (action && action->isEnabled());
+        if (action)
+            action->setEnabled(false);
+    }
+    setAllTabsEnabled(ui->tabWidget, false);
+}
+
+void Wrightbench::releasePagesAfterRun()
+{
+    if (!heldPages.active)
+        return;
+    heldPages.active = false;
+    // From the last tab to the first, as setAllTabsEnabled does, so the
+    // current tab stays where it was.
+    for (int i = int(std::min<qsizetype>(heldPages.tabs.size(), ui->tabWidget->count())) - 1; i >= 0; --i)
+        ui->tabWidget->setTabEnabled(i, heldPages.tabs[i]);
+    for (int i = 0; i < runHeldActions().size() && i < heldPages.actions.size(); ++i)
+        if (QAction *action = findChild<QAction *>(runHeldActions()[i]))
+            action->setEnabled(heldPages.actions[i]);
 }
 
 // ---- Results of the workers
@@ -459,12 +503,24 @@ void Wrightbench::handlUnpackDep()
 void Wrightbench::handleShowWidgets(int level, int tabInsideShow)
 {
     const PageEnabling e = pageEnablingFor(level, tabInsideShow);
-    // An index past the last tab (the removed DDR tab) changes nothing.
-    for (int tab : e.tabs)
-        ui->tabWidget->setTabEnabled(tab, true);
+    // An index past the last tab (the removed DDR tab) changes nothing. While
+    // a run holds the tabs and the work-tree actions, what is enabled here is
+    // noted and comes when the run is over.
+    for (int tab : e.tabs) {
+        if (!heldPages.active)
+            ui->tabWidget->setTabEnabled(tab, true);
+        else if (tab >= 0 && tab < heldPages.tabs.size())
+            heldPages.tabs[tab] = true;
+    }
     setNamedEnabled<QWidget>(*this, e.enableWidgets, true);
     setNamedEnabled<QWidget>(*this, e.disableWidgets, false);
-    setNamedEnabled<QAction>(*this, e.enableActions, true);
+    for (const QString &name : e.enableActions) {
+        const qsizetype held = runHeldActions().indexOf(name);
+        if (heldPages.active && held >= 0 && held < heldPages.actions.size())
+            heldPages.actions[held] = true;
+        else
+            setNamedEnabled<QAction>(*this, {name}, true);
+    }
     for (int tab : e.imageTabs)
         uiProduct->imageConfig->setTabEnabled(tab, true);
     if (level == int(ShowLevel::System))

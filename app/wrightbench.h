@@ -46,6 +46,7 @@ struct ReplacePageState;
 struct SettingsArchivePageState;
 struct SignaturePageState;
 struct SystemApkPageState;
+enum class SigningKey;
 
 class QAction;
 class QIcon;
@@ -150,6 +151,10 @@ public slots:
 
     // Pack checks and system patch (app/wrightbench_pack.cpp)
     bool CheckPack();
+    // Before a pack that re-signs the system apks: when a key would change,
+    // says so and asks whether to go on; false when the user stops. Only a
+    // pack whose depth holds DEPTH_DEFAULT_SET re-signs.
+    bool confirmKeyChanges(int packDepth);
     void handleAddSystemPatch();
 
     // Base Info: partition table (pages/page_baseinfo.cpp)
@@ -311,6 +316,19 @@ private:
     void enableRunControls(bool withPackButton);
     void handleWorkerFinished();
     bool packButtonAfterRun = false;
+    // The tabs and the actions that change the work tree stay disabled for
+    // the length of a run: holdPagesForRun notes their state and disables
+    // them; what the page-enabling table enables meanwhile is noted too, and
+    // releasePagesAfterRun puts the noted state back once the worker is done.
+    struct HeldPages
+    {
+        bool active = false;
+        QList<bool> tabs;
+        QList<bool> actions;
+    };
+    HeldPages heldPages;
+    void holdPagesForRun();
+    void releasePagesAfterRun();
 
     std::unique_ptr<Ui::WrightbenchClass> ui;
     QLabel *statusTextLabel = nullptr;
@@ -381,6 +399,9 @@ private:
     void setUpImagesPage();
     void startAnimationPreview();
     void stopAnimationPreview();
+    bool showPowerOnLogo();
+    bool showBootupLogo();
+    void replaceBootAnimation();
     std::unique_ptr<ImagesPageState> imagesPage;
 
     // Base Info: partition table (pages/page_baseinfo.cpp)
@@ -459,6 +480,10 @@ private:
 
     // KernelDTD (pages/page_kerneldtd.cpp)
     void setUpKernelDtdPage();
+    void showDtdTreeItem(const QModelIndex &index);
+    void showDtdValue(bool subProperty);
+    bool saveDtd();
+    bool compileDtsFiles();
     std::unique_ptr<Ui::PageKernelDtd> uiDtd;
     std::unique_ptr<KernelDtdPageState> kernelDtdPage;
 
@@ -472,6 +497,10 @@ private:
 
     // Signature (pages/page_signature.cpp)
     void setUpSignaturePage();
+    void showKeyFingerprints();
+    QString chooseKeyFile(const QString &title, const QString &filter);
+    bool installKeyPair(const QString &certificate, const QString &privateKey, const QString &keyName);
+    void assignKeyPair(SigningKey key, const QString &keyName, QLineEdit *field);
     std::unique_ptr<Ui::PageSignature> uiSignature;
     std::unique_ptr<SignaturePageState> signaturePage;
 

@@ -10,6 +10,8 @@
 #include "pages/page_kerneldtd.h"
 #include "pages/page_productinfo.h"
 #include "pages/page_replace.h"
+#include "android/signingcheck.h"
+#include "pipeline/depth.h"
 #include "pipeline/imagelist.h"
 #include "pipeline/packthread.h"
 
@@ -19,7 +21,9 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 
 #include <climits>
 
@@ -32,6 +36,8 @@ void Wrightbench::handleUsbPackBtn()
     logInfo(QStringLiteral("handleUsbPackBtn Pack ") + path);
     if (!CheckPack())
         return;
+    if (!confirmKeyChanges(packOptions.depth))
+        return;
     // Lists keys.conf when a key configuration was saved; a failure shows in
     // the final pack.
     insertKeysConfEntry();
@@ -39,18 +45,51 @@ void Wrightbench::handleUsbPackBtn()
     ui->usbPackBtn->setEnabled(false);
     ui->usbUnpackBtn->setEnabled(false);
     ui->actionUnpackDepth->setEnabled(false);
+    // The pages and the work-tree actions wait for the pack: a patch
+    // imported or a partition added now would change files the pack copies.
+    holdPagesForRun();
     showBusyStatus(QStringLiteral("./res/Unpacking.png"), tr("Pack images ..."));
 
     if (!saveTableChanges()) {
         errorBox(this, tr("Error"), tr("Save Infomation changes failed!"));
         showDoneStatus(QStringLiteral("./res/Redpot1.png"), tr("Save Infomation changes failed!"));
         // Nothing was started: the user can fix the tables and try again.
+        releasePagesAfterRun();
         enableRunControls(true);
         return;
     }
 
     packOutputPath = path;
     startPackThread(path);
+}
+
+bool Wrightbench::confirmKeyChanges(int packDepth)
+{
+    if (!(packDepth & DEPTH_DEFAULT_SET))
+        return true;
+    const QList<KeyChange> changes = findKeyChanges();
+    if (changes.isEmpty())
+        return true;
+    logWarning(QStringLiteral("The pack re-signs system apks with another key:\n") + keyChangeText(changes));
+    QStringList lines;
+    for (const KeyChange &c : changes)
+        lines << tr("%1 (%2 key)\n  signed now by: %3\n  the pack signs with: %4").arg(c.apk, c.keyType, c.current, c.next);
+    QMessageBox box(QMessageBox::Warning, tr("Warning"),
+                    tr("The pack would sign these apks with a key other than the one that signs them now; "
+                       "the device refuses such apks at boot unless its whole system is signed with the same key:")
+                        + QStringLiteral("\n\n") + lines.join(QStringLiteral("\n\n")),
+                    QMessageBox::NoButton, this);
+    QPushButton *goOn = box.addButton(tr("Pack anyway"), QMessageBox::AcceptRole);
+    QPushButton *assign = box.addButton(tr("Assign keys first"), QMessageBox::RejectRole);
+    box.setDefaultButton(assign);
+    box.exec();
+    if (box.clickedButton() == goOn) {
+        logInfo(QStringLiteral("Pack goes on with the key change"));
+        return true;
+    }
+    logInfo(QStringLiteral("Pack stopped: keys to be assigned first"));
+    ui->tabWidget->setCurrentWidget(ui->tab_Signature);
+    return false;
 }
 
 void Wrightbench::startPackThread(const QString &path)

@@ -36,6 +36,8 @@ void Wrightbench::handleUsbUnpackBtn()
 
     setWidgetEnabled(false);
     ui->usbUnpackBtn->setEnabled(false);
+    // The pages come when the unpack is over (each loaded step is noted).
+    holdPagesForRun();
     showBusyStatus(QStringLiteral("./res/Unpacking.png"), tr("Unpack images ..."));
     // The worker's results reach the window only after this handler returns,
     // so these two may come before the start.

@@ -4,6 +4,8 @@
 #include "cli.h"
 
 #include "android/buildprop.h"
+#include "android/signingcheck.h"
+#include "core/runlog.h"
 #include "pipeline/depth.h"
 #include "pipeline/packoptions.h"
 #include "pipeline/packthread.h"
@@ -93,6 +95,21 @@ int runPack(const CliArgs &a)
     request.systemPatchImported = isFolder(QStringLiteral("./tmp/level2/patch"));
     const PackOptions options = makePackOptions(request);
 
+    // Re-signing a system apk with another key makes the device refuse it
+    // at boot: only on request.
+    if ((options.depth & DEPTH_DEFAULT_SET) && isFolder(QStringLiteral("./tmp/level2/apk/framework-res"))) {
+        const QList<KeyChange> changes = findKeyChanges();
+        if (!changes.isEmpty()) {
+            const QString text = keyChangeText(changes);
+            logWarning(QStringLiteral("The pack re-signs system apks with another key:\n") + text);
+            if (!a.has(QStringLiteral("--allow-key-change")))
+                return cliFailed(QStringLiteral("imagewright-cli: the pack would re-sign system apks with another key:\n")
+                                 + text
+                                 + QStringLiteral("\nAssign the keys that sign them now, or give --allow-key-change."));
+            cliStatus(QStringLiteral("Key change allowed:\n") + text);
+        }
+    }
+
     PackThread worker(a.positional.first(), options);
     cliStatus(QStringLiteral("Packing %1 with depth 0x%2").arg(worker.outputPath()).arg(options.depth, 0, 16));
     if (options.mediaEnabled)
@@ -105,7 +122,8 @@ int runPack(const CliArgs &a)
 const CliRegistrar registrar(
     QStringLiteral("pack"), QStringLiteral("pack the work tree into a new upgrade package"),
     QStringLiteral(
-        "Usage: imagewright-cli pack OUTPUT [--depth D] [--media-size GB] [--data-size GB]\n\n"
+        "Usage: imagewright-cli pack OUTPUT [--depth D] [--media-size GB] [--data-size GB]\n"
+        "                             [--allow-key-change]\n\n"
         "Rebuilds the partitions of the workspace's work tree tmp/ and packs them into the\n"
         "upgrade package OUTPUT, as the Pack button does. OUTPUT is replaced only by a\n"
         "package that was written whole and passed its check.\n\n"
@@ -115,10 +133,15 @@ const CliRegistrar registrar(
         "table (for the last partition: the size of the image the package carried).\n"
         "A system patch imported into tmp/level2/patch is applied; tmp/dt.img, when\n"
         "present, is the device tree of the boot images.\n\n"
+        "The system apks are re-signed with the assigned keys, else the installation's\n"
+        "default keys. When that key differs from the certificate that signs an apk\n"
+        "now, the pack is refused unless --allow-key-change is given: a device refuses\n"
+        "such apks at boot.\n\n"
         "Progress and errors go to standard error. Exit status 1 when any step failed."),
     {{QString(),
       {{QStringLiteral("OUTPUT")}},
-      {{QStringLiteral("--depth")}, {QStringLiteral("--media-size")}, {QStringLiteral("--data-size")}},
+      {{QStringLiteral("--depth")}, {QStringLiteral("--media-size")}, {QStringLiteral("--data-size")},
+       {QStringLiteral("--allow-key-change"), CliOption::Flag}},
       runPack}});
 
 } // namespace

@@ -195,9 +195,56 @@ const std::string *firstKeyIn(const std::vector<std::string> &keys, std::string_
 
 const std::string *analyze_dts::find_keystr(std::string_view text) const { return firstKeyIn(keystr_list, text); }
 
+namespace {
+
+bool blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool wordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// The key word of an annotation line: the word right after "//$$" (or after
+// a show level such as "L2" standing there), matched as a whole word, so
+// "DEVICE = PROJECTOR" is a DEVICE. Its index in keys and its place in the
+// line, or -1.
+template <typename Key>
+int annotationKey(const std::vector<Key> &keys, std::string_view line, size_t *at)
+{
+    const size_t marker = line.find("//$$");
+    size_t i = marker == npos ? 0 : marker + 4;
+    while (i < line.size() && blank(line[i]))
+        ++i;
+    if (i + 1 < line.size() && line[i] == 'L' && line[i + 1] >= '0' && line[i + 1] <= '9'
+        && (i + 2 == line.size() || blank(line[i + 2]))) {
+        i += 2;
+        while (i < line.size() && blank(line[i]))
+            ++i;
+    }
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const std::string_view key(keys[k]);
+        if (line.substr(i, key.size()) == key && (i + key.size() == line.size() || !wordChar(line[i + key.size()]))) {
+            if (at)
+                *at = i;
+            return int(k);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 const std::string *analyze_dts::find_dtd_keystr(std::string_view text) const
 {
-    return firstKeyIn(dtd_keystr_list, text);
+    if (dtd_keystr_list.empty()) {
+        dt_print("keystr_list is empty\n");
+        return nullptr;
+    }
+    const int k = annotationKey(dtd_keystr_list, text, nullptr);
+    return k < 0 ? nullptr : &dtd_keystr_list[size_t(k)];
 }
 
 // ---------------------------------------------------------------- loading
@@ -451,19 +498,20 @@ void analyze_dts::parse_name_for_dtd_node(dtd_node *node, const std::string &lin
         report("this line is dtd,but no name !!\n");
         return;
     }
-    // The text before " = " without its last character: with the usual
-    // spacing that drops the closing quote.
-    const std::string before = eq == 0 ? std::string() : line.substr(0, eq - 1);
+    // The group name is the text between the double quotes before "=",
+    // whatever the blanks around them.
+    const std::string_view before = std::string_view(line).substr(0, line.find('='));
     const size_t b = before.find('"');
     if (b == npos) {
         report("this line is dtd,but no double \" ,error!!\n");
         return;
     }
-    const size_t c = before.rfind('"');
-    if (c == b)
-        node->name = before.substr(b + 1);
-    else
-        node->name = before.substr(b + 1, c - b - 1 == 0 ? 0 : c - b - 2);
+    const size_t c = before.find('"', b + 1);
+    std::string_view name = c == npos ? before.substr(b + 1) : before.substr(b + 1, c - b - 1);
+    if (c == npos)  // no closing quote: up to the blanks before "="
+        while (!name.empty() && blank(name.back()))
+            name.remove_suffix(1);
+    node->name = std::string(name);
 }
 
 #if !VELLUM_LIBRARY
@@ -538,6 +586,8 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
         return DT_E_FAILED;
     }
     const size_t kind = size_t(key - dtd_keystr_list.data());
+    size_t keyAt = 0;
+    annotationKey(dtd_keystr_list, line, &keyAt);
     if (kind == 2)  // DEVICE ends the current MATCH, even when its node is skipped
         cur_match = nullptr;
 #if !VELLUM_LIBRARY
@@ -595,7 +645,7 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
         break;
     }
     case 7: { // REMOVE
-        const std::string_view rest = after(line, line.find("REMOVE") + 6);
+        const std::string_view rest = after(line, keyAt + 6);
         const std::string count = get_alpha_str(rest);
         if (count.empty()) {
             report("failed to parse REMOVE, str_tmp is %s\n", std::string(rest).c_str());
@@ -605,7 +655,7 @@ int analyze_dts::process_2slash_2dolar(const std::string &line)
         return DT_OK;
     }
     default: // ADD: the rest of the line is a DTS line of its own
-        parse_line(std::string(after(line, line.find("ADD") + 4)));
+        parse_line(std::string(after(line, keyAt + 4)));
         return DT_OK;
     }
     return link_prop_node(node);
@@ -662,8 +712,8 @@ int writeLines(const char *path, const std::vector<std::string_view> &lines, boo
     OutputFile output(path);
     if (!output.get())
         return DT_E_FAILED;
-    static const char *const keyWords[] = {"PROJECT", "MODULE", "DEVICE", "PROP_U32", "PROP_STR",
-                                           "PROP_CHOICE", "MATCH", "REMOVE", "ADD"};
+    static const std::vector<std::string_view> keyWords = {"PROJECT",  "MODULE",      "DEVICE", "PROP_U32", "PROP_STR",
+                                                           "PROP_CHOICE", "MATCH", "REMOVE", "ADD"};
     int skip = 0;
     int result = DT_OK;
     for (std::string_view line : lines) {
@@ -682,20 +732,16 @@ int writeLines(const char *path, const std::vector<std::string_view> &lines, boo
             output.write(line);
             continue;
         }
-        const char *key = nullptr;
-        for (const char *k : keyWords)
-            if (line.find(k) != npos) {
-                key = k;
-                break;
-            }
-        if (!key) {
+        size_t keyAt = 0;
+        const int keyIndex = annotationKey(keyWords, line, &keyAt);
+        if (keyIndex < 0) {
             if (fromStore)
                 dt_print("find_dtd_keystr is NULL\nskip\n");
             continue;
         }
-        const std::string_view k(key);
+        const std::string_view k = keyWords[size_t(keyIndex)];
         if (k == "REMOVE") {
-            const std::string_view rest = after(line, line.find(k) + k.size());
+            const std::string_view rest = after(line, keyAt + k.size());
             const std::string count = analyze_dts::get_alpha_str(rest);
             if (count.empty()) {
                 dt_print("failed to parse REMOVE, str_tmp is %s\n", std::string(rest).c_str());
@@ -704,7 +750,7 @@ int writeLines(const char *path, const std::vector<std::string_view> &lines, boo
             }
             skip = decimalValue(count);
         } else if (k == "ADD") {
-            output.write(after(line, line.find(k) + 4));
+            output.write(after(line, keyAt + 4));
         }
     }
     // A generation that stopped at a bad REMOVE keeps what it wrote.

@@ -4,6 +4,7 @@
 #include "dtparser/analyze_dts.h"
 
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -266,7 +267,11 @@ int dtd_parser::saveChange(dts_node *node)
     if (!dts)
         return node && node->value ? DT_E_FAILED : DT_OK;
     try {
-        return dts->saveChange(node);
+        const int r = dts->saveChange(node);
+        // The lines now hold the value: the next change is compared with it.
+        if (r == DT_OK && node && node->value)
+            node->backup = node->value->copy();
+        return r;
     } catch (const std::bad_alloc &) {
         return DT_E_FAILED;
     }
@@ -501,12 +506,24 @@ int prop::setValue(std::list<int> *values)
     if (!bound->value || bound->value->type != VALUE_TYPE_U32)
         return DT_E_VALUE;
     std::list<int> &live = bound->value->ints;
+    // What the live value held before this change, given back when the
+    // stored lines cannot take it, so value and lines never disagree.
+    std::list<int> previous;
     if (values != &live) {
         if (values->size() != live.size())
             return DT_E_LENGTH;
+        previous = live;
         std::copy(values->begin(), values->end(), live.begin());
+    } else if (bound->backup && bound->backup->ints.size() == live.size()) {
+        previous = bound->backup->ints;
+    } else {
+        previous = live;
     }
-    parser->saveChange(bound);
+    const int saved = parser->saveChange(bound);
+    if (saved != DT_OK) {
+        live = previous;
+        return saved;
+    }
     return DT_OK;
 }
 
@@ -541,38 +558,83 @@ int prop::setStrings(std::list<std::string *> *values)
         return DT_OK;
     };
 
+    // The texts of a live list before this change: from the list itself
+    // when the change comes in another list, else from the backup taken when
+    // the value was read.
+    auto textsBefore = [values](const std::list<std::string *> &live, const std::list<std::string *> *backup) {
+        std::vector<std::string> texts;
+        const std::list<std::string *> &from =
+            values == &live && backup && backup->size() == live.size() ? *backup : live;
+        for (const std::string *s : from)
+            texts.push_back(s ? *s : std::string());
+        return texts;
+    };
+    auto restore = [](std::list<std::string *> &live, const std::vector<std::string> &texts) {
+        auto t = texts.begin();
+        for (std::string *s : live)
+            if (s && t != texts.end())
+                *s = *t++;
+    };
+
     if (type == VALUE_TYPE_STRING) {
         if (!v || v->type != VALUE_TYPE_STRING || v->strings.empty())
             return DT_E_VALUE;
+        const std::vector<std::string> before =
+            textsBefore(v->strings, bound->backup ? &bound->backup->strings : nullptr);
         if (const int r = copyTexts(v->strings))
             return r;
-    } else if (type == VALUE_TYPE_CHOICE) {
+        const int saved = parser->saveChange(bound);
+        if (saved != DT_OK)
+            restore(v->strings, before);
+        return saved;
+    }
+    if (type == VALUE_TYPE_CHOICE) {
 #if VELLUM_LIBRARY
         if (!v || v->cur_values.empty())
             return DT_E_VALUE;
+        const std::vector<std::string> before =
+            textsBefore(v->cur_values, bound->backup ? &bound->backup->cur_values : nullptr);
         if (const int r = copyTexts(v->cur_values))
             return r;
+        const int saved = parser->saveChange(bound);
+        if (saved != DT_OK)
+            restore(v->cur_values, before);
+        return saved;
 #else
-        // The value takes the given strings over; the live list itself would
-        // be freed under the caller, so it is left as it is.
+        // The value takes the given strings over when the stored lines take
+        // them; the live list itself would be freed under the caller, so it
+        // is left as it is.
         if (!v)
             return DT_E_VALUE;
-        if (values != &v->cur_values) {
-            for (std::string *s : v->cur_values)
-                delete s;
-            v->cur_values.clear();
-            for (std::string *s : *values)
-                if (s)
-                    v->cur_values.push_back(s);
+        if (values == &v->cur_values) {
+            const std::vector<std::string> before =
+                textsBefore(v->cur_values, bound->backup ? &bound->backup->cur_values : nullptr);
+            const int saved = parser->saveChange(bound);
+            if (saved != DT_OK)
+                restore(v->cur_values, before);
+            return saved;
         }
-#endif
-    } else {
-#if VELLUM_LIBRARY
-        return DT_E_VALUE;
+        std::list<std::string *> previous;
+        previous.swap(v->cur_values);
+        for (std::string *s : *values)
+            if (s)
+                v->cur_values.push_back(s);
+        const int saved = parser->saveChange(bound);
+        if (saved != DT_OK) {
+            // Not taken: the caller keeps its strings.
+            v->cur_values.swap(previous);
+            return saved;
+        }
+        for (std::string *s : previous)
+            delete s;
+        return DT_OK;
 #endif
     }
-    parser->saveChange(bound);
-    return DT_OK;
+#if VELLUM_LIBRARY
+    return DT_E_VALUE;
+#else
+    return parser->saveChange(bound);
+#endif
 }
 
 #if !VELLUM_LIBRARY
@@ -644,7 +706,19 @@ Option::Option(dtd_parser *parser, dtd_node *match) : match(match), parser(parse
 
 Option::~Option() { deleteAll(props); }
 
-std::string *Option::getName() { return match && !match->name.empty() ? &match->name : nullptr; }
-std::string *Option::getValue() { return match && !match->val.empty() ? &match->val : nullptr; }
+namespace {
+
+// What an Option without a node names: an empty text a client can read.
+std::string *emptyText()
+{
+    static std::string empty;
+    empty.clear();
+    return &empty;
+}
+
+} // namespace
+
+std::string *Option::getName() { return match ? &match->name : emptyText(); }
+std::string *Option::getValue() { return match ? &match->val : emptyText(); }
 std::list<prop *> *Option::getProps() { return &props; }
 prop *Option::findProp(std::string &name) { return findByName(props, name); }

@@ -33,7 +33,7 @@ std::string formatInt(int value, bool hex)
     if (hex)
         std::snprintf(buf, sizeof buf, "%x", unsigned(value));
     else
-        std::snprintf(buf, sizeof buf, "%d", value);
+        std::snprintf(buf, sizeof buf, "%u", unsigned(value));
     return buf;
 }
 
@@ -52,6 +52,78 @@ size_t findNoCase(std::string_view text, std::string_view needle, size_t pos)
             return i;
     }
     return npos;
+}
+
+bool keptInElement(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/';
+}
+
+void trimElement(std::string_view line, size_t &begin, size_t &end)
+{
+    while (begin < end && !keptInElement(line[begin]))
+        ++begin;
+    while (end > begin && !keptInElement(line[end - 1]))
+        --end;
+}
+
+// The integer cells of a stored line as the value parser splits them: from
+// the "<" after "=" (a continuation line from its start) up to a comment,
+// pieces between single blanks trimmed to letters, digits and "/". Each cell
+// as [begin, end) in the line.
+std::vector<std::pair<size_t, size_t>> integerCells(std::string_view line)
+{
+    std::vector<std::pair<size_t, size_t>> cells;
+    size_t end = line.find("/*");
+    if (end == npos)
+        end = line.size();
+    size_t begin = 0;
+    const size_t eq = line.find('=');
+    const size_t lt = line.find('<', eq == npos || eq > end ? 0 : eq);
+    if (lt != npos && lt < end)
+        begin = lt + 1;
+    trimElement(line, begin, end);
+    while (begin < end) {
+        size_t blank = line.find(' ', begin);
+        if (blank == npos || blank > end)
+            blank = end;
+        size_t cellBegin = begin;
+        size_t cellEnd = blank;
+        trimElement(line, cellBegin, cellEnd);
+        if (cellBegin == cellEnd)
+            break;
+        cells.emplace_back(cellBegin, cellEnd);
+        if (blank >= end)
+            break;
+        begin = blank + 1;
+        trimElement(line, begin, end);
+    }
+    return cells;
+}
+
+// The digits of a cell: after its "0x" for a hex cell, else its leading
+// decimal digits. *at is npos when there are none.
+void numberInCell(std::string_view line, std::pair<size_t, size_t> cell, bool hex, size_t *at, size_t *length)
+{
+    *at = npos;
+    *length = 0;
+    const std::string_view text = line.substr(cell.first, cell.second - cell.first);
+    size_t begin = 0;
+    if (hex) {
+        begin = findNoCase(text, "0x", 0);
+        if (begin == npos)
+            return;
+        begin += 2;
+    }
+    size_t end = begin;
+    while (end < text.size()
+           && ((text[end] >= '0' && text[end] <= '9')
+               || (hex && ((text[end] >= 'a' && text[end] <= 'f') || (text[end] >= 'A' && text[end] <= 'F')))))
+        ++end;
+    if (end == begin)
+        return;
+    *at = cell.first + begin;
+    *length = end - begin;
 }
 
 } // namespace
@@ -468,39 +540,121 @@ int analyze_dts::saveChange(dts_node *node)
     const def_value &cur = *node->value;
     const def_value &old = *node->backup;
 
-    // The element pairs (old text, new text), with the line each was read
-    // from; hex cells are searched without regard to case, so a cell written
-    // 0x1F is found as well as one written 0x1f.
+    // The lines are changed on copies and put back only when every element
+    // found its place, so a failure leaves the stored lines as they were.
+    std::map<int, std::string> edited;
+    auto lineText = [&](int lineId) -> std::string * {
+        auto e = edited.find(lineId);
+        if (e != edited.end())
+            return &e->second;
+        auto stored = backup_lines.find(lineId);
+        if (stored == backup_lines.end()) {
+            report("don't find line:%d\n", lineId);
+            return nullptr;
+        }
+        return &edited.emplace(lineId, stored->second).first->second;
+    };
+
+    if (cur.type == VALUE_TYPE_U32) {
+        // Integer cells are replaced by their place in the cell list: the
+        // k-th cell read from a line is the k-th cell of that line.
+        auto n = cur.ints.begin();
+        auto o = old.ints.begin();
+        auto h = cur.hex_flags.begin();
+        std::map<int, size_t> cellsOnLine;
+        for (size_t i = 0; n != cur.ints.end(); ++i, ++n) {
+            const bool hex = h != cur.hex_flags.end() && *h == 1;
+            if (h != cur.hex_flags.end())
+                ++h;
+            const int oldValue = o != old.ints.end() ? *o++ : *n;
+            const int lineId = i < cur.line_ids.size() ? cur.line_ids[i] : -1;
+            const size_t k = cellsOnLine[lineId]++;
+            std::string *line = lineText(lineId);
+            if (!line)
+                return DT_E_FAILED;
+            const std::vector<std::pair<size_t, size_t>> cells = integerCells(*line);
+            size_t at = npos;
+            size_t length = 0;
+            if (k < cells.size())
+                numberInCell(*line, cells[k], hex, &at, &length);
+            if (at == npos) {
+                report("origin val is:%s", formatInt(oldValue, hex).c_str());
+                report("raw str is %s,error!!\n", line->c_str());
+                return DT_E_FAILED;
+            }
+            const std::string written = line->substr(at, length);
+            if (uint32_t(hex ? value_to_int("0x" + written) : value_to_int(written)) == uint32_t(*n))
+                continue;
+            std::string replacement = formatInt(*n, hex);
+            // Keep the case the cell was written in.
+            bool upper = false;
+            for (char ch : written)
+                upper = upper || (ch >= 'A' && ch <= 'F');
+            if (hex && upper)
+                for (char &ch : replacement)
+                    if (ch >= 'a' && ch <= 'f')
+                        ch = char(ch - 'a' + 'A');
+            line->replace(at, length, replacement);
+            dt_print("changed str is:%s \n", line->c_str());
+        }
+        for (auto &[id, text] : edited)
+            backup_lines[id] = std::move(text);
+        return DT_OK;
+    }
+
+    // A reference list that grows or shrinks, written on one line: the list
+    // between its angle brackets is written anew.
+    if (cur.type == VALUE_TYPE_CHOICE && cur.cur_values.size() != old.cur_values.size() && !cur.line_ids.empty()) {
+        const int lineId = cur.line_ids.front();
+        for (int id : cur.line_ids)
+            if (id != lineId) {
+                report("references on several lines, line:%d\n", lineId);
+                return DT_E_FAILED;
+            }
+        std::string *line = lineText(lineId);
+        if (!line)
+            return DT_E_FAILED;
+        size_t end = line->find("/*");
+        if (end == npos)
+            end = line->size();
+        const size_t eq = line->find('=');
+        const size_t lt = eq == npos || eq > end ? npos : line->find('<', eq);
+        const size_t gt = lt == npos ? npos : line->rfind('>', end - 1);
+        if (lt == npos || gt == npos || gt < lt) {
+            report("raw str is %s,error!!\n", line->c_str());
+            return DT_E_FAILED;
+        }
+        std::string list;
+        for (const std::string *n : cur.cur_values)
+            list += (list.empty() ? "&" : " &") + *n;
+        line->replace(lt + 1, gt - lt - 1, list);
+        dt_print("changed str is:%s \n", line->c_str());
+        backup_lines[lineId] = *line;
+        node->value->line_ids.assign(cur.cur_values.size(), lineId);
+        return DT_OK;
+    }
+
+    // Strings and references: the element pairs (old text, new text), each
+    // searched on the line it was read from after the previous element.
     struct Pair
     {
         std::string oldText;
         std::string newText;
         bool hasOld = true;
-        bool hex = false;
     };
     std::vector<Pair> pairs;
-    if (cur.type == VALUE_TYPE_U32) {
-        auto o = old.ints.begin();
-        auto n = cur.ints.begin();
-        auto h = cur.hex_flags.begin();
-        for (; o != old.ints.end() && n != cur.ints.end(); ++o, ++n) {
-            const bool hex = h != cur.hex_flags.end() && *h == 1;
-            if (h != cur.hex_flags.end())
-                ++h;
-            pairs.push_back({formatInt(*o, hex), formatInt(*n, hex), true, hex});
-        }
-    } else if (cur.type == VALUE_TYPE_STRING) {
+    if (cur.type == VALUE_TYPE_STRING) {
         auto o = old.strings.begin();
         auto n = cur.strings.begin();
         for (; o != old.strings.end() && n != cur.strings.end(); ++o, ++n)
-            pairs.push_back({**o, **n, true, false});
+            pairs.push_back({**o, **n, true});
     } else if (cur.type == VALUE_TYPE_CHOICE) {
         auto o = old.cur_values.begin();
         for (const std::string *n : cur.cur_values) {
             if (o != old.cur_values.end())
-                pairs.push_back({**o++, *n, true, false});
+                pairs.push_back({**o++, *n, true});
             else
-                pairs.push_back({std::string(), *n, false, false});  // no old text for an added reference
+                pairs.push_back({std::string(), *n, false});  // no old text for an added reference
         }
     }
 
@@ -509,44 +663,31 @@ int analyze_dts::saveChange(dts_node *node)
     for (size_t i = 0; i < pairs.size(); ++i) {
         Pair &p = pairs[i];
         const int lineId = i < cur.line_ids.size() ? cur.line_ids[i] : -1;
-        auto stored = backup_lines.find(lineId);
-        if (stored == backup_lines.end()) {
-            report("don't find line:%d\n", lineId);
+        std::string *stored = lineText(lineId);
+        if (!stored)
             return DT_E_FAILED;
-        }
-        std::string &line = stored->second;
+        std::string &line = *stored;
         if (lineId != prevLine) {
             const size_t eq = line.find('=');
             from = eq == npos ? 0 : eq;
         }
         prevLine = lineId;
 
-        size_t at = npos;
-        if (p.hasOld)
-            at = p.hex ? findNoCase(line, p.oldText, from) : line.find(p.oldText, from);
+        const size_t at = p.hasOld ? line.find(p.oldText, from) : npos;
         if (p.newText != p.oldText || !p.hasOld) {
             if (at == npos) {
                 report("origin val is:%s", p.oldText.c_str());
                 report("raw str is %s,error!!\n", line.c_str());
                 return DT_E_FAILED;
             }
-            std::string replacement = p.newText;
-            if (p.hex) {
-                // Keep the case the cell was written in.
-                bool upper = false;
-                for (size_t k = 0; k < p.oldText.size(); ++k)
-                    upper = upper || (line[at + k] >= 'A' && line[at + k] <= 'F');
-                if (upper)
-                    for (char &ch : replacement)
-                        if (ch >= 'a' && ch <= 'f')
-                            ch = char(ch - 'a' + 'A');
-            }
-            line.replace(at, p.oldText.size(), replacement);
+            line.replace(at, p.oldText.size(), p.newText);
             dt_print("changed str is:%s \n", line.c_str());
-            from = at + replacement.size();
+            from = at + p.newText.size();
         } else if (at != npos) {
             from = at + p.oldText.size();
         }
     }
+    for (auto &[id, text] : edited)
+        backup_lines[id] = std::move(text);
     return DT_OK;
 }

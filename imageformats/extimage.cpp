@@ -150,6 +150,18 @@ private:
     void recordConfig(const Inode &inode, const std::string &rel);
     bool linkTarget(const Inode &link, std::string &target);
     void problem() { ++problems; }
+    // A failure of the host to take what is written (a full disk, a
+    // read-only or failing one): the tree cannot be whole, whatever the
+    // image holds, and the extraction ends in IMG_E_WRITE.
+    void writeProblem()
+    {
+        ++problems;
+        ++writeProblems;
+    }
+    static bool hostCannotWrite(int err)
+    {
+        return err == ENOSPC || err == EDQUOT || err == EIO || err == EROFS || err == ENOMEM;
+    }
     void abort(Status st)
     {
         if (!aborted) {
@@ -169,6 +181,8 @@ private:
     InodeSet foldersSeen;
     std::unordered_map<std::uint32_t, std::string> linkedFiles; // inode -> path of its first copy
     int problems = 0;
+    int writeProblems = 0;
+    bool fileWriteFailed = false; // set by writeFile when the host refused its bytes
     bool fsConfigFailed = false;
     bool aborted = false;
     Status abortStatus = IMG_OK;
@@ -217,7 +231,7 @@ int TreeCopy::run(const Inode &root)
         std::string why;
         if (!fsConfig.openAt(rootFd, kFsConfigName, options, why)) {
             ExtractLog::message("Error creating file %s/%s.\n", dest.c_str(), kFsConfigName);
-            problem();
+            writeProblem();
         }
         foldersSeen.insert(root.number);
         recordConfig(root, "");
@@ -229,7 +243,7 @@ int TreeCopy::run(const Inode &root)
     } else if (root.isFile()) {
         ExtractLog::message("Creating File filename:%s\n", dest.c_str());
         if (!writeFile(root, AT_FDCWD, dest, dest, ""))
-            problem();
+            fileWriteFailed ? writeProblem() : problem();
         if (listener)
             listener->entryDone();
     }
@@ -240,17 +254,21 @@ int TreeCopy::run(const Inode &root)
             fsConfig.discard();
         if (fsConfigFailed || !fsConfig.commit(why)) {
             ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), kFsConfigName);
-            problem();
+            writeProblem();
         }
     }
     if (linkList && (std::fflush(linkList) != 0 || std::ferror(linkList))) {
         ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), kLinkListName);
-        problem();
+        writeProblem();
     }
     if (aborted) {
         if (abortStatus == IMG_E_DAMAGED)
             ExtractLog::message("The image asks for more data than it holds; the extraction was stopped.\n");
         return IMG_E_DAMAGED;
+    }
+    if (writeProblems) {
+        ExtractLog::message("%d entries could not be written: the tree is not whole.\n", writeProblems);
+        return IMG_E_WRITE;
     }
     return problems ? IMG_PARTIAL : IMG_OK;
 }
@@ -302,9 +320,10 @@ void TreeCopy::copyDir(const Inode &dir, std::uint32_t parent, int dirFd, const 
                 continue;
             }
             if (::mkdirat(dirFd, entry.name.c_str(), 0755) != 0 && errno != EEXIST) {
+                const int err = errno;
                 ExtractLog::message("Error creating folder %s/%s: %s\n", hostPath.c_str(), entry.name.c_str(),
-                                    std::strerror(errno));
-                problem();
+                                    std::strerror(err));
+                hostCannotWrite(err) ? writeProblem() : problem();
                 continue;
             }
             const int fd = ::openat(dirFd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -324,7 +343,7 @@ void TreeCopy::copyDir(const Inode &dir, std::uint32_t parent, int dirFd, const 
                                 entry.name.c_str());
             recordConfig(child, childRel);
             if (!writeFile(child, dirFd, entry.name, hostPath + "/" + entry.name, childRel))
-                problem();
+                fileWriteFailed ? writeProblem() : problem();
         } else if (child.isLink()) {
             recordConfig(child, childRel);
             recordLink(child, rel, entry.name);
@@ -345,6 +364,7 @@ void TreeCopy::copyDir(const Inode &dir, std::uint32_t parent, int dirFd, const 
 bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, const std::string &hostPath,
                          const std::string &rel)
 {
+    fileWriteFailed = false;
     // A file with several names becomes one host file with several names:
     // faithful, and a crafted image cannot multiply its data that way.
     if (file.linksCount > 1 && rootFd >= 0) {
@@ -363,7 +383,9 @@ bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, 
     options.mode = 0644;
     std::string why;
     if (!(dirFd == AT_FDCWD ? out.open(name, options, why) : out.openAt(dirFd, name, options, why))) {
-        ExtractLog::message("Error creating file %s. %s\n", hostPath.c_str(), std::strerror(errno));
+        const int err = errno;
+        ExtractLog::message("Error creating file %s. %s\n", hostPath.c_str(), std::strerror(err));
+        fileWriteFailed = hostCannotWrite(err);
         return false;
     }
     const int fd = out.descriptor();
@@ -384,6 +406,7 @@ bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, 
             ok = false;
         } else if (!out.write(data.data(), data.size())) {
             ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(errno));
+            fileWriteFailed = true;
             return false;
         }
     } else {
@@ -417,6 +440,7 @@ bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, 
         if (writeFailed) {
             // Nothing half-written replaces what was there.
             ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), vol.err.c_str());
+            fileWriteFailed = true;
             return false;
         }
         if (st != IMG_OK || copyFailed) {
@@ -430,12 +454,17 @@ bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, 
         }
         // Holes, trailing ones included, are left unwritten.
         if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-            ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(errno));
+            // A length the host cannot hold is the image's claim, not a full disk.
+            const int err = errno;
+            ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(err));
+            fileWriteFailed = hostCannotWrite(err);
             return false;
         }
     }
     if (!out.commit(why)) {
+        const int err = errno;
         ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), why.c_str());
+        fileWriteFailed = fileWriteFailed || hostCannotWrite(err);
         ok = false;
     }
     if (ok && file.linksCount > 1 && rootFd >= 0 && !rel.empty())
@@ -515,7 +544,7 @@ void TreeCopy::recordLink(const Inode &link, const std::string &dirRel, const st
     if (!linkList) {
         if (rootFd < 0 || !(linkList = openInRoot(kLinkListName, O_APPEND))) {
             ExtractLog::message("Error creating file %s/%s.\n", dest.c_str(), kLinkListName);
-            problem();
+            writeProblem();
             return;
         }
     }

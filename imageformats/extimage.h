@@ -113,7 +113,8 @@ public:
     // (copied, but some entries were skipped or are incomplete: see the log),
     // IMG_E_ARGUMENT (an empty path), IMG_E_READ (the image cannot be read),
     // IMG_E_FORMAT (no ext2/3/4 filesystem to extract, partitioned disks
-    // included), IMG_E_WRITE (the destination cannot be created),
+    // included), IMG_E_WRITE (the destination cannot be created, or the
+    // host refused entries' bytes, a full disk say: the copy is not whole),
     // IMG_E_DAMAGED (the image asks for more work than its size allows;
     // stopped) or IMG_E_MEMORY.
     int extract(const std::string &imagePath, const std::string &destinationDir, ProgressListener *listener = nullptr);

@@ -80,8 +80,13 @@ void Wrightbench::setUpDdrPage()
     }
     std::copy(captions, captions + 8, ddrPage->bitCaptions);
     hideDdrBits();
-    uiDdr->lineEdit_DDR_Value->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9A-Fa-f]+$")), this));
+    // The value field takes the digits of the item shown: hexadecimal or
+    // decimal (showDdrItem picks one of the two).
+    auto *hexDigits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9A-Fa-f]+$")), this);
+    hexDigits->setObjectName(QStringLiteral("ddrHexDigits"));
+    auto *decimalDigits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]+$")), this);
+    decimalDigits->setObjectName(QStringLiteral("ddrDecimalDigits"));
+    uiDdr->lineEdit_DDR_Value->setValidator(hexDigits);
 
     ddrPage->model = new QStandardItemModel(this);
     uiDdr->treeView_DDR->setModel(ddrPage->model);
@@ -179,6 +184,8 @@ void Wrightbench::showDdrItem(int index)
     uiDdr->label_DDRPropetyName->setText(QString::fromStdString(item.name));
     uiDdr->label_DDRPropetyType->setText(QString::fromStdString(item.type));
     uiDdr->textEdit_DDRDescripts->setPlainText(QString::fromStdString(item.description));
+    uiDdr->lineEdit_DDR_Value->setValidator(findChild<QValidator *>(
+        showsHex(item) ? QStringLiteral("ddrHexDigits") : QStringLiteral("ddrDecimalDigits"), Qt::FindDirectChildrenOnly));
     if (showsHex(item)) {
         uiDdr->lineEdit_DDR_Value->setText(QString::number(item.value, 16).toUpper());
         uiDdr->label_DDRValueShowType->setText(tr("Hex"));
@@ -279,12 +286,22 @@ void Wrightbench::handleSetDDRBitValueToBtn(const QString &text)
     DdrItem &item = ddrPage->settings.items[size_t(k)];
     const bool hex = showsHex(item);
     bool ok = false;
-    uint64_t value = uiDdr->lineEdit_DDR_Value->text().toULongLong(&ok, hex ? 16 : 10);
-    // Text that is not a number of the field's width reads as 0.
+    const QString typed = uiDdr->lineEdit_DDR_Value->text();
+    const uint64_t value = typed.toULongLong(&ok, hex ? 16 : 10);
+    // Text that is not a number of the field's width is refused and nothing
+    // is written until the text is one; an emptied field is being retyped.
     const DdrLayout *layout = ddrPage->settings.layout();
     const uint64_t mask = layout && size_t(k) < layout->fields.size() ? layout->fields[size_t(k)].mask() : 0xFFFFFFFFu;
-    if (!ok || value > mask)
-        value = 0;
+    if (typed.isEmpty())
+        return;
+    if (!ok || value > mask) {
+        errorBox(this, tr("error"),
+                 (hex ? tr("%1 is not a hexadecimal value of %2 (at most %3): nothing was written.")
+                      : tr("%1 is not a decimal value of %2 (at most %3): nothing was written."))
+                     .arg(typed, QString::fromStdString(item.name),
+                          hex ? QString::number(mask, 16).toUpper() : QString::number(mask)));
+        return;
+    }
 
     if (hex) {
         const QString type = uiDdr->label_DDRPropetyType->text();

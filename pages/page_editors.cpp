@@ -7,6 +7,10 @@
 #include "messageboxes.h"
 #include "wrightbench.h"
 
+#include "ui_page_kerneldtd.h"
+
+#include <QFileInfo>
+
 #include <QDebug>
 
 namespace {
@@ -29,7 +33,17 @@ void EditorsPageState::reset()
 
 void Wrightbench::handleDTSBtn()
 {
-    // not implemented yet: edits the DTS file of the chosen DTD file.
+    // The DTS generated from the chosen DTD file, under the same base name.
+    QString name = uiDtd->comboBox_DTDChoose->currentText();
+    if (name.endsWith(QLatin1String(".dtd"), Qt::CaseInsensitive))
+        name = name.left(name.size() - 4) + QStringLiteral(".dts");
+    const QString path = QStringLiteral("./tmp/") + name;
+    if (!name.endsWith(QLatin1String(".dts")) || !QFileInfo(path).isFile()) {
+        errorBox(this, tr("Error"), tr("dtsfile is not exist!"));
+        return;
+    }
+    if (editTextFile(this, path, tr("Edit %1").arg(name)) == EditOutcome::NotOpened)
+        errorBox(this, tr("Error"), tr("Failed to open DTS file!"));
 }
 
 void Wrightbench::handleBuildpropBtn()
@@ -43,7 +57,18 @@ void Wrightbench::handleBuildpropBtn()
 
 void Wrightbench::handleDTDFileEditBtn()
 {
-    // not implemented yet: edits the chosen DTD file and reloads it when saved.
+    const QString name = uiDtd->comboBox_DTDChoose->currentText();
+    const QString path = QStringLiteral("./tmp/level1/") + name;
+    const EditOutcome outcome = name.isEmpty() ? EditOutcome::NotOpened : editTextFile(this, path, tr("Edit DTD"));
+    if (outcome == EditOutcome::NotOpened) {
+        errorBox(this, tr("Error"), tr("dtd file is not exist!"));
+        return;
+    }
+    // The saved text is parsed again, and its DTS generated from it.
+    if (outcome == EditOutcome::Saved) {
+        LoadVellum(path);
+        uiDtd->treeView_Kernal->viewport()->update();
+    }
 }
 
 void Wrightbench::handleInitRc_Btn()

@@ -3,10 +3,12 @@
 #include "keysconfigured.h"
 
 #include "core/runlog.h"
+#include "pipeline/worktree.h"
 #include "imageformats/atomicoutput.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -25,9 +27,53 @@ bool writeList(const QByteArray &bytes)
     return false;
 }
 
+// Where a new entry goes: the end of the "[LIST_NORMAL]" section, that is
+// before the first section header line after it (and before the blank lines
+// that set that header apart), else the end of the list. Entries after a
+// later header (such as "[LIST_VERIFY]") would be taken for members of that
+// section.
+qsizetype normalSectionEnd(const QByteArray &bytes)
+{
+    const auto isBlank = [&bytes](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            if (bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\r' && bytes[i] != '\n')
+                return false;
+        return true;
+    };
+    const qsizetype header = bytes.indexOf("[LIST_NORMAL]");
+    if (header < 0)
+        return bytes.size();
+    const qsizetype firstEntry = bytes.indexOf('\n', header);
+    if (firstEntry < 0)
+        return bytes.size();
+    qsizetype lineStart = firstEntry;
+    while (++lineStart < bytes.size()) {
+        qsizetype first = lineStart;
+        while (first < bytes.size() && (bytes[first] == ' ' || bytes[first] == '\t'))
+            ++first;
+        if (first < bytes.size() && bytes[first] == '[') {
+            // Back over the blank lines before the header.
+            qsizetype at = lineStart;
+            while (at > firstEntry + 1) {
+                const qsizetype previous = bytes.lastIndexOf('\n', at - 2) + 1;
+                if (previous <= firstEntry || !isBlank(previous, at))
+                    break;
+                at = previous;
+            }
+            return at;
+        }
+        lineStart = bytes.indexOf('\n', lineStart);
+        if (lineStart < 0)
+            break;
+    }
+    return bytes.size();
+}
+
 void listPartitionIfMissing(const QString &fileName, const QString &subType)
 {
-    const QString image = QStringLiteral("./tmp/level1/") + fileName;
+    // The image under whatever case the package spelled it; the list names
+    // the file as it is on disk, and a listing in another case counts.
+    const QString image = level1File(fileName);
     if (!QFile::exists(image))
         return;
     QFile list(kListPath);
@@ -37,10 +83,11 @@ void listPartitionIfMissing(const QString &fileName, const QString &subType)
     }
     const QString text = QString::fromUtf8(list.readAll());
     list.close();
-    if (text.contains(QStringLiteral("file=\"%1\"").arg(fileName)))
+    const QString onDisk = QFileInfo(image).fileName();
+    if (text.contains(QStringLiteral("file=\"%1\"").arg(onDisk), Qt::CaseInsensitive))
         return;
-    logInfo(QStringLiteral("add %1 to image.cfg").arg(image));
-    appendImageListEntry(fileName, QStringLiteral("PARTITION"), subType);
+    logInfo(QStringLiteral("add %1 to image.cfg").arg(QStringLiteral("./tmp/level1/") + fileName));
+    appendImageListEntry(onDisk, QStringLiteral("PARTITION"), subType);
 }
 
 } // namespace
@@ -57,11 +104,19 @@ void appendImageListEntry(const QString &name, const QString &mainType, const QS
         bytes = list.readAll();
         list.close();
     }
+    const QByteArray entry =
+        QStringLiteral("file=\"%1\"  main_type=\"%2\"  sub_type=\"%3\"\r\n").arg(name, mainType, subType).toLatin1();
+    const qsizetype at = normalSectionEnd(bytes);
+    if (at < bytes.size()) {
+        // Before the next section's header: that line and all after it stay
+        // byte for byte.
+        writeList(bytes.left(at) + entry + bytes.mid(at));
+        return;
+    }
     // Never joined to an unterminated last line.
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += "\r\n";
-    bytes += QStringLiteral("file=\"%1\"  main_type=\"%2\"  sub_type=\"%3\"\r\n").arg(name, mainType, subType).toLatin1();
-    writeList(bytes);
+    writeList(bytes + entry);
 }
 
 bool insertKeysConfEntry()

@@ -2,15 +2,19 @@
 // Edits of the image list ./tmp/level1/image.cfg that the pack needs: listing
 // keys.conf under "[LIST_NORMAL]" when burn keys are configured, and listing a
 // media or data partition that the pack created. Entry lines end with CR LF
-// and are written as Latin-1; whether a file is listed is a case-sensitive
-// search for file="NAME". Lists of any length are handled.
+// and are written as Latin-1; whether keys.conf is listed is a case-sensitive
+// search for file="keys.conf", whether a partition image is listed a search
+// for file="NAME" without regard to case (the work tree's names are matched
+// that way). Lists of any length are handled.
 
 #include <QString>
 
-// Appends `file="NAME"  main_type="MAIN"  sub_type="SUB"` and CR LF to the
-// end of the list, whatever section that is. A list whose last line has no
-// line end gets one first, so the entry never joins that line. Logs "Fail to
-// open image.cfg" when the list cannot be opened.
+// Adds `file="NAME"  main_type="MAIN"  sub_type="SUB"` and CR LF at the end
+// of the "[LIST_NORMAL]" section: before the next section header line when one
+// follows it (everything from that line on stays byte for byte), else at the
+// end of the list. A list whose last line has no line end gets one first, so
+// the entry never joins that line. Logs "Fail to open image.cfg" when the list
+// cannot be opened.
 void appendImageListEntry(const QString &name, const QString &mainType, const QString &subType);
 
 // When keysConfigured() is set, lists keys.conf directly under the first
@@ -20,8 +24,8 @@ void appendImageListEntry(const QString &name, const QString &mainType, const QS
 // The list is rewritten through a temporary file, never half-written.
 bool insertKeysConfEntry();
 
-// Pack steps: when ./tmp/level1/media.PARTITION (data.PARTITION) exists and
-// the list does not name it, append its entry with main type PARTITION and
-// sub type media (data).
+// Pack steps: when ./tmp/level1/media.PARTITION (data.PARTITION, in any case)
+// exists and the list does not name it, add its entry with main type
+// PARTITION and sub type media (data) as appendImageListEntry does.
 void listMediaPartition();
 void listDataPartition();

@@ -6,8 +6,10 @@
 
 #include "core/outsidelibrary.h"
 #include "core/runlog.h"
+#include "pipeline/worktree.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLibrary>
 
 #include <memory>
@@ -17,8 +19,13 @@ namespace {
 constexpr int kLibraryMissing = -100;
 
 const QString kLevel1 = QStringLiteral("./tmp/level1/");
-const QString kMediaImage = QStringLiteral("./tmp/level1/media.PARTITION");
 const QString kMediaFolder = QStringLiteral("./tmp/level2/media/");
+
+// The first-level media and logo images under whatever case the package
+// spelled them in, so an unpack reads the file the package carried and a pack
+// replaces it instead of writing a second one beside it.
+QString mediaImage() { return level1File(QStringLiteral("media.PARTITION")); }
+QString logoImage() { return level1File(QStringLiteral("logo.PARTITION")); }
 
 // Logs a library's explanation of a failure and hands it to the caller.
 void passDetail(const QString &text, QString *detail)
@@ -108,7 +115,7 @@ bool packFirstLevel(const QString &imageListPath, const QString &outputPath, QSt
 
 int unpackLogoImage(QString *detail)
 {
-    const int rc = res_img_unpack("./tmp/level1/logo.PARTITION", "./tmp/level2/logo_res", 1);
+    const int rc = res_img_unpack(QFile::encodeName(logoImage()).constData(), "./tmp/level2/logo_res", 1);
     if (rc != 0) {
         logInfo(QStringLiteral("unpack logo.partition failed!"));
         passDetail(QString::fromLocal8Bit(res_img_last_error()), detail);
@@ -118,7 +125,7 @@ int unpackLogoImage(QString *detail)
 
 int packLogoImage(QString *detail)
 {
-    const int rc = res_img_pack("./tmp/level2/logo_res", "./tmp/level1/logo.PARTITION");
+    const int rc = res_img_pack("./tmp/level2/logo_res", QFile::encodeName(logoImage()).constData());
     if (rc != 0) {
         logInfo(QStringLiteral("Failed to pack logo.partition!"));
         passDetail(QString::fromLocal8Bit(res_img_last_error()), detail);
@@ -156,9 +163,10 @@ int extractFatImage(const QString &image, const QString &folder, QString *detail
 
 bool extractMediaImage(QString *detail)
 {
+    const QString image = mediaImage();
     const int rc = callFatExtract(
-        kMediaImage, kMediaFolder,
-        QStringLiteral("Unpack %1 to directory %2/tmp/level2/media").arg(kMediaImage, QDir::currentPath()), detail);
+        image, kMediaFolder,
+        QStringLiteral("Unpack %1 to directory %2/tmp/level2/media").arg(image, QDir::currentPath()), detail);
     if (rc == kLibraryMissing)
         return false;
     if (rc != 0) {
@@ -198,7 +206,7 @@ bool makeMediaImage(int megabytes, const QString &label, QString *detail)
     logInfo(QStringLiteral("Pack media.img size: %1").arg(sizeText));
     logInfo(QStringLiteral("Pack Disk name %1").arg(label));
     qint64 partitionSize = -1;
-    const int rc = makeFatImage(kMediaFolder, sizeText, kMediaImage, label, &partitionSize, detail);
+    const int rc = makeFatImage(kMediaFolder, sizeText, mediaImage(), label, &partitionSize, detail);
     if (rc == kLibraryMissing)
         return false;
     if (rc != 0) {

@@ -79,6 +79,12 @@ void UnpackThread::run()
         if (depth & DEPTH_MEDIA) {
             emit SendUnpackMessage(tr("Unpack Media image ..."));
             const int result = mediaStep();
+            if (result == 2) {
+                // The run goes on: the other areas may still be usable.
+                const QString text = tr("Unpack media.partition failed");
+                emit SendErrorMessage(text);
+                logInfo(text);
+            }
             emit loadMedia(result);
             logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
             showWidgets(ShowLevel::DataMedia, 0);
@@ -236,7 +242,15 @@ int UnpackThread::dataStep()
         logInfo(text);
         return 2;
     }
-    return result == ExtResult::Ok ? 0 : 2;
+    if (result != ExtResult::Ok) {
+        // Said, not only left out of the page: the data partition the user
+        // would pack is not the one the package holds.
+        const QString text = tr("Unpack data.partition failed");
+        emit SendErrorMessage(text);
+        logInfo(text);
+        return 2;
+    }
+    return 0;
 }
 
 UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath, const QString &rawPath,
@@ -265,6 +279,13 @@ UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath,
     QFile::remove(rawPath);
     if (status == IMG_PARTIAL)
         logWarning(QStringLiteral("Some entries of %1 were skipped, see ext2explorelog.log").arg(sparsePath));
+    if (status == IMG_E_WRITE) {
+        // The disk took only part of the tree: a pack from it would lose
+        // the rest.
+        logInfo(QStringLiteral("The files of %1 could not all be written (is the disk full?), see ext2explorelog.log")
+                    .arg(sparsePath));
+        return ExtResult::WriteFailed;
+    }
     if (status < 0) {
         // An image without a readable filesystem would otherwise pass as an
         // empty partition, and the next pack would write it back empty.
@@ -403,12 +424,12 @@ bool UnpackThread::systemStep()
 
 void UnpackThread::bootAnimationStep()
 {
-    const QString zip = QStringLiteral("./tmp/level2/system/media/bootanimation.zip");
+    const QString zip = QString::fromLatin1(kBootAnimationZip);
     if (!QFileInfo::exists(zip)) {
         logInfo(zip + QStringLiteral(" wasn't found"));
         return;
     }
-    const QString folder = QStringLiteral("./tmp/level2/system/media/bootanimation");
+    const QString folder = QString::fromLatin1(kBootAnimationFolder);
     removeDirByShell(folder);
     logInfo(QStringLiteral("run 7z x -y -o%1 %2").arg(folder, zip));
     const ArchiveResult result = extractArchive(zip, folder);

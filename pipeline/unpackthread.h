@@ -76,7 +76,7 @@ private:
     // Converts a sparse image to a raw one, copies its tree into a folder
     // (logging extractingLog and showing extractingText meanwhile) and deletes
     // the raw image.
-    enum class ExtResult { Ok, ConversionFailed, NoFilesystem };
+    enum class ExtResult { Ok, ConversionFailed, NoFilesystem, WriteFailed };
     ExtResult extractExtImage(const QString &sparsePath, const QString &rawPath, const QString &folder,
                               const QString &extractingLog, const QString &extractingText, qint64 *rawSize);
 

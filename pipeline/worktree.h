@@ -12,6 +12,12 @@
 
 #include <optional>
 
+// The system's boot animation, and where the unpack extracts it for the
+// animation page to play: beside the system tree, not inside it, so the
+// extracted frames never reach the packed system partition.
+inline constexpr const char *kBootAnimationZip = "./tmp/level2/system/media/bootanimation.zip";
+inline constexpr const char *kBootAnimationFolder = "./tmp/level2/bootanimation";
+
 // The file called name in folder, matched without regard to case: the exact
 // name when it is a file, else the first file whose name equals it ignoring
 // case (in name order), else folder + "/" + name as spelled (for a file that

@@ -25,6 +25,33 @@
     </message>
 </context>
 <context>
+    <name>AnimationController</name>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Unable to open animation config file desc.txt!</source>
+        <translation>无法打开动画配置文件 desc.txt！</translation>
+    </message>
+    <message>
+        <source>The content of animation config file desc.txt isn&apos;t correct!</source>
+        <translation>动画配置文件 desc.txt 的内容不正确！</translation>
+    </message>
+    <message>
+        <source>the FPS can&apos;t be equal to zero!</source>
+        <translation>帧率不能为 0！</translation>
+    </message>
+    <message>
+        <source>Unable to get image in the directory &quot;%1&quot;!</source>
+        <translation>目录“%1”中没有可用的图片！</translation>
+    </message>
+    <message>
+        <source>Unable to open desc.txt!</source>
+        <translation>无法打开 desc.txt！</translation>
+    </message>
+</context>
+<context>
     <name>BrowerBookmark</name>
     <message>
         <source>Browser bookmark</source>
@@ -208,9 +235,25 @@
     </message>
 </context>
 <context>
-    <name>ExportSettingFile</name>
+    <name>DtdProp</name>
     <message>
-        <source>OK</source>
+        <source>DtdProp</source>
+        <translation>DTD 属性</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Descripts</source>
+        <translation>描述</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>值</translation>
+    </message>
+    <message>
+        <source>Ok</source>
         <translation>确定</translation>
     </message>
     <message>
@@ -218,16 +261,115 @@
         <translation>取消</translation>
     </message>
     <message>
-        <source>Product Information</source>
-        <translation>产品信息</translation>
+        <source>error</source>
+        <translation>错误</translation>
     </message>
     <message>
-        <source>Default Setting</source>
-        <translation>默认设置</translation>
+        <source>please input hex data</source>
+        <translation>请输入十六进制数（以 0x 开头）</translation>
     </message>
     <message>
-        <source>Partition Size</source>
-        <translation>分区大小</translation>
+        <source>please input decimal data</source>
+        <translation>请输入十进制数</translation>
+    </message>
+    <message>
+        <source>please choice above two options</source>
+        <translation>请至少选择两个选项</translation>
+    </message>
+</context>
+<context>
+    <name>EditWallpaperDialog</name>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Set default wallpaper</source>
+        <translation>设为默认壁纸</translation>
+    </message>
+    <message>
+        <source>Default wallpaper:</source>
+        <translation>默认壁纸：</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Unable to get screen resolution.</source>
+        <translation>无法获取屏幕分辨率。</translation>
+    </message>
+    <message>
+        <source>Cann&apos;t find background configuration file!</source>
+        <translation>找不到壁纸配置文件！</translation>
+    </message>
+    <message>
+        <source>The wallpaper %1 doesn&apos;t exist!</source>
+        <translation>壁纸 %1 不存在！</translation>
+    </message>
+    <message>
+        <source>System wallpaper %1</source>
+        <translation>系统壁纸 %1</translation>
+    </message>
+    <message>
+        <source>User wallpaper %1</source>
+        <translation>用户壁纸 %1</translation>
+    </message>
+    <message>
+        <source>Open jpg file</source>
+        <translation>打开 jpg 文件</translation>
+    </message>
+    <message>
+        <source>jpg Files (*.jpg)</source>
+        <translation>jpg 文件 (*.jpg)</translation>
+    </message>
+    <message>
+        <source>Cannot load %1.</source>
+        <translation>无法加载 %1。</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The selected image resolution(%1*%2) is lower than device screen resolution(%3*%4). It will result in poor quality display of device backgroud. Do you want to continue?</source>
+        <translation>所选图片分辨率（%1*%2）低于设备屏幕分辨率（%3*%4），设备壁纸显示效果会变差。是否继续？</translation>
+    </message>
+    <message>
+        <source>The number of customize wallpaper cann&apos;t be larger than %1!</source>
+        <translation>自定义壁纸数量不能超过 %1！</translation>
+    </message>
+    <message>
+        <source>Unable to copy %1 to %2: %3</source>
+        <translation>无法把 %1 复制到 %2：%3</translation>
+    </message>
+    <message>
+        <source>Unable to add the wallpaper %1 to %2!</source>
+        <translation>无法把壁纸 %1 加入 %2！</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Please select a wallpaper</source>
+        <translation>请选择一张壁纸</translation>
+    </message>
+    <message>
+        <source>Unable to remove the wallpaper %1 from %2!</source>
+        <translation>无法从 %2 中移除壁纸 %1！</translation>
+    </message>
+    <message>
+        <source>Please select a wallpaper.</source>
+        <translation>请选择一张壁纸。</translation>
+    </message>
+    <message>
+        <source>Unable to find the default wallpaper!</source>
+        <translation>找不到默认壁纸！</translation>
     </message>
 </context>
 <context>
@@ -782,6 +924,10 @@
         <source>GenerateKeys</source>
         <translation>生成密钥</translation>
     </message>
+    <message>
+        <source>Certificate fingerprints (SHA-256)</source>
+        <translation>证书指纹 (SHA-256)</translation>
+    </message>
 </context>
 <context>
     <name>PageSystemApk</name>
@@ -1020,6 +1166,14 @@
     <message>
         <source>Unpack ext4 to directory ...</source>
         <translation>正在将 ext4 解包到目录 ...</translation>
+    </message>
+    <message>
+        <source>Unpack media.partition failed</source>
+        <translation>解包 media.partition 失败</translation>
+    </message>
+    <message>
+        <source>Unpack data.partition failed</source>
+        <translation>解包 data.partition 失败</translation>
     </message>
 </context>
 <context>
@@ -1321,8 +1475,12 @@
         <translation>%1 大小 %2 过大：最多 %3 GB！</translation>
     </message>
     <message>
-        <source>Pack Key image</source>
-        <translation>打包密钥镜像</translation>
+        <source>ExportSetting</source>
+        <translation>导出设置</translation>
+    </message>
+    <message>
+        <source>ImportSetting</source>
+        <translation>导入设置</translation>
     </message>
     <message>
         <source>Do you want to Add Media Partition?</source>
@@ -1625,156 +1783,356 @@
         <translation>设置型号失败！</translation>
     </message>
     <message>
-        <source>Cannot create ./tmp/level2/DeviceSetting/</source>
-        <translation>无法创建 ./tmp/level2/DeviceSetting/</translation>
+        <source>%1 is not a hexadecimal value of %2 (at most %3): nothing was written.</source>
+        <translation>%1 不是 %2 的有效十六进制数值（最大 %3），未写入任何内容。</translation>
     </message>
     <message>
-        <source>Cannot connect device,Please check your Tabel device usb_debug configration!</source>
-        <translation>无法连接设备，请检查设备的 USB 调试设置！</translation>
+        <source>%1 is not a decimal value of %2 (at most %3): nothing was written.</source>
+        <translation>%1 不是 %2 的有效十进制数值（最大 %3），未写入任何内容。</translation>
     </message>
     <message>
-        <source>getFontSize failed!</source>
-        <translation>读取字体大小失败！</translation>
+        <source>Unable to open image %1.</source>
+        <translation>无法打开图片 %1。</translation>
     </message>
     <message>
-        <source>getLanguage failed!</source>
-        <translation>读取语言失败！</translation>
+        <source>The format of image isn&apos;t correct!</source>
+        <translation>图片格式不正确！</translation>
     </message>
     <message>
-        <source>getTimeZone failed!</source>
-        <translation>读取时区失败！</translation>
+        <source>The power-on logo is invalid!</source>
+        <translation>上电 Logo 无效！</translation>
     </message>
     <message>
-        <source>getTimeFormat failed!</source>
-        <translation>读取时间格式失败！</translation>
+        <source>The Startup logo is invalid!</source>
+        <translation>开机 Logo 无效！</translation>
     </message>
     <message>
-        <source>getDefaultInputMethod failed!</source>
-        <translation>读取默认输入法失败！</translation>
+        <source>Cannot load %1</source>
+        <translation>无法加载 %1</translation>
     </message>
     <message>
-        <source>getHomePage failed!</source>
-        <translation>读取主页失败！</translation>
+        <source>Open animation file</source>
+        <translation>打开动画文件</translation>
     </message>
     <message>
-        <source>Export ProductInfoSetting failed!</source>
-        <translation>导出产品信息设置失败！</translation>
+        <source>Animation Files (*.zip)</source>
+        <translation>动画文件 (*.zip)</translation>
     </message>
     <message>
-        <source>Export DefaultSetting failed!</source>
-        <translation>导出默认设置失败！</translation>
+        <source>Unable to extract the animation file %1: %2</source>
+        <translation>无法解压动画文件 %1：%2</translation>
     </message>
     <message>
-        <source>Open UBoot file failed!</source>
-        <translation>打开 UBoot 文件失败！</translation>
+        <source>Unable to copy %1 to %2: %3</source>
+        <translation>无法把 %1 复制到 %2：%3</translation>
     </message>
     <message>
-        <source>Export Partition failed!</source>
-        <translation>导出分区表失败！</translation>
+        <source>Open logo image file</source>
+        <translation>打开 Logo 图片文件</translation>
     </message>
     <message>
-        <source>Import ProductInfoSetting failed!</source>
-        <translation>导入产品信息设置失败！</translation>
+        <source>Image Files (*.jpg *.png *.bmp)</source>
+        <translation>图片文件 (*.jpg *.png *.bmp)</translation>
     </message>
     <message>
-        <source>Import DefaultSetting failed!</source>
-        <translation>导入默认设置失败！</translation>
+        <source>Unable to load the input image to RGB16!</source>
+        <translation>无法加载输入图片以转换为 RGB16！</translation>
     </message>
     <message>
-        <source>Import PartitionSetting failed!</source>
-        <translation>导入分区设置失败！</translation>
+        <source>Unable to convert the input image to RGB16!</source>
+        <translation>无法把输入图片转换为 RGB16！</translation>
     </message>
     <message>
-        <source>Select export Setting option</source>
-        <translation>选择要导出的设置项</translation>
+        <source>Open image file</source>
+        <translation>打开图片文件</translation>
     </message>
     <message>
-        <source>Export</source>
-        <translation>导出</translation>
+        <source>The pictures you load is not right! please check the picture!</source>
+        <translation>加载的图片不正确！请检查图片！</translation>
     </message>
     <message>
-        <source>Creat Setting path failed!</source>
-        <translation>创建设置目录失败！</translation>
+        <source>Do you want to convert to RGB16 format? choose &quot;yes&quot; will convert to RGB16, choose &quot;no&quot; will convert to RGB24</source>
+        <translation>是否转换为 RGB16 格式？选择“是”转换为 RGB16，选择“否”转换为 RGB24</translation>
     </message>
     <message>
-        <source>Save Setting file</source>
-        <translation>保存设置文件</translation>
+        <source>Unable to convert the input image to RGB24!</source>
+        <translation>无法把输入图片转换为 RGB24！</translation>
     </message>
     <message>
-        <source>Zip Files (*.zip)</source>
-        <translation>Zip 文件 (*.zip)</translation>
+        <source>Write Image file failed!</source>
+        <translation>写入图片文件失败！</translation>
     </message>
     <message>
-        <source>Export Setting ......</source>
-        <translation>正在导出设置……</translation>
+        <source>dtsfile is not exist!</source>
+        <translation>DTS 文件不存在！</translation>
     </message>
     <message>
-        <source>Fail</source>
-        <translation>失败</translation>
+        <source>Edit %1</source>
+        <translation>编辑 %1</translation>
     </message>
     <message>
-        <source>Export ProductInfo Setting failed!</source>
-        <translation>导出产品信息设置失败！</translation>
+        <source>Failed to open DTS file!</source>
+        <translation>打开 DTS 文件失败！</translation>
     </message>
     <message>
-        <source>Export Default Setting failed!</source>
-        <translation>导出默认设置失败！</translation>
+        <source>Edit DTD</source>
+        <translation>编辑 DTD</translation>
     </message>
     <message>
-        <source>Export Partition Setting failed!</source>
-        <translation>导出分区设置失败！</translation>
+        <source>dtd file is not exist!</source>
+        <translation>DTD 文件不存在！</translation>
     </message>
     <message>
-        <source>Cannot write the settings archive %1: %2</source>
-        <translation>无法写入设置压缩包 %1：%2</translation>
+        <source>Choice</source>
+        <translation>选择</translation>
     </message>
     <message>
-        <source>Export Setting success!</source>
-        <translation>导出设置成功！</translation>
+        <source>U32</source>
+        <translation>U32 整数</translation>
     </message>
     <message>
-        <source>Import Setting File</source>
-        <translation>导入设置文件</translation>
+        <source>String</source>
+        <translation>字符串</translation>
     </message>
     <message>
-        <source>Import</source>
-        <translation>导入</translation>
+        <source>Match</source>
+        <translation>候选节点</translation>
     </message>
     <message>
-        <source>Cannot use the settings archive %1: %2</source>
-        <translation>无法使用设置压缩包 %1：%2</translation>
+        <source>Invalid</source>
+        <translation>无效</translation>
     </message>
     <message>
-        <source>Select import Setting option</source>
-        <translation>选择要导入的设置项</translation>
+        <source>Device</source>
+        <translation>设备</translation>
     </message>
     <message>
-        <source>the ProductInfo Setting is not exist!</source>
-        <translation>产品信息设置不存在！</translation>
+        <source>Status</source>
+        <translation>状态</translation>
     </message>
     <message>
-        <source>Import ProductInfo Setting failed!</source>
-        <translation>导入产品信息设置失败！</translation>
+        <source>descripts</source>
+        <translation>描述</translation>
     </message>
     <message>
-        <source>the Default Setting is not exist!</source>
-        <translation>默认设置不存在！</translation>
+        <source>%1 cannot be parsed; correct it with Edit DTD. %2</source>
+        <translation>无法解析 %1，请用“编辑 DTD”改正。%2</translation>
     </message>
     <message>
-        <source>Import Default Setting failed!</source>
-        <translation>导入默认设置失败！</translation>
+        <source>The DTD file could not be parsed: nothing can be changed.</source>
+        <translation>DTD 文件无法解析：不能做任何修改。</translation>
     </message>
     <message>
-        <source>the Partition Setting is not exist!</source>
-        <translation>分区设置不存在！</translation>
+        <source>Set values failed!</source>
+        <translation>设置值失败！</translation>
     </message>
     <message>
-        <source>Import Partition Setting failed!</source>
-        <translation>导入分区设置失败！</translation>
+        <source>Failed to save %1</source>
+        <translation>保存 %1 失败</translation>
     </message>
     <message>
-        <source>Import Setting success!</source>
-        <translation>导入设置成功！</translation>
+        <source>first one!</source>
+        <translation>已是第一个！</translation>
+    </message>
+    <message>
+        <source>last one!</source>
+        <translation>已是最后一个！</translation>
+    </message>
+    <message>
+        <source>%1 has too many values for this dialog: change it with Edit DTD.</source>
+        <translation>%1 的值太多，本对话框无法显示：请用“编辑 DTD”修改。</translation>
+    </message>
+    <message>
+        <source>get Prop Value failed!</source>
+        <translation>获取属性值失败！</translation>
+    </message>
+    <message>
+        <source>Not generate dtb file! </source>
+        <translation>未生成 DTB 文件！</translation>
+    </message>
+    <message>
+        <source>Can not generate tarvo.dtb!</source>
+        <translation>无法生成 tarvo.dtb！</translation>
+    </message>
+    <message>
+        <source>Copy tarvo.dtb failed!</source>
+        <translation>复制 tarvo.dtb 失败！</translation>
+    </message>
+    <message>
+        <source>Generate tarvo.dtb file success! </source>
+        <translation>生成 tarvo.dtb 文件成功！</translation>
+    </message>
+    <message>
+        <source>Generate dtb file success! </source>
+        <translation>生成 DTB 文件成功！</translation>
+    </message>
+    <message>
+        <source>%1 (%2 key)
+  signed now by: %3
+  the pack signs with: %4</source>
+        <translation>%1（%2 密钥）
+  当前签名证书：%3
+  打包将使用：%4</translation>
+    </message>
+    <message>
+        <source>The pack would sign these apks with a key other than the one that signs them now; the device refuses such apks at boot unless its whole system is signed with the same key:</source>
+        <translation>打包将用与当前不同的密钥为以下 APK 签名；除非整个系统都用同一密钥签名，否则设备开机时会拒绝这些 APK：</translation>
+    </message>
+    <message>
+        <source>Pack anyway</source>
+        <translation>仍然打包</translation>
+    </message>
+    <message>
+        <source>Assign keys first</source>
+        <translation>先指定密钥</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>密钥</translation>
+    </message>
+    <message>
+        <source>File Name</source>
+        <translation>文件名</translation>
+    </message>
+    <message>
+        <source>Cannot write keys.conf: %1</source>
+        <translation>无法写入 keys.conf：%1</translation>
+    </message>
+    <message>
+        <source>Set Key configration success!</source>
+        <translation>密钥配置设置成功！</translation>
+    </message>
+    <message>
+        <source>keys.conf is not found,Please SetKeycfg first!</source>
+        <translation>未找到 keys.conf，请先点击“设置密钥配置”！</translation>
+    </message>
+    <message>
+        <source>Pack %1 success!</source>
+        <translation>打包 %1 成功！</translation>
+    </message>
+    <message>
+        <source>Cannot open ./tmp/level1/image.cfg: %1</source>
+        <translation>无法打开 ./tmp/level1/image.cfg：%1</translation>
+    </message>
+    <message>
+        <source>Create ./tmp/level1/imageKey.cfg failed!</source>
+        <translation>创建 ./tmp/level1/imageKey.cfg 失败！</translation>
+    </message>
+    <message>
+        <source>Pack key image %1 failed!</source>
+        <translation>打包密钥镜像 %1 失败！</translation>
+    </message>
+    <message>
+        <source>Pack key image %1 failed: %2</source>
+        <translation>打包密钥镜像 %1 失败：%2</translation>
+    </message>
+    <message>
+        <source>OTA</source>
+        <translation>OTA</translation>
+    </message>
+    <message>
+        <source>Platform</source>
+        <translation>Platform</translation>
+    </message>
+    <message>
+        <source>Media</source>
+        <translation>Media</translation>
+    </message>
+    <message>
+        <source>Shared</source>
+        <translation>Shared</translation>
+    </message>
+    <message>
+        <source>none (the default key signs)</source>
+        <translation>无（使用默认密钥签名）</translation>
+    </message>
+    <message>
+        <source>unreadable certificate</source>
+        <translation>证书无法读取</translation>
+    </message>
+    <message>
+        <source>no signed apk of this key</source>
+        <translation>没有用此类密钥签名的 APK</translation>
+    </message>
+    <message>
+        <source>not unpacked</source>
+        <translation>尚未解包</translation>
+    </message>
+    <message>
+        <source>assigned: %1</source>
+        <translation>指定：%1</translation>
+    </message>
+    <message>
+        <source>in the system: %1</source>
+        <translation>系统中：%1</translation>
+    </message>
+    <message>
+        <source>Cannot copy %1 to %2: %3</source>
+        <translation>无法把 %1 复制到 %2：%3</translation>
+    </message>
+    <message>
+        <source>PassWord files (platform.x509.pem)</source>
+        <translation>密钥文件 (platform.x509.pem)</translation>
+    </message>
+    <message>
+        <source>PassWord files (platform.pk8)</source>
+        <translation>密钥文件 (platform.pk8)</translation>
+    </message>
+    <message>
+        <source>PassWord files (media.x509.pem)</source>
+        <translation>密钥文件 (media.x509.pem)</translation>
+    </message>
+    <message>
+        <source>PassWord files (media.pk8)</source>
+        <translation>密钥文件 (media.pk8)</translation>
+    </message>
+    <message>
+        <source>PassWord files (shared.x509.pem)</source>
+        <translation>密钥文件 (shared.x509.pem)</translation>
+    </message>
+    <message>
+        <source>PassWord files (shared.pk8)</source>
+        <translation>密钥文件 (shared.pk8)</translation>
+    </message>
+    <message>
+        <source>Choose pem file</source>
+        <translation>选择 pem 文件</translation>
+    </message>
+    <message>
+        <source>Choose pk8 file</source>
+        <translation>选择 pk8 文件</translation>
+    </message>
+    <message>
+        <source>PassWord files (testkey.x509.pem releasekey.x509.pem)</source>
+        <translation>密钥文件 (testkey.x509.pem releasekey.x509.pem)</translation>
+    </message>
+    <message>
+        <source>PassWord files (testkey.pk8 releasekey.pk8)</source>
+        <translation>密钥文件 (testkey.pk8 releasekey.pk8)</translation>
+    </message>
+    <message>
+        <source>Please input OTA signature key!</source>
+        <translation>请输入 OTA 签名密钥！</translation>
+    </message>
+    <message>
+        <source>Cannot open prop!</source>
+        <translation>无法打开 prop 文件！</translation>
+    </message>
+    <message>
+        <source>Generate keys success!</source>
+        <translation>密钥生成成功！</translation>
+    </message>
+    <message>
+        <source>Cannot generate keys: the recovery is not unpacked!</source>
+        <translation>无法生成密钥：recovery 尚未解包！</translation>
+    </message>
+    <message>
+        <source>Cannot generate keys!</source>
+        <translation>无法生成密钥！</translation>
+    </message>
+    <message>
+        <source>Cannot make %1: %2</source>
+        <translation>无法生成 %1：%2</translation>
     </message>
 </context>
 <context>

@@ -25,6 +25,33 @@
     </message>
 </context>
 <context>
+    <name>AnimationController</name>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to open animation config file desc.txt!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The content of animation config file desc.txt isn&apos;t correct!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the FPS can&apos;t be equal to zero!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to get image in the directory &quot;%1&quot;!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to open desc.txt!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>BrowerBookmark</name>
     <message>
         <source>Browser bookmark</source>
@@ -208,9 +235,25 @@
     </message>
 </context>
 <context>
-    <name>ExportSettingFile</name>
+    <name>DtdProp</name>
     <message>
-        <source>OK</source>
+        <source>DtdProp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Descripts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ok</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -218,15 +261,114 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Product Information</source>
+        <source>error</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Default Setting</source>
+        <source>please input hex data</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Partition Size</source>
+        <source>please input decimal data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>please choice above two options</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EditWallpaperDialog</name>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set default wallpaper</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default wallpaper:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to get screen resolution.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cann&apos;t find background configuration file!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The wallpaper %1 doesn&apos;t exist!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System wallpaper %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User wallpaper %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open jpg file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>jpg Files (*.jpg)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot load %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The selected image resolution(%1*%2) is lower than device screen resolution(%3*%4). It will result in poor quality display of device backgroud. Do you want to continue?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The number of customize wallpaper cann&apos;t be larger than %1!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to copy %1 to %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to add the wallpaper %1 to %2!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select a wallpaper</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to remove the wallpaper %1 from %2!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select a wallpaper.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to find the default wallpaper!</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -782,6 +924,10 @@
         <source>GenerateKeys</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Certificate fingerprints (SHA-256)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PageSystemApk</name>
@@ -1019,6 +1165,14 @@
     </message>
     <message>
         <source>Unpack ext4 to directory ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unpack media.partition failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unpack data.partition failed</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1321,7 +1475,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Pack Key image</source>
+        <source>ExportSetting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ImportSetting</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1625,155 +1783,353 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cannot create ./tmp/level2/DeviceSetting/</source>
+        <source>%1 is not a hexadecimal value of %2 (at most %3): nothing was written.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cannot connect device,Please check your Tabel device usb_debug configration!</source>
+        <source>%1 is not a decimal value of %2 (at most %3): nothing was written.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>getFontSize failed!</source>
+        <source>Unable to open image %1.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>getLanguage failed!</source>
+        <source>The format of image isn&apos;t correct!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>getTimeZone failed!</source>
+        <source>The power-on logo is invalid!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>getTimeFormat failed!</source>
+        <source>The Startup logo is invalid!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>getDefaultInputMethod failed!</source>
+        <source>Cannot load %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>getHomePage failed!</source>
+        <source>Open animation file</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Export ProductInfoSetting failed!</source>
+        <source>Animation Files (*.zip)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Export DefaultSetting failed!</source>
+        <source>Unable to extract the animation file %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Open UBoot file failed!</source>
+        <source>Unable to copy %1 to %2: %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Export Partition failed!</source>
+        <source>Open logo image file</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Import ProductInfoSetting failed!</source>
+        <source>Image Files (*.jpg *.png *.bmp)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Import DefaultSetting failed!</source>
+        <source>Unable to load the input image to RGB16!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Import PartitionSetting failed!</source>
+        <source>Unable to convert the input image to RGB16!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Select export Setting option</source>
+        <source>Open image file</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Export</source>
+        <source>The pictures you load is not right! please check the picture!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Creat Setting path failed!</source>
+        <source>Do you want to convert to RGB16 format? choose &quot;yes&quot; will convert to RGB16, choose &quot;no&quot; will convert to RGB24</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Save Setting file</source>
+        <source>Unable to convert the input image to RGB24!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Zip Files (*.zip)</source>
+        <source>Write Image file failed!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Export Setting ......</source>
+        <source>dtsfile is not exist!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Fail</source>
+        <source>Edit %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Export ProductInfo Setting failed!</source>
+        <source>Failed to open DTS file!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Export Default Setting failed!</source>
+        <source>Edit DTD</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Export Partition Setting failed!</source>
+        <source>dtd file is not exist!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cannot write the settings archive %1: %2</source>
+        <source>Choice</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Export Setting success!</source>
+        <source>U32</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Import Setting File</source>
+        <source>String</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Import</source>
+        <source>Match</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cannot use the settings archive %1: %2</source>
+        <source>Invalid</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Select import Setting option</source>
+        <source>Device</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>the ProductInfo Setting is not exist!</source>
+        <source>Status</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Import ProductInfo Setting failed!</source>
+        <source>descripts</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>the Default Setting is not exist!</source>
+        <source>%1 cannot be parsed; correct it with Edit DTD. %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Import Default Setting failed!</source>
+        <source>The DTD file could not be parsed: nothing can be changed.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>the Partition Setting is not exist!</source>
+        <source>Set values failed!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Import Partition Setting failed!</source>
+        <source>Failed to save %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Import Setting success!</source>
+        <source>first one!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>last one!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has too many values for this dialog: change it with Edit DTD.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>get Prop Value failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not generate dtb file! </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can not generate tarvo.dtb!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy tarvo.dtb failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Generate tarvo.dtb file success! </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Generate dtb file success! </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 key)
+  signed now by: %3
+  the pack signs with: %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The pack would sign these apks with a key other than the one that signs them now; the device refuses such apks at boot unless its whole system is signed with the same key:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pack anyway</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Assign keys first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot write keys.conf: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Key configration success!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>keys.conf is not found,Please SetKeycfg first!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pack %1 success!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot open ./tmp/level1/image.cfg: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create ./tmp/level1/imageKey.cfg failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pack key image %1 failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pack key image %1 failed: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OTA</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Platform</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Media</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shared</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none (the default key signs)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unreadable certificate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no signed apk of this key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not unpacked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>assigned: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>in the system: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot copy %1 to %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (platform.x509.pem)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (platform.pk8)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (media.x509.pem)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (media.pk8)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (shared.x509.pem)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (shared.pk8)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose pem file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose pk8 file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (testkey.x509.pem releasekey.x509.pem)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PassWord files (testkey.pk8 releasekey.pk8)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please input OTA signature key!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot open prop!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Generate keys success!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot generate keys: the recovery is not unpacked!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot generate keys!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot make %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

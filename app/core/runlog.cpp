@@ -33,10 +33,17 @@ bool RunLog::openLocked(const QString &baseDir, const QDateTime &now)
 
     // Keep this month and the last; empty older month folders and remove
     // them when nothing is left inside (a sub-folder keeps its month alive).
-    const QStringList months = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString &month : months) {
+    // An older entry that is a symbolic link is removed as a link: the files
+    // of whatever it points at are never touched.
+    const QFileInfoList months = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo &entry : months) {
+        const QString month = entry.fileName();
         if (month == currentMonth || month == previousMonth)
             continue;
+        if (entry.isSymLink()) {
+            QFile::remove(entry.absoluteFilePath());
+            continue;
+        }
         clearDirFiles(dir.absoluteFilePath(month));
         dir.rmdir(month);
     }

@@ -49,6 +49,8 @@ TEST(BuildProp, SetterWritesTheLineTheGetterReads)
     const Case cases[] = {
         {"commented line first", "#ro.product.model=old\nro.build.id=X\nro.product.model=new\n", "new",
          "#ro.product.model=old\nro.build.id=X\nro.product.model=x\npersist.sys.timezone=Asia/Shanghai\n"},
+        {"commented out twice", "#ro.product.model=a\n#ro.product.model=b\nro.product.model=c\n", "c",
+         "#ro.product.model=a\n#ro.product.model=b\nro.product.model=x\npersist.sys.timezone=Asia/Shanghai\n"},
         {"comment with a blank", "# ro.product.model=old\nro.product.model=new\n", "new",
          "# ro.product.model=old\nro.product.model=x\npersist.sys.timezone=Asia/Shanghai\n"},
         {"key inside another value", "ro.note=ro.product.model=no\nro.product.model=yes\n", "yes",

@@ -2,7 +2,10 @@
 
 #include "android/apkpipeline.h"
 #include "android/defaultkeys.h"
+#include "android/otakeys.h"
+#include "android/signingcheck.h"
 #include "androidtestsupport.h"
+#include "signedapk.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -141,4 +144,53 @@ TEST(DefaultKeys, MadeWhenMissingAndMatching)
         X509_free(cert);
     }
     EXPECT_EQ(certificates.size(), 5) << "every key type has its own pair";
+}
+
+TEST(KeyChange, SaidWhenThePackWouldSignWithAnotherKey)
+{
+    TempWorkspace ws;
+    VersionGuard guard;
+    writeBuildProp("ro.build.version.release=4.4.2\n");
+    std::string error;
+    ASSERT_TRUE(QDir().mkpath("mine"));
+    ASSERT_TRUE(generateKeyPair("mine", "platform", &error)) << error;
+    const QString myCert = QDir::current().filePath("mine/platform.x509.pem");
+    const QString myKey = QDir::current().filePath("mine/platform.pk8");
+
+    // framework-res and SettingsProvider signed with the product's own
+    // platform key; Browser unsigned; Launcher2 missing.
+    const ApkLayout layout = apkLayoutFor(SystemVersion(4, 4, 2));
+    auto apkPath = [&](const char *name) {
+        return level2Root() + apkSourceCandidates(QLatin1String(name), layout).first();
+    };
+    ASSERT_TRUE(writeSignedApk(apkPath("framework-res"), myCert, myKey));
+    ASSERT_TRUE(writeSignedApk(apkPath("SettingsProvider"), myCert, myKey));
+    ASSERT_TRUE(writeSignedApk(apkPath("Browser"), QString(), QString()));
+    const QString mine = certificateFingerprint(myCert);
+    ASSERT_EQ(mine.size(), 32 * 3 - 1);
+    EXPECT_EQ(apkSignerFingerprint(apkPath("framework-res")), mine);
+    EXPECT_EQ(apkSignerFingerprint(apkPath("Browser")), QString());
+
+    // Packed with the default keys: both platform apks would change key.
+    const QList<KeyChange> changes = findKeyChanges();
+    ASSERT_EQ(changes.size(), 2);
+    const QString shipped = certificateFingerprint("security/default/platform.x509.pem");
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_NE(shipped, mine);
+    EXPECT_EQ(changes[0].apk, "framework-res.apk");
+    EXPECT_EQ(changes[1].apk, "SettingsProvider.apk");
+    for (const KeyChange &c : changes) {
+        EXPECT_EQ(c.keyType, "platform");
+        EXPECT_EQ(c.current, mine);
+        EXPECT_EQ(c.next, shipped);
+    }
+    EXPECT_TRUE(keyChangeText(changes).contains("framework-res.apk (platform): signed now by " + mine));
+    EXPECT_EQ(systemFingerprintFor("platform"), mine);
+    EXPECT_EQ(systemFingerprintFor("media"), QString());
+
+    // The same pair assigned: nothing to say.
+    ASSERT_TRUE(installKeyFile(myCert, "security/platform.x509.pem", false));
+    ASSERT_TRUE(installKeyFile(myKey, "security/platform.pk8", true));
+    setKeyAssigned(SigningKey::Platform, true);
+    EXPECT_TRUE(findKeyChanges().isEmpty());
 }

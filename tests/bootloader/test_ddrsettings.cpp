@@ -292,3 +292,41 @@ TEST(DdrSettings, ImportRefusesFilesOfAnotherType)
     }
     EXPECT_EQ(settings.import(image, "absent.xml"), BL_E_MISSING);
 }
+
+// The largest value a field holds is imported; one more is refused and leaves
+// the items as they were.
+TEST(DdrSettings, ImportTakesTheLargestValueOfAFieldAndRefusesOneMore)
+{
+    TempWorkspace ws;
+    makeDdrImage(36, 2);
+    DdrSettings settings = loaded();
+    const std::vector<DdrItem> items = settings.items;
+    const std::string image = kDdr.toStdString();
+    ASSERT_EQ(settings.exportTo(image, "good.xml"), BL_OK);
+    const QByteArray good = readFile(QStringLiteral("good.xml"));
+    const DdrLayout *layout = settings.layout();
+    ASSERT_NE(layout, nullptr);
+
+    // A 32-bit and a 16-bit field.
+    for (size_t k : {size_t(0), size_t(49)}) {
+        const uint64_t largest = layout->fields[k].mask();
+        ASSERT_TRUE(largest == 0xFFFFFFFFu || largest == 0xFFFFu) << items[k].name;
+        const QByteArray item = "<Name>" + QByteArray::fromStdString(items[k].name) + "</Name>";
+        const qsizetype at = good.indexOf("<Value>", good.indexOf(item));
+        const qsizetype end = good.indexOf("</Value>", at) + 8;
+        const struct
+        {
+            uint64_t value;
+            int expected;
+        } cases[] = {{largest, BL_OK}, {largest + 1, BL_E_MISMATCH}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(items[k].name + " = " + std::to_string(c.value));
+            settings.items = items;
+            QByteArray xml = good;
+            xml.replace(at, end - at, "<Value>" + QByteArray::number(qulonglong(c.value)) + "</Value>");
+            ASSERT_TRUE(writeFile(QStringLiteral("edge.xml"), xml));
+            EXPECT_EQ(settings.import(image, "edge.xml"), c.expected) << settings.message();
+            EXPECT_EQ(settings.items[k].value, c.expected == BL_OK ? c.value : items[k].value);
+        }
+    }
+}

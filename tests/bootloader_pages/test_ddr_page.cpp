@@ -137,8 +137,28 @@ TEST_F(DdrPageTest, ADecimalItemReadsTypedTextAsDecimal)
     EXPECT_EQ(label("label_DDRValueShowType"), QStringLiteral("Dec"));
     type(QStringLiteral("800"));
     EXPECT_EQ(leAt(readFile(kDdrUsb), kDdrAt, 4), 800u);
-    type(QStringLiteral("1F")); // not a decimal number: stored as 0
-    EXPECT_EQ(leAt(readFile(kDdrUsb), kDdrAt, 4), 0u);
+    const QByteArray written = readFile(kDdrUsb);
+
+    // Text that is not a value of the field is refused with a message naming
+    // the item and nothing is written; the largest value that fits is taken.
+    ModalAnswerer answers;
+    type(QStringLiteral("1F"));
+    type(QStringLiteral("4294967296"));
+    type(QString());
+    EXPECT_EQ(texts(answers),
+              QStringList({QStringLiteral("1F is not a decimal value of ddr_clk (at most 4294967295): nothing was written."),
+                           QStringLiteral("4294967296 is not a decimal value of ddr_clk (at most 4294967295): nothing was written.")}));
+    EXPECT_EQ(readFile(kDdrUsb), written);
+    type(QStringLiteral("4294967295"));
+    EXPECT_EQ(leAt(readFile(kDdrUsb), kDdrAt, 4), 4294967295u);
+
+    // The field itself takes only decimal digits for this item, hexadecimal
+    // ones for a hexadecimal item.
+    int pos = 0;
+    QString text = QStringLiteral("1F");
+    EXPECT_EQ(valueEdit()->validator()->validate(text, pos), QValidator::Invalid);
+    select(kPctlMcfg);
+    EXPECT_EQ(valueEdit()->validator()->validate(text, pos), QValidator::Acceptable);
 }
 
 TEST_F(DdrPageTest, Chip34IsShownButNeverWritten)
@@ -227,12 +247,12 @@ TEST_F(DdrPageTest, ExportWithNoItemsAndLoadFailures)
 {
     ModalAnswerer answers;
     window->handleDDRExport_Btn();
-    testing::internal::CaptureStderr();
+    CapturedStream errors(CapturedStream::Stderr);
     window->handleLoadDDR(); // no DDR.USB at all
     writeDdr();
     ASSERT_TRUE(QFile::remove(QStringLiteral("res/DDR/Version1_2.xml")));
     window->handleLoadDDR();
-    testing::internal::GetCapturedStderr();
+    errors.take();
     EXPECT_EQ(texts(answers), (QStringList{"there is no ddr parameter", "Open DDR failed!",
                                            "Unable to find ./res/DDR/Version1_2.xml!"}));
     EXPECT_EQ(tree()->model()->rowCount(), 0);

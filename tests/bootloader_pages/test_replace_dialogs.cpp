@@ -7,6 +7,8 @@
 #include "pages/storagedrives.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -243,12 +245,36 @@ TEST_F(ReplaceTest, NoRemovableDriveOrCancelLeavesTheMediaSize)
     EXPECT_EQ(media->text(), QStringLiteral("1.00"));
 }
 
-// The system's own list: every mounted volume with its size; the root file
-// system of a build machine is not removable.
-TEST(StorageDrives, TheSystemListHasTheRootVolume)
+// The drive list from the volumes the system reports, against a sysfs tree
+// made for the test: the machine's own mounts never decide the outcome.
+TEST(StorageDrives, VolumesBecomeDrivesRemovableAsTheirDiskSays)
 {
-    const QList<StorageDrive> drives = systemStorageDrives();
-    auto root = std::find_if(drives.begin(), drives.end(), [](const StorageDrive &d) { return d.name == "/"; });
-    ASSERT_NE(root, drives.end());
-    EXPECT_GT(root->bytesTotal, 0);
+    TempWorkspace ws(false);
+    const QString sys = ws.file(QStringLiteral("sys"));
+    // sdz is a removable disk with the partition sdz1, sda a fixed one.
+    ASSERT_TRUE(writeFile(sys + "/devices/pci0/usb1/block/sdz/sdz1/partition", "1\n"));
+    ASSERT_TRUE(writeFile(sys + "/devices/pci0/ata1/block/sda/sda1/partition", "1\n"));
+    ASSERT_TRUE(writeFile(sys + "/block/sdz/removable", "1\n"));
+    ASSERT_TRUE(writeFile(sys + "/block/sda/removable", "0\n"));
+    ASSERT_TRUE(QDir().mkpath(sys + "/class/block"));
+    ASSERT_TRUE(QFile::link(sys + "/devices/pci0/usb1/block/sdz/sdz1", sys + "/class/block/sdz1"));
+    ASSERT_TRUE(QFile::link(sys + "/devices/pci0/ata1/block/sda/sda1", sys + "/class/block/sda1"));
+    ASSERT_TRUE(QFile::link(sys + "/devices/pci0/usb1/block/sdz", sys + "/class/block/sdz"));
+
+    const QList<StorageDrive> drives = storageDrivesOf(
+        {{QStringLiteral("/"), "/dev/sda1", 100LL << 30, true},
+         {QStringLiteral("/media/usb"), "/dev/sdz1", 8LL << 30, true},
+         {QStringLiteral("/media/whole"), "/dev/sdz", 4LL << 30, true},
+         {QStringLiteral("/proc"), "proc", 0, true},
+         {QStringLiteral("/media/gone"), "/dev/sdz1", 0, false}},
+        sys);
+    ASSERT_EQ(drives.size(), 4);
+    const QList<std::pair<QString, bool>> want = {
+        {QStringLiteral("/"), false}, {QStringLiteral("/media/usb"), true},
+        {QStringLiteral("/media/whole"), true}, {QStringLiteral("/proc"), false}};
+    for (int i = 0; i < drives.size(); ++i) {
+        EXPECT_EQ(drives[i].name, want[i].first);
+        EXPECT_EQ(drives[i].removable, want[i].second) << drives[i].name.toStdString();
+    }
+    EXPECT_EQ(drives[1].bytesTotal, 8LL << 30);
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,39 @@ QByteArray patternBytes(int size, quint32 seed);
 QByteArray le16(quint16 v);
 QByteArray le32(quint32 v);
 quint32 le32At(const QByteArray &bytes, qsizetype at);
+
+// Captures what is printed on stdout or stderr for the life of the object.
+// take() ends the capture and returns the text; an object that goes without
+// it (an ASSERT returned early) ends the capture itself, so the next capture
+// in the test program still works and the later tests still report.
+class CapturedStream
+{
+public:
+    enum Which { Stdout, Stderr };
+    explicit CapturedStream(Which which) : which(which)
+    {
+        if (which == Stdout)
+            testing::internal::CaptureStdout();
+        else
+            testing::internal::CaptureStderr();
+    }
+    ~CapturedStream() { take(); }
+    CapturedStream(const CapturedStream &) = delete;
+    CapturedStream &operator=(const CapturedStream &) = delete;
+    std::string take()
+    {
+        if (open) {
+            open = false;
+            text = which == Stdout ? testing::internal::GetCapturedStdout() : testing::internal::GetCapturedStderr();
+        }
+        return text;
+    }
+
+private:
+    Which which;
+    bool open = true;
+    std::string text;
+};
 
 // Readable failure messages for Qt strings.
 QT_BEGIN_NAMESPACE

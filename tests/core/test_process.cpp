@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cstdio>
+
+#include <gtest/gtest-spi.h>
+
 TEST(Process, ExitStatusAndSeparateChannels)
 {
     TempWorkspace ws(false);
@@ -85,4 +89,21 @@ TEST(Process, ProgramsBesideTheProgramComeFirst)
     EXPECT_EQ(resolveProgram(QStringLiteral("imagewright-cli")), buildDir() + QStringLiteral("/imagewright-cli"));
     EXPECT_EQ(resolveProgram(QStringLiteral("sh")), QStandardPaths::findExecutable(QStringLiteral("sh")));
     EXPECT_TRUE(resolveProgram(QStringLiteral("no-such-program-here")).isEmpty());
+}
+
+// A capture left open by a failed assertion would abort the next capture and
+// with it every later test of the program.
+TEST(TestSupport, CaptureEndsWhenAFatalFailureLeavesItsScope)
+{
+    EXPECT_FATAL_FAILURE(
+        {
+            CapturedStream output(CapturedStream::Stdout);
+            std::printf("lost\n");
+            ASSERT_TRUE(false) << "stops here";
+        },
+        "stops here");
+    CapturedStream output(CapturedStream::Stdout);
+    std::printf("kept\n");
+    std::fflush(stdout);
+    EXPECT_EQ(output.take(), "kept\n");
 }

@@ -99,6 +99,17 @@ TEST(RunLog, MonthFolderHoldingASubFolderIsEmptiedButKept)
     EXPECT_FALSE(QFileInfo::exists(ws.file("log/2017.02/sub/b.txt")));
 }
 
+TEST(RunLog, OldMonthThatIsALinkIsRemovedWithoutTouchingItsTarget)
+{
+    TempWorkspace ws(false);
+    touch(ws.file("elsewhere/precious.txt"));
+    ASSERT_TRUE(QDir().mkpath(ws.file("log")));
+    ASSERT_TRUE(QFile::link(ws.file("elsewhere"), ws.file("log/2017.01")));
+    ASSERT_TRUE(RunLog::instance().open(ws.path(), at(2017, 5, 1)));
+    EXPECT_TRUE(QFileInfo::exists(ws.file("elsewhere/precious.txt")));
+    EXPECT_FALSE(QFileInfo(ws.file("log/2017.01")).isSymLink());
+}
+
 TEST(RunLog, UnusableFolderWritesNothingAndRecoversLater)
 {
     TempWorkspace ws(false);

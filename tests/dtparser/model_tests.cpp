@@ -160,6 +160,12 @@ TEST(DtModel, FindOptionWrapsTheAlternative)
     EXPECT_NE(o->findProp(drive), nullptr);
     delete o;
     EXPECT_EQ(dtd.parser.findOption("i2s"), nullptr);
+    // An Option without a node reads as empty texts, never as null.
+    Option none;
+    ASSERT_NE(none.getName(), nullptr);
+    ASSERT_NE(none.getValue(), nullptr);
+    EXPECT_EQ(*none.getName(), "");
+    EXPECT_EQ(*none.getValue(), "");
 }
 
 TEST(DtModel, SetValueWritesTheStoredLine)
@@ -179,6 +185,14 @@ TEST(DtModel, SetValueWritesTheStoredLine)
         {"reg = <5 5>;", 1, 6, "reg = <5 6>;"},
         {"reg = <0x1F 1>;", 0, 0x2a, "reg = <0x2A 1>;"},  // upper-case hex is found and kept upper case
         {"reg = <0x1F 1>;", 1, 3, "reg = <0x1F 3>;"},
+        // A cell is found by its place, not by its digits elsewhere on the line.
+        {"reg = <0x0 0x10>;", 0, 5, "reg = <0x5 0x10>;"},
+        {"reg = <0 0x10>;", 0, 5, "reg = <5 0x10>;"},
+        {"reg = <0x10 0x0>;", 1, 7, "reg = <0x10 0x7>;"},
+        {"reg = <10 0>;", 1, 3, "reg = <10 3>;"},
+        {"reg = <1 1>;", 1, 2, "reg = <1 2>;"},
+        {"reg = <0 0>; /* 0 0 */", 1, 9, "reg = <0 9>; /* 0 0 */"},
+        {"reg = <1 2>;", 1, int(3000000000u), "reg = <1 3000000000>;"},  // cells are unsigned
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -230,6 +244,55 @@ TEST(DtModel, SetValueOnMultiLineStringAndChoiceValues)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(stringsOf(*stringValue(choice)), std::vector<std::string>{"pb"});
     EXPECT_EQ(board.savedLine(12), "\t\tpinctrl-0 = <&pb>;");
+}
+
+TEST(DtModel, ReferenceListsGrowAndShrinkAndAFailedRewriteIsReported)
+{
+    const std::string board = std::string(kBoard);
+    ModelDtd dtd(board);
+    ASSERT_EQ(dtd.result, 0) << dtd.output;
+    prop *choice = dtd.findProp("i2s", "pinctrl-0");
+    ASSERT_NE(stringValue(choice), nullptr);
+    std::list<std::string *> both{new std::string("pa"), new std::string("pb")};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(choice->setValue(&both), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dtd.savedLine(12), "\t\tpinctrl-0 = <&pa &pb>;");
+    ASSERT_NE(stringValue(choice), nullptr);
+    std::list<std::string *> one{new std::string("pb")};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(choice->setValue(&one), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dtd.savedLine(12), "\t\tpinctrl-0 = <&pb>;");
+
+    // References over two lines cannot grow: the failure comes back and the
+    // value stays what the stored lines say.
+    ModelDtd split(oneProperty("//$$ PROP_CHOICE \"g\" = refs", "refs = <&pa\n\t\t\t&pb>;"));
+    ASSERT_EQ(split.result, 0) << split.output;
+    prop *refs = split.findProp("d", "refs");
+    ASSERT_NE(stringValue(refs), nullptr);
+    std::list<std::string *> three{new std::string("pa"), new std::string("pb"), new std::string("pc")};
+    testing::internal::CaptureStdout();
+    EXPECT_NE(refs->setValue(&three), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stringsOf(*stringValue(refs)), (std::vector<std::string>{"pa", "pb"}));
+    EXPECT_EQ(split.savedLine(6), "\t\trefs = <&pa");
+    for (std::string *s : three)  // not taken: still the caller's
+        delete s;
+
+    // Two changes without reading the value again both reach the line.
+    ModelDtd strings(oneProperty("//$$ PROP_STR 1 = mode", "mode = \"fast\";"));
+    ASSERT_EQ(strings.result, 0) << strings.output;
+    prop *mode = strings.findProp("d", "mode");
+    std::list<std::string *> *texts = stringValue(mode);
+    ASSERT_NE(texts, nullptr);
+    for (const char *text : {"slow", "medium"}) {
+        *texts->front() = text;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mode->setValue(texts), 0);
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(strings.savedLine(6), "\t\tmode = \"medium\";");
 }
 
 TEST(DtModel, SetValueRefusals)

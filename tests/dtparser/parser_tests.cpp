@@ -37,7 +37,10 @@ TEST(DtParserAnnotations, LinesGiveKindNameLevelAndCounts)
         {"//$$ PROP_STR = status", DTD_PROP_STR, "status", "", 1, 1, 1},
         {"//$$ L2 PROP_CHOICE \"grp\" = pinctrl-0", DTD_PROP_CHOICE, "pinctrl-0", "grp", 2, 1, 1},
         {"//$$ MATCH \"pins_a\" = pa", DTD_MATCH, "pa", "pins_a", 1, 1, 1},
-        {"//$$ MATCH \"pins_a\"  = pa", DTD_MATCH, "pa", "pins_", 1, 1, 1},  // two blanks lose a character
+        // The group name is read whole whatever the blanks around it.
+        {"//$$ MATCH \"pins_a\"  = pa", DTD_MATCH, "pa", "pins_a", 1, 1, 1},
+        {"//$$ MATCH  \"pins_a\"\t  = pa", DTD_MATCH, "pa", "pins_a", 1, 1, 1},
+        {"//$$ PROP_CHOICE \"grp\"   = pinctrl-0", DTD_PROP_CHOICE, "pinctrl-0", "grp", 1, 1, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -55,13 +58,32 @@ TEST(DtParserAnnotations, LinesGiveKindNameLevelAndCounts)
     }
 }
 
-TEST(DtParserAnnotations, FirstKeyWordInListOrderWins)
+TEST(DtParserAnnotations, KeyWordIsTheWholeWordAtItsPlace)
 {
-    LoadedDtd dtd("//$$ MODULE = audio\n//$$ DEVICE = MODULE_X\n");
-    EXPECT_EQ(dtd.result, 0);
-    ASSERT_EQ(dtd.dts.module_list.size(), 2u);
-    EXPECT_EQ(dtd.dts.module_list[1]->val, "MODULE_X");
-    EXPECT_TRUE(dtd.dts.module_list[0]->devices.empty());
+    // Names that hold a key word do not change what the line declares.
+    LoadedDtd dtd("//$$ MODULE = audio\n//$$ DEVICE = MODULE_X\n//$$ DEVICE = PROJECTOR\n"
+                  "//$$ L2 PROP_STR 1 = MATCH_ADDRESS\n");
+    EXPECT_EQ(dtd.result, 0) << dtd.output;
+    ASSERT_EQ(dtd.dts.module_list.size(), 1u);
+    const dtd_node_unit &devices = dtd.dts.module_list[0]->devices;
+    ASSERT_EQ(devices.items.size(), 2u);
+    EXPECT_EQ(devices.items[0]->val, "MODULE_X");
+    EXPECT_EQ(devices.items[1]->val, "PROJECTOR");
+    ASSERT_EQ(devices.items[1]->props.items.size(), 1u);
+    EXPECT_EQ(devices.items[1]->props.items[0]->type, DTD_PROP_STR);
+    EXPECT_EQ(devices.items[1]->props.items[0]->display_lev, 2);
+
+    // A word that only begins with a key word is none.
+    LoadedDtd bad("//$$ MODULE = m\n//$$ PROJECTOR = x\n");
+    EXPECT_EQ(bad.result, -1);
+
+    // Generation: an ADD line whose text holds a key word is still added.
+    LoadedDtd add("/ {\n//$$ ADD \tmode = \"PROJECT\";\n};\n");
+    const std::string dts = add.path() + ".dts";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(analyze_dts::genDtsFileFromDtd(add.path().c_str(), dts.c_str()), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fileText(dts), "/ {\n\tmode = \"PROJECT\";\n};\n");
 }
 
 TEST(DtParserAnnotations, BadAnnotationLinesAreReported)

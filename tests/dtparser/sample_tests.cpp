@@ -68,7 +68,7 @@ TEST(DtSample, ChangesReachTheDtsAndItStillCompiles)
     TempWorkspace ws(false);
     dtd_parser parser;
     std::string path = samplePath();
-    testing::internal::CaptureStdout();
+    CapturedStream output(CapturedStream::Stdout);
     ASSERT_EQ(parser.init(path.data()), 0);
     std::string uartA("uart_A");
     std::string peripherals("peripherals");
@@ -86,7 +86,7 @@ TEST(DtSample, ChangesReachTheDtsAndItStillCompiles)
     EXPECT_EQ(p->setValue(static_cast<std::list<int> *>(out)), 0);
     const std::string dtsPath = ws.file(QStringLiteral("t.dts")).toStdString();
     EXPECT_EQ(parser.genDtsFile(dtsPath.c_str()), 0);
-    testing::internal::GetCapturedStdout();
+    output.take();
 
     const std::string dts = fileText(dtsPath);
     EXPECT_NE(dts.find("&uart_A {\n"

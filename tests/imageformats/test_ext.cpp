@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,6 +214,46 @@ TEST(ExtReader, UninitialisedExtentsReadAsZeros)
     EXPECT_EQ(readFile(out + QStringLiteral("/prealloc")), QByteArray(64 * 1024, '\0'));
 }
 
+// An extent of 32,768 blocks, the longest an initialised extent can be
+// (mke2fs writes at most 32,767, so the inode's extent is written by hand):
+// every block of it is read, none taken for an unwritten extent.
+TEST(ExtReader, TheLongestExtentIsReadWhole)
+{
+    TempWorkspace ws;
+    const QString tree = ws.file(QStringLiteral("tree"));
+    writeFile(tree + QStringLiteral("/long"), "x");
+    const QString image = ws.file(QStringLiteral("fs.img"));
+    Mke2fsOptions options;
+    options.blockSize = 1024;
+    options.sizeKiB = 40 * 1024;
+    options.features = QStringLiteral("^metadata_csum,^has_journal");
+    ASSERT_EQ(makeExtImage(image, tree, options), QString());
+
+    constexpr qint64 kBlocks = 32768;
+    constexpr qint64 kFirst = 4096; // far past the metadata of a fresh 40 MiB image
+    debugfs(image, {QStringLiteral("sif /long size %1").arg(kBlocks * 1024)}, true);
+    const QByteArray imap = debugfs(image, {QStringLiteral("imap /long")});
+    const QRegularExpressionMatch where =
+        QRegularExpression(QStringLiteral("located at block (\\d+), offset 0x([0-9a-f]+)")).match(QString::fromUtf8(imap));
+    ASSERT_TRUE(where.hasMatch()) << imap.toStdString();
+    const qint64 inodeAt = where.captured(1).toLongLong() * 1024 + where.captured(2).toLongLong(nullptr, 16);
+
+    QByteArray bytes = readFile(image);
+    // The extent header (magic, one entry of four, depth 0) and the extent.
+    const QByteArray extents = le16(0xF30A) + le16(1) + le16(4) + le16(0) + le32(0) + le32(0) + le16(0x8000)
+                               + le16(0) + le32(quint32(kFirst));
+    bytes.replace(inodeAt + 40, extents.size(), extents);
+    const QByteArray content = patternBytes(int(kBlocks * 1024), 77);
+    bytes.replace(kFirst * 1024, content.size(), content);
+    ASSERT_TRUE(writeFile(image, bytes));
+
+    const QString out = ws.file(QStringLiteral("out"));
+    ASSERT_EQ(extractImage(image, out), IMG_OK) << readFile(ws.file(QStringLiteral("ext2explorelog.log"))).right(800).toStdString();
+    const QByteArray got = readFile(out + QStringLiteral("/long"));
+    EXPECT_EQ(got.size(), content.size());
+    EXPECT_TRUE(got == content) << "the extent's blocks, not zeros";
+}
+
 TEST(ExtReader, RunningTwiceAppendsLinksAgain)
 {
     TempWorkspace ws;
@@ -274,6 +315,14 @@ TEST(ExtReader, CraftedImagesStayInsideTheDestination)
         {"name with NUL",
          [](const QString &img) { return patchUnique(img, QByteArray("\x02\x01qq", 4), QByteArray("\x02\x01q\0", 4)); },
          IMG_PARTIAL, "unsafe name"},
+        {"name longer than its record",
+         [](const QString &img) {
+             // The root's "." record (inode 2, record length 12, name length
+             // 1, a folder) is unique; a name of 5 does not fit 12 - 8 bytes.
+             return patchUnique(img, QByteArray("\x02\0\0\0\x0c\0\x01\x02.\0\0\0", 12),
+                                QByteArray("\x02\0\0\0\x0c\0\x05\x02.\0\0\0", 12));
+         },
+         -100, "record length 12 at offset 0 is not valid"},
         {"record length 0",
          [](const QString &img) {
              QByteArray b = readFile(img);

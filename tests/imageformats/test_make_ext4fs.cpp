@@ -194,9 +194,10 @@ TEST(MakeExt4fs, ExtractedTreesRepackFaithfully)
     const QString shipped = ws.file(QStringLiteral("system.simg"));
     ASSERT_TRUE(runTool(QStringLiteral("img2simg"), {original, shipped}).ok());
     const QString raw = ws.file(QStringLiteral("level2.raw"));
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(SparseImageConverter(local(shipped), local(raw)).convert());
-    testing::internal::GetCapturedStdout();
+    {
+        CapturedStream quiet(CapturedStream::Stdout);
+        ASSERT_TRUE(SparseImageConverter(local(shipped), local(raw)).convert());
+    }
     const QString tree = ws.file(QStringLiteral("level2/system"));
     ASSERT_EQ(extractImage(raw, tree), IMG_OK);
 
@@ -228,9 +229,10 @@ TEST(MakeExt4fs, ExtractedTreesRepackFaithfully)
 
     // Our converter and the peer read the new sparse image alike.
     const QString ours = ws.file(QStringLiteral("ours.raw"));
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(SparseImageConverter(local(repacked), local(ours)).convert());
-    testing::internal::GetCapturedStdout();
+    {
+        CapturedStream quiet(CapturedStream::Stdout);
+        ASSERT_TRUE(SparseImageConverter(local(repacked), local(ours)).convert());
+    }
     EXPECT_EQ(readFile(ours), readFile(newRaw));
 }
 

@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <memory>
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -34,10 +37,10 @@ qint64 allocatedBytes(const QString &path)
 
 bool convertFile(const QString &in, const QString &out, std::string *message = nullptr)
 {
-    testing::internal::CaptureStdout();
+    CapturedStream output(CapturedStream::Stdout);
     SparseImageConverter converter(local(in), local(out));
     const bool ok = converter.convert();
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = output.take();
     if (message)
         *message = printed;
     return ok;
@@ -236,7 +239,7 @@ TEST(SparseConverter, DamagedInputIsRefusedAndLeavesNoOutput)
 TEST(SparseConverter, FilesThatCannotBeOpened)
 {
     TempWorkspace ws;
-    testing::internal::CaptureStdout();
+    CapturedStream output(CapturedStream::Stdout);
     {
         SparseImageConverter empty("", local(ws.file(QStringLiteral("x.raw"))));
         EXPECT_FALSE(empty.isReady());
@@ -260,7 +263,7 @@ TEST(SparseConverter, FilesThatCannotBeOpened)
         SparseImageConverter c(local(simg), local(simg));
         EXPECT_FALSE(c.convert());
     }
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = output.take();
     EXPECT_NE(printed.find("source or destination file name error\n"), std::string::npos);
     EXPECT_NE(printed.find("can not open file " + missing + "\n"), std::string::npos);
     EXPECT_NE(printed.find("can not create file " + local(ws.file(QStringLiteral("no/such/dir/x.raw")))
@@ -293,6 +296,44 @@ TEST(SparseConverter, ProgressAndCompletionCallbacks)
     EXPECT_EQ(lastTotal, std::uint64_t(b.image().size()));
     EXPECT_EQ(lastDone, lastTotal);
     EXPECT_EQ(c.outputLength(), 7u * 4096);
+}
+
+// A destination that cannot hold holes (a block device, here a loop device
+// over a file full of 0xAA): zero fills and don't-care blocks are written as
+// zeros, not skipped.
+TEST(SparseConverter, ZerosAreWrittenOntoABlockDevice)
+{
+    TempWorkspace ws;
+    const QString backing = ws.file(QStringLiteral("disk.bin"));
+    ASSERT_TRUE(writeFile(backing, QByteArray(64 * 1024, '\xAA')));
+    const ProcessResult attach = runTool(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), backing});
+    if (!attach.ok())
+        GTEST_SKIP() << "no loop device on this machine: " << attach.output.toStdString();
+    const QString device = QString::fromLocal8Bit(attach.output).trimmed();
+    // Detached however the test ends.
+    const std::unique_ptr<const QString, void (*)(const QString *)> detach(
+        &device, [](const QString *d) { runTool(QStringLiteral("losetup"), {QStringLiteral("--detach"), *d}); });
+
+    SparseBuilder b;
+    const QByteArray data = pattern(4096, 5);
+    b.raw(data);
+    b.fill(2, 0);  // a zero fill
+    b.dontCare(3); // blocks the image does not care about
+    b.fill(1, 0x01020304);
+    QByteArray want = data + QByteArray(5 * 4096, '\0');
+    for (int i = 0; i < 4096 / 4; ++i)
+        want += le32(0x01020304);
+    const QString simg = ws.file(QStringLiteral("in.simg"));
+    ASSERT_TRUE(writeFile(simg, b.image()));
+    std::string printed;
+    ASSERT_TRUE(convertFile(simg, device, &printed)) << printed;
+    EXPECT_FALSE(QFileInfo(device).isFile()) << "the device node is written, never replaced";
+
+    QFile disk(device);
+    ASSERT_TRUE(disk.open(QIODevice::ReadOnly));
+    const QByteArray written = disk.read(64 * 1024);
+    EXPECT_EQ(written.left(want.size()), want);
+    EXPECT_EQ(written.mid(want.size()), QByteArray(written.size() - want.size(), '\xAA')) << "nothing past the image";
 }
 
 TEST(SparseFormat, Crc32MatchesZlibIncludingZeroRuns)

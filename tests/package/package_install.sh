@@ -93,7 +93,7 @@ step "--version"
 
 step "the program fills its workspace and starts"
 ws="$HOME/.local/share/imagewright"
-QT_QPA_PLATFORM=offscreen IMAGEWRIGHT_TEST_ANSWER_BOXES=1 "$usr/bin/imagewright" >"$tmp/gui.log" 2>&1 &
+QT_QPA_PLATFORM=offscreen "$usr/bin/imagewright" >"$tmp/gui.log" 2>&1 &
 gui_pid=$!
 for _ in $(seq 300); do
   grep -qs "Imagewright v$version start" "$ws"/log/*/*.txt && grep -qs "JDK environment" "$ws"/log/*/*.txt && break

@@ -213,6 +213,49 @@ void saveEditorShots(Wrightbench &window, const QString &prefix)
     window.handleBuildpropBtn();
 }
 
+// The KernelDTD page over the unpacked sample: the device table, the
+// property table, a choice in the value panel, and the property dialog for
+// each kind of value.
+void saveKernelDtdShots(Wrightbench &window, const QString &prefix)
+{
+    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    tabs->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("tab_KernalDTD")));
+    auto *tree = window.findChild<QTreeView *>(QStringLiteral("treeView_Kernal"));
+    QAbstractItemModel *model = tree->model();
+    auto click = [&](const QString &path) {
+        QModelIndex at;
+        for (const QString &name : path.split(QLatin1Char('/'))) {
+            for (int row = 0; row < model->rowCount(at); ++row)
+                if (model->index(row, 0, at).data().toString() == name) {
+                    at = model->index(row, 0, at);
+                    break;
+                }
+        }
+        tree->setCurrentIndex(at);
+        tree->expand(at.parent());
+        window.HandleTreeViewClicked(at);
+    };
+    click(QStringLiteral("peripherals"));
+    tree->expand(model->index(0, 0));
+    save(&window, prefix + QStringLiteral("kerneldtd_devices"));
+    click(QStringLiteral("peripherals/uart_AO"));
+    save(&window, prefix + QStringLiteral("kerneldtd_properties"));
+    click(QStringLiteral("media/hdmi_tx/pinctrl-0"));
+    save(&window, prefix + QStringLiteral("kerneldtd_value"));
+
+    const std::pair<const char *, const char *> kinds[] = {
+        {"peripherals/ir/key-window", "dtdprop_u32"},
+        {"media/hdmi_tx/orvanix,default-mode", "dtdprop_string"},
+        {"peripherals/uart_AO/pinctrl-0", "dtdprop_choice"},
+        {"media/hdmi_tx/pinctrl-0", "dtdprop_choices"},
+    };
+    for (const auto &[path, name] : kinds) {
+        click(QLatin1String(path));
+        saveModal(prefix + QLatin1String(name), [&] { window.handleDTDModifyBtn(); });
+    }
+    tree->collapseAll();
+}
+
 // ---- The user guide's pictures: a real unpack and pack.
 
 // Answers the dialogs of a run as a user would, taking each one's picture
@@ -259,9 +302,9 @@ private:
         if (w->inherits("CustomizItemDlg")) {
             // Product information (with the first level's pages), the
             // default settings (their apks are decoded with Java), media,
-            // data, logo and kernel.
+            // data, logo, kernel and device tree.
             for (const char *name : {"checkBox_Product", "checkBox_Default", "checkBox_Media", "checkBox_Data",
-                                     "checkBox_Logo", "checkBox_Kernel"})
+                                     "checkBox_Logo", "checkBox_Kernel", "checkBox_DTD"})
                 w->findChild<QCheckBox *>(QLatin1String(name))->setChecked(true);
             save(w, QStringLiteral("guide_depth"));
             w->findChild<QPushButton *>(QStringLiteral("pushButton_OK"))->click();
@@ -332,6 +375,17 @@ void saveGuideShots(const QString &package, const QString &language)
             tabs->setCurrentIndex(i);
             save(&window, QStringLiteral("guide_tab%1_%2").arg(i).arg(tabs->widget(i)->objectName()));
         }
+        // The Signature page comes with the default settings (Java), which
+        // the guide's unpack leaves out: shown over this unpacked system.
+        if (QWidget *signature = window.findChild<QWidget *>(QStringLiteral("tab_Signature"))) {
+            const int index = tabs->indexOf(signature);
+            if (!tabs->isTabEnabled(index)) {
+                tabs->setTabEnabled(index, true);
+                tabs->setCurrentIndex(index);
+                save(&window, QStringLiteral("guide_tab%1_tab_Signature").arg(index));
+                tabs->setTabEnabled(index, false);
+            }
+        }
         // The pages of this package with their trees opened, and the editor.
         tabs->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("tab_DataMedia")));
         for (const char *tree : {"treeView", "treeView_Data"})
@@ -341,7 +395,28 @@ void saveGuideShots(const QString &package, const QString &language)
         while (listing.elapsed() < 1000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         save(&window, QStringLiteral("guide_datamedia_open"));
+        // The image views of the Product Info page as the unpack filled them,
+        // the animation after a few frames, and the wallpaper dialog.
+        tabs->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("tab_Product")));
+        auto *images = window.findChild<QTabWidget *>(QStringLiteral("imageConfig"));
+        const char *imageShots[] = {"guide_images_wallpaper", "guide_images_poweron", "guide_images_bootup",
+                                    "guide_images_animation"};
+        for (int i = 0; i < 4; ++i) {
+            // The wallpaper page needs the decoded apks, which this depth leaves out.
+            if (!images->isTabEnabled(i))
+                continue;
+            images->setCurrentIndex(i);
+            listing.restart();
+            while (listing.elapsed() < 450)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            save(&window, QLatin1String(imageShots[i]));
+        }
+        if (images->isTabEnabled(0)) {
+            images->setCurrentIndex(0);
+            saveModal(QStringLiteral("guide_dialog_wallpaper"), [&] { window.handleDefaultWallpaperPic(); });
+        }
         saveEditorShots(window, QStringLiteral("guide_"));
+        saveKernelDtdShots(window, QStringLiteral("guide_"));
         tabs->setCurrentIndex(2);
 
         GuideRun pack(window, QString(), QStringLiteral("packed.img"));

@@ -97,9 +97,10 @@ TEST_F(ImageListTest, ListsLongerThan64KiBAreEdited)
     EXPECT_EQ(readFile(kList), head + "[LIST_NORMAL]\r\n" + kKeysEntry + "\n" + kSystem + kVerify);
 }
 
-TEST_F(ImageListTest, MediaAndDataAreAppendedAtTheEndOnce)
+TEST_F(ImageListTest, MediaAndDataGoAtTheEndOfTheNormalSectionOnce)
 {
-    const QByteArray list = "[LIST_NORMAL]\r\n" + kSystem + kVerify;
+    const QByteArray normal = "[LIST_NORMAL]\r\n" + kSystem;
+    const QByteArray list = normal + kVerify;
     writeFile(kList, list);
     listMediaPartition();
     listDataPartition();
@@ -110,10 +111,36 @@ TEST_F(ImageListTest, MediaAndDataAreAppendedAtTheEndOnce)
     listMediaPartition();
     listDataPartition();
     listMediaPartition();
-    const QByteArray want = list + "file=\"media.PARTITION\"  main_type=\"PARTITION\"  sub_type=\"media\"\r\n"
-                                   "file=\"data.PARTITION\"  main_type=\"PARTITION\"  sub_type=\"data\"\r\n";
-    EXPECT_EQ(readFile(kList), want) << "inside the last section ([LIST_VERIFY]), once each";
+    const QByteArray entries = "file=\"media.PARTITION\"  main_type=\"PARTITION\"  sub_type=\"media\"\r\n"
+                               "file=\"data.PARTITION\"  main_type=\"PARTITION\"  sub_type=\"data\"\r\n";
+    EXPECT_EQ(readFile(kList), normal + entries + kVerify) << "before [LIST_VERIFY], once each";
     EXPECT_TRUE(runLog().contains("add ./tmp/level1/media.PARTITION to image.cfg"));
+
+    // Blank lines that set the next header apart stay before it.
+    writeFile(kList, normal + "\r\n" + kVerify);
+    listMediaPartition();
+    EXPECT_EQ(readFile(kList), normal + entries.left(entries.indexOf('\n') + 1) + "\r\n" + kVerify);
+
+    // Without a later section the entries end the file.
+    writeFile(kList, normal);
+    listMediaPartition();
+    listDataPartition();
+    EXPECT_EQ(readFile(kList), normal + entries);
+}
+
+TEST_F(ImageListTest, PartitionSpelledInAnotherCaseIsListedOnceUnderItsOwnName)
+{
+    const QByteArray normal = "[LIST_NORMAL]\r\n" + kSystem;
+    writeFile("tmp/level1/Media.partition", "m");
+    writeFile(kList, normal + "file=\"MEDIA.partition\" main_type=\"PARTITION\" sub_type=\"media\"\r\n" + kVerify);
+    const QByteArray before = readFile(kList);
+    listMediaPartition();
+    EXPECT_EQ(readFile(kList), before) << "already listed in another case";
+
+    writeFile(kList, normal + kVerify);
+    listMediaPartition();
+    EXPECT_EQ(readFile(kList),
+              normal + "file=\"Media.partition\"  main_type=\"PARTITION\"  sub_type=\"media\"\r\n" + kVerify);
 }
 
 TEST_F(ImageListTest, AppendNeverJoinsAnUnterminatedLastLine)

@@ -70,7 +70,6 @@ struct ProgramRun
         QFile::setPermissions(dir.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + "/run");
-        env.insert(QStringLiteral("IMAGEWRIGHT_TEST_ANSWER_BOXES"), QStringLiteral("1"));
     }
 
     std::unique_ptr<QProcess> start()
@@ -79,7 +78,8 @@ struct ProgramRun
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(dir.path());
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(buildDir() + QStringLiteral("/imagewright"), {});
+        // The test build of the program, which answers its own modal boxes.
+        p->start(buildDir() + QStringLiteral("/imagewright_answering"), {});
         return p;
     }
 

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace {
 
@@ -30,6 +31,22 @@ ModalAnswerer::Handler noteControlsAndClose(Wrightbench &window, QList<bool> &lo
                         || window.findChild<QPushButton *>(QStringLiteral("usbPackBtn"))->isEnabled());
         ModalAnswerer::close(w);
     };
+}
+
+// The tabs and the work-tree actions that are enabled: while a run goes on
+// there must be none.
+QStringList enabledPagesAndActions(Wrightbench &window)
+{
+    QStringList out;
+    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabEnabled(i))
+            out << QStringLiteral("tab %1").arg(i);
+    for (const char *name : {"actionAddSystemPatch", "actionPack_Key", "actionImportSetting", "actionAdd_DataPartition",
+                             "actionAdd_MediaPartition"})
+        if (window.findChild<QAction *>(QLatin1String(name))->isEnabled())
+            out << QLatin1String(name);
+    return out;
 }
 
 QString statusText(Wrightbench &window)
@@ -65,6 +82,8 @@ TEST(RunButtons, UnpackAndPackTheSampleThroughTheButtons)
         EXPECT_EQ(answerer.shown[2].text, QStringLiteral("Unpack success!"));
     }
     EXPECT_EQ(controlsDuringBoxes, QList<bool>{false});
+    const QStringList afterUnpack = enabledPagesAndActions(*window);
+    EXPECT_TRUE(afterUnpack.contains(QStringLiteral("tab 0"))) << afterUnpack.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(pack->isEnabled());
     EXPECT_EQ(statusText(*window), QStringLiteral("Unpack success"));
     EXPECT_EQ(child<QLineEdit>(*window, QStringLiteral("pathLabel"))->text(), package);
@@ -75,10 +94,18 @@ TEST(RunButtons, UnpackAndPackTheSampleThroughTheButtons)
 
     ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/kernel/initrd/init.rc"), "on init\n    start edited\n"));
     const QString output = ws.file(QStringLiteral("packed.img"));
+    QList<QStringList> pagesDuringPack;
     {
-        ModalAnswerer answerer({chooseFile(output), noteControlsAndClose(*window, controlsDuringBoxes)});
+        const ModalAnswerer::Handler noteControls = noteControlsAndClose(*window, controlsDuringBoxes);
+        ModalAnswerer answerer({chooseFile(output), [&](QWidget *w) {
+                                    pagesDuringPack << enabledPagesAndActions(*window);
+                                    noteControls(w);
+                                }});
         pack->click();
         EXPECT_FALSE(pack->isEnabled());
+        // The tabs and the actions that change the work tree wait for the
+        // pack: a patch imported now would be deleted under its copy.
+        EXPECT_EQ(enabledPagesAndActions(*window), QStringList());
         ASSERT_TRUE(waitForRunEnd(*window));
         ASSERT_EQ(answerer.shown.size(), 2);
         EXPECT_EQ(answerer.shown[0].title, QStringLiteral("Pack package"));
@@ -86,6 +113,8 @@ TEST(RunButtons, UnpackAndPackTheSampleThroughTheButtons)
         EXPECT_EQ(answerer.shown[1].text, QStringLiteral("Pack success!"));
     }
     EXPECT_EQ(controlsDuringBoxes, (QList<bool>{false, false}));
+    EXPECT_EQ(pagesDuringPack, QList<QStringList>{QStringList()}) << "enabled while the pack still ran";
+    EXPECT_EQ(enabledPagesAndActions(*window), afterUnpack) << "the state before the pack comes back";
     EXPECT_TRUE(pack->isEnabled());
     EXPECT_TRUE(child<QAction>(*window, QStringLiteral("actionUnpackDepth"))->isEnabled());
     EXPECT_EQ(statusText(*window), QStringLiteral("Pack success"));

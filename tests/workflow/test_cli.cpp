@@ -4,6 +4,9 @@
 #include "workflow_fixtures.h"
 #include "testsupport.h"
 
+#include "../android/signedapk.h"
+#include "android/defaultkeys.h"
+#include "android/signingcheck.h"
 #include "core/process.h"
 
 #include <QDir>
@@ -188,4 +191,40 @@ TEST(CommandLine, HelpEverywhereAndUsageErrorsTouchNothing)
     }
     EXPECT_TRUE(entriesOf(user.path()).isEmpty());
     EXPECT_TRUE(entriesOf(home.path()).isEmpty());
+}
+
+// A system signed with the product's own platform key, packed with the
+// installation's default keys: refused unless the key change is allowed.
+TEST(PipelineCommands, PackRefusesAKeyChangeUnlessAllowed)
+{
+    TempWorkspace ws;
+    ASSERT_TRUE(writeFile(ws.file(QStringLiteral("tmp/level2/system/build.prop")), "ro.build.version.release=4.4.2\n"));
+    ASSERT_TRUE(writeFile(ws.file(QStringLiteral("tmp/level1/image.cfg")), "[LIST_NORMAL]\r\n"));
+    ASSERT_TRUE(QDir().mkpath(ws.file(QStringLiteral("tmp/level2/apk/framework-res"))));
+    ASSERT_TRUE(QDir().mkpath(ws.file(QStringLiteral("mine"))));
+    std::string error;
+    ASSERT_TRUE(generateKeyPair(QFile::encodeName(ws.file(QStringLiteral("mine"))).toStdString(), "platform", &error));
+    const QString cert = ws.file(QStringLiteral("mine/platform.x509.pem"));
+    const QString apk = ws.file(QStringLiteral("tmp/level2/system/framework/framework-res.apk"));
+    ASSERT_TRUE(writeSignedApk(apk, cert, ws.file(QStringLiteral("mine/platform.pk8"))));
+    const QByteArray mine = certificateFingerprint(cert).toUtf8();
+
+    ProcessResult r = runCli(ws.path(), {QStringLiteral("pack"), QStringLiteral("out.img"), QStringLiteral("--depth"),
+                                         QStringLiteral("default")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("framework-res.apk (platform): signed now by " + mine)) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("--allow-key-change"));
+    EXPECT_FALSE(r.output.contains("Pack system apk"));
+
+    // Allowed: the pack goes on (and fails later on this apk-less tree).
+    r = runCli(ws.path(), {QStringLiteral("pack"), QStringLiteral("out.img"), QStringLiteral("--depth"),
+                           QStringLiteral("default"), QStringLiteral("--allow-key-change")});
+    EXPECT_TRUE(r.output.contains("Key change allowed")) << r.output.toStdString();
+
+    // Signed with the default key the pack uses: no question at all.
+    ASSERT_TRUE(writeSignedApk(apk, ws.file(QStringLiteral("security/default/platform.x509.pem")),
+                               ws.file(QStringLiteral("security/default/platform.pk8"))));
+    r = runCli(ws.path(), {QStringLiteral("pack"), QStringLiteral("out.img"), QStringLiteral("--depth"),
+                           QStringLiteral("default")});
+    EXPECT_FALSE(r.output.contains("signed now by")) << r.output.toStdString();
 }

@@ -10,6 +10,9 @@
 
 #include "android/apkresources.h"
 #include "android/buildprop.h"
+#include "android/defaultkeys.h"
+#include "android/otakeys.h"
+#include "core/archivehelper.h"
 #include "core/process.h"
 
 #include <QCryptographicHash>
@@ -40,7 +43,7 @@ TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
     for (const char *path :
          {"tmp/level1/image.cfg", "tmp/level1/system.PARTITION", "tmp/level1/DDR.USB", "tmp/level1/tarvo_target.dtd",
           "tmp/level1/cus_config.PARTITION", "tmp/level2/system/build.prop", "tmp/level2/system/media/bootanimation.zip",
-          "tmp/level2/system/media/bootanimation/desc.txt", "tmp/level2/system/usr/keylayout",
+          "tmp/level2/bootanimation/desc.txt", "tmp/level2/system/usr/keylayout",
           "tmp/level2/kernel/initrd/init.rc", "tmp/level2/kernel/initrd/init.orvanix.rc",
           "tmp/level2/kernel/initrd/init.orvanix.board.rc", "tmp/level2/recovery/initrd/default.prop",
           "tmp/level2/logo_res/poweron", "tmp/level2/logo_res/bootup", "tmp/level2/media/Pictures",
@@ -65,6 +68,16 @@ TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
     const QByteArray newLogo = readFile(QStringLiteral("./tmp/level2/logo_res/bootup"));
     ASSERT_NE(newLogo, readFile(QStringLiteral("./tmp/level2/logo_res/poweron")));
     ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/logo_res/poweron"), newLogo));
+
+    // The product's own OTA key, installed as the Signature page does.
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("ota keys")));
+    std::string keyError;
+    ASSERT_TRUE(generateKeyPair("ota keys", "releasekey", &keyError)) << keyError;
+    const QString otaCert = QDir::current().filePath(QStringLiteral("ota keys/releasekey.x509.pem"));
+    QString otaDetail;
+    ASSERT_EQ(installOtaKeys({otaCert}, &otaDetail), OtaKeysResult::Ok) << otaDetail.toStdString();
+    const QByteArray keyList = readFile(recoveryKeyListPath());
+    ASSERT_TRUE(keyList.startsWith("v4 {64,0x")) << keyList.toStdString();
 
     const QString packed = first.file(QStringLiteral("packed.img"));
     const ProcessResult pack = runCli(first.path(), {QStringLiteral("pack"), packed, QStringLiteral("--media-size"),
@@ -97,18 +110,31 @@ TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
         initApkInfo();
     }
 
+    // The recovery and the system carry the product's OTA key.
+    EXPECT_EQ(readFile(b + QStringLiteral("level2/recovery/initrd/res/keys")), keyList);
+    {
+        QTemporaryDir certs;
+        const ArchiveResult unzipped =
+            extractArchive(b + QStringLiteral("level2/system/etc/security/otacerts.zip"), certs.path());
+        ASSERT_TRUE(unzipped.ok) << unzipped.error.toStdString();
+        EXPECT_EQ(unzipped.extracted, QStringList{QStringLiteral("releasekey.x509.pem")});
+        EXPECT_EQ(readFile(certs.filePath(QStringLiteral("releasekey.x509.pem"))), readFile(otaCert));
+    }
+
     // Everything else is the same: trees (with their link lists and their
     // owner, mode, capability and label records), payloads, and the files
     // the pack carries over.
     for (const char *tree : {"level2/kernel/initrd", "level2/recovery/initrd", "level2/logo_res", "level2/media"})
         EXPECT_EQ(diffTrees(a + QLatin1String(tree), b + QLatin1String(tree)), QString()) << tree;
-    // The system's records gained only the boot animation the unpack took out
-    // of its zip (it is packed with the tree); the data's only the added file.
+    // The system's records are unchanged but for the OTA keys the pack
+    // installs under etc/security (the boot animation the unpack extracts to
+    // show it stays out of the system); the data's gained only the added file.
     QStringList added;
     EXPECT_EQ(compareExtractedTrees(a + QStringLiteral("level2/system"), b + QStringLiteral("level2/system"), &added),
               QString());
     for (const QString &record : added)
-        EXPECT_TRUE(record.startsWith(QLatin1String("media/bootanimation"))) << record.toStdString();
+        EXPECT_TRUE(record.startsWith(QLatin1String("etc/security"))) << record.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("level2/system/media/bootanimation")));
     added.clear();
     EXPECT_EQ(compareExtractedTrees(a + QStringLiteral("level2/data"), b + QStringLiteral("level2/data"), &added),
               QString());

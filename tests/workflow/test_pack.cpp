@@ -92,14 +92,13 @@ TEST(PackThread, RoundTripKeepsEverythingButTheEdits)
         EXPECT_EQ(readFile(after + QStringLiteral("data/added/new file.txt")), QByteArray("added\n"));
         // ...and everything else is as it was: trees with their link lists,
         // owners, modes and labels, and the boot images' kernels and trees.
-        // The system's records gained the entries made after the first
-        // extraction (the unpacked boot animation, the patch) and kept the rest.
+        // The system's records gained the entries of the patch and kept the
+        // rest; the boot animation the unpack extracted to show its frames
+        // stays out of the system.
         QStringList added;
         EXPECT_EQ(compareExtractedTrees(before + QStringLiteral("system"), after + QStringLiteral("system"), &added),
                   QString());
-        EXPECT_EQ(added, (QStringList{"etc 0 0 040755 0 -", "etc/patched.conf 0 0 100644 0 -",
-                                      "media/bootanimation 0 0 040755 0 -", "media/bootanimation/desc.txt 0 0 100644 0 -",
-                                      "media/bootanimation/frame.png 0 0 100644 0 -"}));
+        EXPECT_EQ(added, (QStringList{"etc 0 0 040755 0 -", "etc/patched.conf 0 0 100644 0 -"}));
         EXPECT_EQ(diffTrees(before + QStringLiteral("kernel/initrd"), after + QStringLiteral("kernel/initrd")), QString());
         EXPECT_EQ(diffTrees(before + QStringLiteral("recovery/initrd"), after + QStringLiteral("recovery/initrd")),
                   QString());

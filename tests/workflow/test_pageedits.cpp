@@ -17,6 +17,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTreeView>
 
 namespace {
@@ -188,4 +189,57 @@ TEST(PageEdits, ApkMediaAndDataChangesSurviveAPackAndAnUnpack)
                     .contains(QStringLiteral("Added picture.png")));
     EXPECT_TRUE(treeNames(*window, QStringLiteral("treeView_Data"), QStringLiteral("tmp/level2/data/local"))
                     .contains(QStringLiteral("added data.txt")));
+}
+
+TEST(PageEdits, AGeneratedDeviceTreeBecomesTheBootImagesSecondStage)
+{
+    TempWorkspace ws;
+    const QString package = ws.file(QStringLiteral("sample.img"));
+    QString error;
+    ASSERT_EQ(makeSamplePackage(package, {}, &error), 0) << error.toStdString();
+    const QString output = ws.file(QStringLiteral("edited.img"));
+    const QStringList depth = {QStringLiteral("checkBox_DTD"), QStringLiteral("checkBox_Kernel")};
+    auto unpack = [&depth](Wrightbench &window, const QString &path) {
+        ModalAnswerer answerer({tickDepth(depth), chooseFile(path)});
+        child<QPushButton>(window, QStringLiteral("usbUnpackBtn"))->click();
+        return waitForRunEnd(window) && !answerer.shown.isEmpty()
+               && answerer.shown.constLast().text == QStringLiteral("Unpack success!");
+    };
+
+    QByteArray blob;
+    {
+        auto window = makeInitializedWindow();
+        ASSERT_TRUE(unpack(*window, package));
+        showTab(*window, QStringLiteral("tab_KernalDTD"));
+        auto *model = qobject_cast<QStandardItemModel *>(
+            child<QTreeView>(*window, QStringLiteral("treeView_Kernal"))->model());
+        ASSERT_NE(model, nullptr);
+        const QList<QStandardItem *> module = model->findItems(QStringLiteral("peripherals"));
+        ASSERT_EQ(module.size(), 1);
+        window->HandleTreeViewClicked(module.front()->index());
+        auto *devices = child<QTableWidget>(*window, QStringLiteral("tableWidget_DTD"));
+        ASSERT_EQ(devices->item(0, 0)->text(), QStringLiteral("uart_AO"));
+        devices->item(0, 1)->setCheckState(Qt::Unchecked);
+        {
+            ModalAnswerer answerer;
+            child<QPushButton>(*window, QStringLiteral("DTBGenerateBtn"))->click();
+            ASSERT_EQ(answerer.shown.size(), 1);
+            EXPECT_EQ(answerer.shown[0].text, QStringLiteral("Generate dtb file success! "));
+        }
+        blob = readFile(QStringLiteral("tmp/tarvo.dtb"));
+        ASSERT_FALSE(blob.isEmpty());
+        EXPECT_EQ(readFile(QStringLiteral("tmp/level1/tarvo.dtb")), blob);
+
+        ModalAnswerer answerer({chooseFile(output)});
+        child<QPushButton>(*window, QStringLiteral("usbPackBtn"))->click();
+        ASSERT_TRUE(waitForRunEnd(*window));
+        ASSERT_FALSE(answerer.shown.isEmpty());
+        ASSERT_EQ(answerer.shown.constLast().text, QStringLiteral("Pack success!"));
+    }
+
+    TempWorkspace fresh;
+    auto window = makeInitializedWindow();
+    ASSERT_TRUE(unpack(*window, output));
+    EXPECT_EQ(readFile(QStringLiteral("tmp/level2/kernel/kernel.dtb")), blob);
+    EXPECT_TRUE(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")).contains("\tstatus = \"disabled\"; /** Switch the console"));
 }

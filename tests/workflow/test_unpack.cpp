@@ -58,10 +58,12 @@ TEST(UnpackThread, UnpacksEveryAreaOfTheDepthInOrder)
     }
     EXPECT_EQ(readFile(QStringLiteral("./tmp/level2/kernel/initrd/init.rc")),
               QByteArray("on init\n    export PATH /sbin\n"));
-    // System: the tree, its link list, the extracted boot animation; no raw image left.
+    // System: the tree, its link list; the boot animation extracted beside
+    // it, not inside; no raw image left.
     EXPECT_TRUE(readFile(QStringLiteral("./tmp/level2/system/build.prop")).contains("ro.product.model=Fixture Box"));
     EXPECT_TRUE(readFile(QStringLiteral("./tmp/level2/system/orv_link_list")).contains("toolbox bin/ ls"));
-    EXPECT_TRUE(exists(QStringLiteral("./tmp/level2/system/media/bootanimation/desc.txt")));
+    EXPECT_TRUE(exists(QStringLiteral("./tmp/level2/bootanimation/desc.txt")));
+    EXPECT_FALSE(exists(QStringLiteral("./tmp/level2/system/media/bootanimation")));
     EXPECT_TRUE(exists(QStringLiteral("./tmp/level2/system/usr/keylayout/Generic.kl")));
     EXPECT_EQ(readFile(QStringLiteral("./tmp/level2/data/app/preload.txt")), QByteArray("preloaded\n"));
     EXPECT_EQ(readFile(QStringLiteral("./tmp/level2/data/.hidden")), QByteArray("hidden\n"));
@@ -111,7 +113,7 @@ TEST(UnpackThread, EdgeCasesEndAsExpected)
          false, {}, {"./tmp/level1/recovery.partition is not exist!"}, {"unpack boot.partition"},
          {"./tmp/level2/kernel", "./tmp/level2/system"}},
         {"no boot animation", noAnimation, DEPTH_PRODUCT_INFO, {}, true, {"LoadAnimation()", "UnpackSuccess()"},
-         {"./tmp/level2/system/media/bootanimation.zip wasn't found"}, {}, {"./tmp/level2/system/media/bootanimation"}},
+         {"./tmp/level2/system/media/bootanimation.zip wasn't found"}, {}, {"./tmp/level2/bootanimation"}},
         {"system image that is not sparse", brokenSystem, DEPTH_PRODUCT_INFO,
          {"image Convert to ext4 form failed!", "Unpack system.partition failed"}, false, {}, {}, {},
          {"./tmp/level2/ext4"}},
