@@ -29,6 +29,7 @@
 
 struct AdvancePageState;
 struct BaseInfoPageState;
+struct BookMark;
 struct BookmarksPageState;
 struct DataMediaPageState;
 struct DdrPageState;
@@ -428,9 +429,19 @@ private:
     std::unique_ptr<ReplacePageState> replacePage;
 
     // Settings archive export and import (pages/page_settingsarchive.cpp)
+    bool exportProductInfo();
+    bool exportDefaultSetting();
+    bool exportPartition();
+    bool importProductInfo();
+    bool importDefaultSetting();
+    bool importPartition();
     std::unique_ptr<SettingsArchivePageState> settingsArchivePage;
 
     // Device settings over adb (pages/page_devicesettings.cpp)
+    void selectLanguageEntry(const QString &tag);
+    void selectTimeZoneEntry(const QString &zone);
+    void selectScreenTimeoutEntry(int milliseconds);
+    void showBookmarkRows(const QList<BookMark> &marks);
     std::unique_ptr<DeviceSettingsPageState> deviceSettingsPage;
 
     // System APK (pages/page_systemapk.cpp)

@@ -112,8 +112,7 @@ void Wrightbench::setUpDefaultSetPage()
     uiDefault->lineEdit_Brightness->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{2,3}$")), this));
     uiDefault->lineEdit_Brightness->setMaxLength(3);
-    // Reading the device's settings over adb is not there yet.
-    markNotAvailableYet({uiDefault->ExtractDeviceSettingButton});
+    connect(uiDefault->ExtractDeviceSettingButton, &QPushButton::clicked, this, &Wrightbench::handleExtractDeviceSettingBtn);
     fillDefaultSetLists();
 }
 

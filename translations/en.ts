@@ -373,6 +373,29 @@
     </message>
 </context>
 <context>
+    <name>ExportSettingFile</name>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Product Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Partition Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FindDialog</name>
     <message>
         <source>FindDialog</source>
@@ -1475,14 +1498,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>ExportSetting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>ImportSetting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Do you want to Add Media Partition?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2130,6 +2145,158 @@
     </message>
     <message>
         <source>Cannot make %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot create ./tmp/level2/DeviceSetting/</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot connect device,Please check your Tabel device usb_debug configration!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>getFontSize failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>getLanguage failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>getTimeZone failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>getTimeFormat failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>getDefaultInputMethod failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>getHomePage failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export ProductInfoSetting failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export DefaultSetting failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open UBoot file failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Partition failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import ProductInfoSetting failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import DefaultSetting failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import PartitionSetting failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select export Setting option</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Creat Setting path failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Setting file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zip Files (*.zip)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Setting ......</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export ProductInfo Setting failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Default Setting failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Partition Setting failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot write the settings archive %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Setting success!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Setting File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot use the settings archive %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select import Setting option</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the ProductInfo Setting is not exist!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import ProductInfo Setting failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Default Setting is not exist!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Default Setting failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Partition Setting is not exist!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Partition Setting failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Setting success!</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -470,23 +470,3 @@ TEST(Wrightbench, AnUnpackTakesBackWhatThePreviousOneHandedOut)
     EXPECT_TRUE(window->lastPackOptions().patchFolder.isEmpty());
 }
 
-// A menu action whose work is not there yet says so instead of doing nothing.
-TEST(Wrightbench, ActionsNotAvailableYetSaySo)
-{
-    TempWorkspace ws;
-    auto window = makeInitializedWindow();
-    for (int level = 1; level <= 10; ++level)
-        window->handleShowWidgets(level, 0);
-    const std::pair<const char *, const char *> actions[] = {
-        {"actionExportSetting", "ExportSetting"}, {"actionImportSetting", "ImportSetting"},
-    };
-    for (const auto &[name, what] : actions) {
-        SCOPED_TRACE(name);
-        auto *action = child<QAction>(*window, QLatin1String(name));
-        ASSERT_TRUE(action->isEnabled());
-        ModalAnswerer answerer;
-        action->trigger();
-        ASSERT_EQ(answerer.shown.size(), 1);
-        EXPECT_EQ(answerer.shown[0].text, QStringLiteral("%1: not available yet.").arg(QLatin1String(what)));
-    }
-}

@@ -15,6 +15,7 @@
 #include "core/workspace.h"
 #include "pages/customizitemdlg.h"
 #include "pages/dts.h"
+#include "pages/exportsettingfile.h"
 #include "pages/finddialog.h"
 #include "pages/qtotalnandsize.h"
 #include "pages/replacefiledialog.h"
@@ -507,6 +508,12 @@ int main(int argc, char *argv[])
          }},
         {"dialog_BrowerBookmark", [] { return new BrowerBookmark; }},
         {"dialog_Destoplayoutdlg", [] { return new Destoplayoutdlg; }},
+        {"dialog_ExportSettingFile",
+         [] {
+             auto *groups = new ExportSettingFile(nullptr, 1, 0);
+             groups->setWindowTitle(QStringLiteral("Select export Setting option"));
+             return groups;
+         }},
         {"dialog_FindDialog",
          [] {
              auto *text = new QPlainTextEdit;
