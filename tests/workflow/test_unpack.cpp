@@ -120,7 +120,10 @@ TEST(UnpackThread, EdgeCasesEndAsExpected)
         {"data conversion error, run goes on", brokenData, DEPTH_DATA | DEPTH_KERNEL,
          {"image Convert to ext4 form failed!"}, true, {"loadData(2)", "ShowWidgets(8,0)", "UnpackSuccess()"}, {}, {},
          {"./tmp/level2/Dataext4"}},
-        {"data image without a filesystem", emptyData, DEPTH_DATA, {}, true, {"loadData(2)", "UnpackSuccess()"},
+        // Said, not passed over: a pack from the empty tree would write the
+        // partition back empty.
+        {"data image without a filesystem, run goes on", emptyData, DEPTH_DATA, {"Unpack data.partition failed"}, true,
+         {"loadData(2)", "UnpackSuccess()"},
          {"No ext4 filesystem could be read"}, {}, {}},
     };
     for (const Case &c : cases) {
