@@ -45,7 +45,7 @@ enum BootloaderResult : int {
     BL_E_WRITE = -6,      // a partition entry, the DDR settings or an output file cannot be
                           // written (an image is never made longer)
     BL_E_ARGUMENT = -7,   // no settings file is open, an entry size other than 40, a null
-                          // buffer, or an image spec that does not fit its image
+                          // buffer, or an image plan that does not fit its image
     BL_E_MISSING = -8,    // a DDR descriptor or settings file cannot be opened
     BL_E_XML = -9,        // a DDR descriptor or settings file is not well-formed XML
     BL_E_LAYOUT = -10,    // the image's chip type and version are not written back, or the

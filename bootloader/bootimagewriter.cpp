@@ -81,20 +81,20 @@ std::vector<uint8_t> sample_ddr_settings(uint32_t chip_type, uint32_t version)
     return settings;
 }
 
-std::vector<uint8_t> build_boot_image(const BootImageSpec &imageSpec)
+std::vector<uint8_t> build_boot_image(const BootImagePlan &imagePlan)
 {
-    if (imageSpec.partitions.size() > size_t(kMaxPartitions))
+    if (imagePlan.partitions.size() > size_t(kMaxPartitions))
         return {};
     const std::vector<uint8_t> ddr =
-        imageSpec.ddr_settings.empty() ? sample_ddr_settings(imageSpec.chip_type, imageSpec.ddr_version) : imageSpec.ddr_settings;
-    const uint64_t block = imageSpec.settings_pointer & 0xFFFF;
+        imagePlan.ddr_settings.empty() ? sample_ddr_settings(imagePlan.chip_type, imagePlan.ddr_version) : imagePlan.ddr_settings;
+    const uint64_t block = imagePlan.settings_pointer & 0xFFFF;
     const Region pointer{kSettingsPointerOffset, kSettingsPointerOffset + 4};
     const Region blockRegion{block, block + kAscSettingSize};
-    const Region table{imageSpec.partition_offset, imageSpec.partition_offset + imageSpec.partitions.size() * kPartitionEntrySize};
-    const Region ddrRegion{imageSpec.ddr_offset, imageSpec.ddr_offset + ddr.size()};
+    const Region table{imagePlan.partition_offset, imagePlan.partition_offset + imagePlan.partitions.size() * kPartitionEntrySize};
+    const Region ddrRegion{imagePlan.ddr_offset, imagePlan.ddr_offset + ddr.size()};
     const Region regions[] = {pointer, blockRegion, table, ddrRegion};
     for (size_t i = 0; i < 4; ++i) {
-        if (regions[i].end > imageSpec.image_size)
+        if (regions[i].end > imagePlan.image_size)
             return {};
         for (size_t j = i + 1; j < 4; ++j)
             if (regions[i].begin != regions[i].end && regions[j].begin != regions[j].end
@@ -102,37 +102,37 @@ std::vector<uint8_t> build_boot_image(const BootImageSpec &imageSpec)
                 return {};
     }
 
-    std::vector<uint8_t> image(imageSpec.image_size);
+    std::vector<uint8_t> image(imagePlan.image_size);
     for (uint64_t i = 0; i < image.size(); ++i)
-        image[i] = uint8_t((i * 131 + imageSpec.filler_seed * 29 + (i >> 8)) & 0xFF);
+        image[i] = uint8_t((i * 131 + imagePlan.filler_seed * 29 + (i >> 8)) & 0xFF);
 
-    put32(image, kSettingsPointerOffset, imageSpec.settings_pointer);
+    put32(image, kSettingsPointerOffset, imagePlan.settings_pointer);
     std::fill(image.begin() + block, image.begin() + block + kAscSettingSize, 0);
     put32(image, block + 0, 0x5A5AA5A5); // a header word the tool does not interpret
-    put32(image, block + 4, imageSpec.chip_type);
-    put32(image, block + 8, imageSpec.word8);
-    put32(image, block + 20, imageSpec.ddr_version);
-    put32(image, block + 28, imageSpec.ddr_offset);
-    put32(image, block + 36, imageSpec.word36);
-    put32(image, block + 52, imageSpec.word52);
-    put32(image, block + 60, imageSpec.partition_offset);
+    put32(image, block + 4, imagePlan.chip_type);
+    put32(image, block + 8, imagePlan.word8);
+    put32(image, block + 20, imagePlan.ddr_version);
+    put32(image, block + 28, imagePlan.ddr_offset);
+    put32(image, block + 36, imagePlan.word36);
+    put32(image, block + 52, imagePlan.word52);
+    put32(image, block + 60, imagePlan.partition_offset);
 
-    for (size_t i = 0; i < imageSpec.partitions.size(); ++i) {
-        const PartitionEntry &e = imageSpec.partitions[i];
-        const uint64_t at = imageSpec.partition_offset + i * kPartitionEntrySize;
+    for (size_t i = 0; i < imagePlan.partitions.size(); ++i) {
+        const PartitionEntry &e = imagePlan.partitions[i];
+        const uint64_t at = imagePlan.partition_offset + i * kPartitionEntrySize;
         std::memcpy(image.data() + at, e.name, sizeof e.name);
         put64(image, at + 16, e.size);
         put64(image, at + 24, e.offset);
         put32(image, at + 32, e.mask_flags);
         put32(image, at + 36, e.padding);
     }
-    std::copy(ddr.begin(), ddr.end(), image.begin() + imageSpec.ddr_offset);
+    std::copy(ddr.begin(), ddr.end(), image.begin() + imagePlan.ddr_offset);
     return image;
 }
 
-BootloaderResult write_boot_image(const std::string &path, const BootImageSpec &imageSpec)
+BootloaderResult write_boot_image(const std::string &path, const BootImagePlan &imagePlan)
 {
-    const std::vector<uint8_t> image = build_boot_image(imageSpec);
+    const std::vector<uint8_t> image = build_boot_image(imagePlan);
     if (image.empty())
         return BL_E_ARGUMENT;
     std::string error;

@@ -6,11 +6,11 @@
 //
 // Typical use:
 //
-//   BootImageSpec imageSpec;                         // chip 36, DDR version 2
-//   imageSpec.partitions = sample_partition_table();
-//   write_boot_image("tmp/level1/bootloader.PARTITION", imageSpec);
-//   imageSpec.filler_seed = 2;                       // same block, other filler
-//   write_boot_image("tmp/level1/DDR.USB", imageSpec);
+//   BootImagePlan imagePlan;                         // chip 36, DDR version 2
+//   imagePlan.partitions = sample_partition_table();
+//   write_boot_image("tmp/level1/bootloader.PARTITION", imagePlan);
+//   imagePlan.filler_seed = 2;                       // same block, other filler
+//   write_boot_image("tmp/level1/DDR.USB", imagePlan);
 
 #include "bootloader/ascsetting.h"
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-struct BootImageSpec
+struct BootImagePlan
 {
     uint32_t chip_type = 36;
     uint32_t ddr_version = 2;
@@ -49,11 +49,11 @@ std::vector<PartitionEntry> sample_partition_table();
 // chip type and version have no layout.
 std::vector<uint8_t> sample_ddr_settings(uint32_t chip_type, uint32_t version);
 
-// The image bytes; empty when the imageSpec does not fit (a region past the end
+// The image bytes; empty when the imagePlan does not fit (a region past the end
 // of the image, regions overlapping each other or the settings pointer, more
 // than 16 partitions).
-std::vector<uint8_t> build_boot_image(const BootImageSpec &imageSpec);
+std::vector<uint8_t> build_boot_image(const BootImagePlan &imagePlan);
 
-// Writes build_boot_image(imageSpec) to path, whole or not at all: BL_OK,
-// BL_E_ARGUMENT for a spec that does not fit, BL_E_WRITE.
-BootloaderResult write_boot_image(const std::string &path, const BootImageSpec &imageSpec);
+// Writes build_boot_image(imagePlan) to path, whole or not at all: BL_OK,
+// BL_E_ARGUMENT for a plan that does not fit, BL_E_WRITE.
+BootloaderResult write_boot_image(const std::string &path, const BootImagePlan &imagePlan);

@@ -243,18 +243,18 @@ bool Builder::bootloader()
         {"boot", 32 * mib},      {"system", 1024 * mib}, {"cache", 512 * mib}, {"media", 1024 * mib},
         {"data", kLastPartitionSize},
     };
-    BootImageSpec imageSpec; // chip 36, DDR settings version 2
+    BootImagePlan imagePlan; // chip 36, DDR settings version 2
     quint64 offset = 0;
     for (const auto &row : table) {
-        imageSpec.partitions.push_back(make_partition_entry(row.name, row.size, offset));
+        imagePlan.partitions.push_back(make_partition_entry(row.name, row.size, offset));
         offset += row.size == kLastPartitionSize ? 0 : row.size;
     }
-    imageSpec.image_size = 0x10000;
-    if (write_boot_image(QFile::encodeName(l1(QStringLiteral("bootloader.PARTITION"))).toStdString(), imageSpec) != 0)
+    imagePlan.image_size = 0x10000;
+    if (write_boot_image(QFile::encodeName(l1(QStringLiteral("bootloader.PARTITION"))).toStdString(), imagePlan) != 0)
         return fail(QStringLiteral("cannot write bootloader.PARTITION"));
-    imageSpec.filler_seed = 2;
-    imageSpec.image_size = 0x4000;
-    if (write_boot_image(QFile::encodeName(l1(QStringLiteral("DDR.USB"))).toStdString(), imageSpec) != 0)
+    imagePlan.filler_seed = 2;
+    imagePlan.image_size = 0x4000;
+    if (write_boot_image(QFile::encodeName(l1(QStringLiteral("DDR.USB"))).toStdString(), imagePlan) != 0)
         return fail(QStringLiteral("cannot write DDR.USB"));
     return true;
 }

@@ -52,11 +52,11 @@ const std::string &validImage()
 {
     static const std::string path = [] {
         const std::string p = folder() + "/valid.img";
-        BootImageSpec spec;
-        spec.chip_type = 36;
-        spec.ddr_version = 2;
-        spec.ddr_settings = sample_ddr_settings(36, 2);
-        if (write_boot_image(p, spec) != BL_OK)
+        BootImagePlan plan;
+        plan.chip_type = 36;
+        plan.ddr_version = 2;
+        plan.ddr_settings = sample_ddr_settings(36, 2);
+        if (write_boot_image(p, plan) != BL_OK)
             std::abort();
         return p;
     }();

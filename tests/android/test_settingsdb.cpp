@@ -37,12 +37,12 @@ std::vector<PartitionEntry> sampleTable()
 bool writeImages(const std::vector<PartitionEntry> &table)
 {
     QDir().mkpath(QStringLiteral("tmp/level1"));
-    BootImageSpec spec;
-    spec.partitions = table;
-    if (write_boot_image("tmp/level1/bootloader.PARTITION", spec) != BL_OK)
+    BootImagePlan plan;
+    plan.partitions = table;
+    if (write_boot_image("tmp/level1/bootloader.PARTITION", plan) != BL_OK)
         return false;
-    spec.filler_seed = 2;
-    return write_boot_image("tmp/level1/DDR.USB", spec) == BL_OK;
+    plan.filler_seed = 2;
+    return write_boot_image("tmp/level1/DDR.USB", plan) == BL_OK;
 }
 
 std::vector<std::string> namesIn(const char *path)

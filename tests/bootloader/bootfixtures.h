@@ -14,9 +14,9 @@ inline std::vector<PartitionEntry> threeRowTable()
             make_partition_entry("data", kLastPartitionSize, 0x33000000, 4)};
 }
 
-inline QByteArray bootImageBytes(const BootImageSpec &imageSpec)
+inline QByteArray bootImageBytes(const BootImagePlan &imagePlan)
 {
-    const std::vector<uint8_t> b = build_boot_image(imageSpec);
+    const std::vector<uint8_t> b = build_boot_image(imagePlan);
     return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
 }
 

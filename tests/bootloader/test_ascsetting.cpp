@@ -20,19 +20,19 @@ struct Image
     QByteArray bytes;
 };
 
-Image makeImage(const TempWorkspace &ws, const BootImageSpec &imageSpec, const QString &name = QStringLiteral("boot.bin"))
+Image makeImage(const TempWorkspace &ws, const BootImagePlan &imagePlan, const QString &name = QStringLiteral("boot.bin"))
 {
-    Image img{ws.file(name), bootImageBytes(imageSpec)};
+    Image img{ws.file(name), bootImageBytes(imagePlan)};
     EXPECT_FALSE(img.bytes.isEmpty());
     EXPECT_TRUE(writeFile(img.path, img.bytes));
     return img;
 }
 
-BootImageSpec threeRowSpec()
+BootImagePlan threeRowPlan()
 {
-    BootImageSpec imageSpec;
-    imageSpec.partitions = threeRowTable();
-    return imageSpec;
+    BootImagePlan imagePlan;
+    imagePlan.partitions = threeRowTable();
+    return imagePlan;
 }
 
 } // namespace
@@ -40,11 +40,11 @@ BootImageSpec threeRowSpec()
 TEST(AscSetting, ReadsTheFiveWordsAndAThreeRowTable)
 {
     TempWorkspace ws(false);
-    BootImageSpec imageSpec = threeRowSpec();
-    imageSpec.word8 = 0x11111111;
-    imageSpec.word36 = 0x36363636;
-    imageSpec.word52 = 0x52525252;
-    const Image img = makeImage(ws, imageSpec);
+    BootImagePlan imagePlan = threeRowPlan();
+    imagePlan.word8 = 0x11111111;
+    imagePlan.word36 = 0x36363636;
+    imagePlan.word52 = 0x52525252;
+    const Image img = makeImage(ws, imagePlan);
 
     uint32_t chip = 0, w8 = 0, version = 0, w36 = 0, w52 = 0;
     ASSERT_EQ(read_asc_setting(img.path.toLocal8Bit().constData(), &chip, &w8, &version, &w36, &w52), 0);
@@ -76,9 +76,9 @@ TEST(AscSetting, ReadsTheFiveWordsAndAThreeRowTable)
 TEST(AscSetting, OnlyTheLow16BitsOfThePointersCount)
 {
     TempWorkspace ws(false);
-    BootImageSpec imageSpec = threeRowSpec();
-    imageSpec.settings_pointer = 0x00120400;
-    const Image img = makeImage(ws, imageSpec);
+    BootImagePlan imagePlan = threeRowPlan();
+    imagePlan.settings_pointer = 0x00120400;
+    const Image img = makeImage(ws, imagePlan);
     ASSERT_EQ(leAt(img.bytes, 512, 4), 0x00120400u);
 
     // High bits in the block's table offset too.
@@ -99,7 +99,7 @@ TEST(AscSetting, OnlyTheLow16BitsOfThePointersCount)
 TEST(AscSetting, WritingOneSizeChangesExactlyItsEightBytes)
 {
     TempWorkspace ws(false);
-    const Image img = makeImage(ws, threeRowSpec());
+    const Image img = makeImage(ws, threeRowPlan());
 
     ASSERT_EQ(read_asc_setting(img.path.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     PartitionEntry entries[kMaxPartitions] = {};
@@ -123,10 +123,10 @@ TEST(AscSetting, WritingOneSizeChangesExactlyItsEightBytes)
 TEST(AscSetting, ATableWithoutLastPartitionHasSixteenEntries)
 {
     TempWorkspace ws(false);
-    BootImageSpec imageSpec;
+    BootImagePlan imagePlan;
     for (int i = 0; i < 16; ++i)
-        imageSpec.partitions.push_back(make_partition_entry("p" + std::to_string(i), 0x100000 * (i + 1)));
-    const Image img = makeImage(ws, imageSpec);
+        imagePlan.partitions.push_back(make_partition_entry("p" + std::to_string(i), 0x100000 * (i + 1)));
+    const Image img = makeImage(ws, imagePlan);
 
     ASSERT_EQ(read_asc_setting(img.path.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     PartitionEntry entries[kMaxPartitions] = {};
@@ -142,12 +142,12 @@ TEST(AscSetting, ATableWithoutLastPartitionHasSixteenEntries)
 TEST(PartitionTable, IsReadInOneCall)
 {
     TempWorkspace ws(false);
-    const Image other = makeImage(ws, threeRowSpec(), QStringLiteral("DDR.USB"));
+    const Image other = makeImage(ws, threeRowPlan(), QStringLiteral("DDR.USB"));
     ASSERT_EQ(read_asc_setting(other.path.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     const AscSetting *open = current_asc_setting();
-    BootImageSpec imageSpec = threeRowSpec();
-    imageSpec.partitions.insert(imageSpec.partitions.begin(), make_partition_entry("Media", 0x40000000, 0x1000000, 4));
-    const Image img = makeImage(ws, imageSpec, QStringLiteral("bootloader.PARTITION"));
+    BootImagePlan imagePlan = threeRowPlan();
+    imagePlan.partitions.insert(imagePlan.partitions.begin(), make_partition_entry("Media", 0x40000000, 0x1000000, 4));
+    const Image img = makeImage(ws, imagePlan, QStringLiteral("bootloader.PARTITION"));
 
     CaptureStderr();
     const PartitionTable table = read_partition_table(img.path.toStdString());
@@ -167,9 +167,9 @@ TEST(PartitionTable, IsReadInOneCall)
 TEST(PartitionTable, EachFailureHasItsCodeAndLine)
 {
     TempWorkspace ws(false);
-    BootImageSpec noPointer = threeRowSpec();
+    BootImagePlan noPointer = threeRowPlan();
     noPointer.settings_pointer = 0;
-    const QByteArray good = bootImageBytes(threeRowSpec());
+    const QByteArray good = bootImageBytes(threeRowPlan());
     const struct
     {
         const char *what;
@@ -205,7 +205,7 @@ TEST(PartitionTable, EachFailureHasItsCodeAndLine)
 TEST(AscSetting, FailuresReportOnTheErrorStreamAndCloseTheFile)
 {
     TempWorkspace ws(false);
-    const QByteArray good = bootImageBytes(threeRowSpec());
+    const QByteArray good = bootImageBytes(threeRowPlan());
     struct Case
     {
         const char *what;
@@ -236,7 +236,7 @@ TEST(AscSetting, FailuresReportOnTheErrorStreamAndCloseTheFile)
 TEST(AscSetting, ATableCutShortFailsAtItsEntryAndIsNeverGrownByAWrite)
 {
     TempWorkspace ws(false);
-    const QByteArray good = bootImageBytes(threeRowSpec());
+    const QByteArray good = bootImageBytes(threeRowPlan());
     const QString path = ws.file(QStringLiteral("cut.bin"));
     // The file ends in the middle of entry 2.
     const QByteArray cut = good.left(0x800 + 2 * 40 + 10);
@@ -266,9 +266,9 @@ TEST(AscSetting, ATableCutShortFailsAtItsEntryAndIsNeverGrownByAWrite)
 TEST(AscSetting, DdrSettingsAreWrittenInPlaceWithAParameterCopy)
 {
     TempWorkspace ws(false);
-    BootImageSpec imageSpec = threeRowSpec();
-    imageSpec.ddr_settings = std::vector<uint8_t>(216, 0x11);
-    const Image img = makeImage(ws, imageSpec, QStringLiteral("tmp/level1/DDR.USB"));
+    BootImagePlan imagePlan = threeRowPlan();
+    imagePlan.ddr_settings = std::vector<uint8_t>(216, 0x11);
+    const Image img = makeImage(ws, imagePlan, QStringLiteral("tmp/level1/DDR.USB"));
 
     ASSERT_EQ(read_asc_setting(img.path.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     uint8_t settings[216];
@@ -293,10 +293,10 @@ TEST(AscSetting, DdrSettingsAreWrittenInPlaceWithAParameterCopy)
 TEST(AscSetting, DdrWriteFailures)
 {
     TempWorkspace ws(false);
-    BootImageSpec imageSpec = threeRowSpec();
-    imageSpec.partition_offset = 0x480;
-    imageSpec.image_size = 0x600 + 216;
-    const Image img = makeImage(ws, imageSpec);
+    BootImagePlan imagePlan = threeRowPlan();
+    imagePlan.partition_offset = 0x480;
+    imagePlan.image_size = 0x600 + 216;
+    const Image img = makeImage(ws, imagePlan);
 
     ASSERT_EQ(read_asc_setting(img.path.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     uint8_t settings[220] = {};
@@ -314,25 +314,25 @@ TEST(AscSetting, DdrWriteFailures)
     EXPECT_EQ(readFile(img.path).mid(0x600), QByteArray(216, '\0'));
 }
 
-TEST(BootImageWriter, RefusesSpecsThatDoNotFit)
+TEST(BootImageWriter, RefusesPlansThatDoNotFit)
 {
     struct Case
     {
         const char *what;
-        void (*change)(BootImageSpec &);
+        void (*change)(BootImagePlan &);
     };
     const Case cases[] = {
-        {"block over the pointer", [](BootImageSpec &s) { s.settings_pointer = 0x1e0; }},
-        {"table over the block", [](BootImageSpec &s) { s.partition_offset = 0x420; }},
-        {"DDR settings over the table", [](BootImageSpec &s) { s.ddr_offset = 0x7f0; }},
-        {"image too small", [](BootImageSpec &s) { s.image_size = 0x700; }},
-        {"seventeen partitions", [](BootImageSpec &s) { s.partitions.resize(17); }},
+        {"block over the pointer", [](BootImagePlan &s) { s.settings_pointer = 0x1e0; }},
+        {"table over the block", [](BootImagePlan &s) { s.partition_offset = 0x420; }},
+        {"DDR settings over the table", [](BootImagePlan &s) { s.ddr_offset = 0x7f0; }},
+        {"image too small", [](BootImagePlan &s) { s.image_size = 0x700; }},
+        {"seventeen partitions", [](BootImagePlan &s) { s.partitions.resize(17); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        BootImageSpec imageSpec = threeRowSpec();
-        c.change(imageSpec);
-        EXPECT_TRUE(build_boot_image(imageSpec).empty());
+        BootImagePlan imagePlan = threeRowPlan();
+        c.change(imagePlan);
+        EXPECT_TRUE(build_boot_image(imagePlan).empty());
     }
-    EXPECT_EQ(build_boot_image(threeRowSpec()).size(), 0x2000u);
+    EXPECT_EQ(build_boot_image(threeRowPlan()).size(), 0x2000u);
 }

@@ -16,12 +16,12 @@ const QString kDdr = QStringLiteral("tmp/level1/DDR.USB");
 // sample settings; returns its bytes.
 QByteArray makeDdrImage(uint32_t chip, uint32_t version, std::vector<uint8_t> settings = {})
 {
-    BootImageSpec imageSpec;
-    imageSpec.chip_type = chip;
-    imageSpec.ddr_version = version;
-    imageSpec.partitions = threeRowTable();
-    imageSpec.ddr_settings = std::move(settings);
-    const QByteArray bytes = bootImageBytes(imageSpec);
+    BootImagePlan imagePlan;
+    imagePlan.chip_type = chip;
+    imagePlan.ddr_version = version;
+    imagePlan.partitions = threeRowTable();
+    imagePlan.ddr_settings = std::move(settings);
+    const QByteArray bytes = bootImageBytes(imagePlan);
     EXPECT_FALSE(bytes.isEmpty());
     EXPECT_TRUE(writeFile(kDdr, bytes));
     return bytes;

@@ -19,21 +19,21 @@ class BootPageTest : public ::testing::Test
 {
 protected:
     // Chip 36, DDR version 2, system / cache / data (all ones).
-    static BootImageSpec bootSpec()
+    static BootImagePlan bootPlan()
     {
-        BootImageSpec imageSpec;
-        imageSpec.partitions = threeRowTable();
-        return imageSpec;
+        BootImagePlan imagePlan;
+        imagePlan.partitions = threeRowTable();
+        return imagePlan;
     }
 
     // Writes bootloader.PARTITION and DDR.USB (same block and table, other
     // filler); returns their bytes.
-    std::pair<QByteArray, QByteArray> writeBootImages(BootImageSpec imageSpec = bootSpec())
+    std::pair<QByteArray, QByteArray> writeBootImages(BootImagePlan imagePlan = bootPlan())
     {
-        imageSpec.filler_seed = 1;
-        const QByteArray boot = bootImageBytes(imageSpec);
-        imageSpec.filler_seed = 2;
-        const QByteArray ddr = bootImageBytes(imageSpec);
+        imagePlan.filler_seed = 1;
+        const QByteArray boot = bootImageBytes(imagePlan);
+        imagePlan.filler_seed = 2;
+        const QByteArray ddr = bootImageBytes(imagePlan);
         EXPECT_TRUE(writeFile(kBoot, boot));
         EXPECT_TRUE(writeFile(kDdrUsb, ddr));
         return {boot, ddr};

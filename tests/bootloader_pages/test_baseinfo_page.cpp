@@ -156,9 +156,9 @@ TEST_F(BootPageTest, ModifyStopsAtTheFirstImageThatFails)
 
 TEST_F(BootPageTest, APointerOfZeroGivesAnEmptyTable)
 {
-    BootImageSpec imageSpec = bootSpec();
-    imageSpec.settings_pointer = 0;
-    ASSERT_TRUE(writeFile(kBoot, bootImageBytes(imageSpec)));
+    BootImagePlan imagePlan = bootPlan();
+    imagePlan.settings_pointer = 0;
+    ASSERT_TRUE(writeFile(kBoot, bootImageBytes(imagePlan)));
     CaptureStderr();
     window->handleLoadPartion();
     EXPECT_EQ(GetCapturedStderr(), "bootloader.PARTITION not have partition table! \n");
@@ -174,10 +174,10 @@ TEST_F(BootPageTest, APointerOfZeroGivesAnEmptyTable)
 
 TEST_F(BootPageTest, DerivedSizesOfAMediaAndDataTable)
 {
-    BootImageSpec imageSpec = bootSpec();
-    imageSpec.partitions = {make_partition_entry("SYSTEM", 0x30000000), make_partition_entry("media", 0x1C0000000),
+    BootImagePlan imagePlan = bootPlan();
+    imagePlan.partitions = {make_partition_entry("SYSTEM", 0x30000000), make_partition_entry("media", 0x1C0000000),
                        make_partition_entry("data", 0x48000000), make_partition_entry("rest", kLastPartitionSize)};
-    ASSERT_TRUE(writeFile(kBoot, bootImageBytes(imageSpec)));
+    ASSERT_TRUE(writeFile(kBoot, bootImageBytes(imagePlan)));
     window->handleLoadPartion();
     const PartitionSizes &sizes = window->partitionSizes();
     EXPECT_EQ(sizes.systemSizeMB, 768);

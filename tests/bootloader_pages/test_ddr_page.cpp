@@ -37,14 +37,14 @@ protected:
     // item kPctlMcfg at 0x10; returns its bytes.
     QByteArray writeDdr(uint32_t chip = 36, uint32_t version = 2)
     {
-        BootImageSpec imageSpec = bootSpec();
-        imageSpec.chip_type = chip;
-        imageSpec.ddr_version = version;
-        imageSpec.ddr_settings = sample_ddr_settings(chip, version);
+        BootImagePlan imagePlan = bootPlan();
+        imagePlan.chip_type = chip;
+        imagePlan.ddr_version = version;
+        imagePlan.ddr_settings = sample_ddr_settings(chip, version);
         if (chip == 36)
-            ddr_store_field(find_ddr_layout(chip, version)->fields[kPctlMcfg], imageSpec.ddr_settings.data(), 0x10);
-        imageSpec.filler_seed = 2;
-        const QByteArray bytes = bootImageBytes(imageSpec);
+            ddr_store_field(find_ddr_layout(chip, version)->fields[kPctlMcfg], imagePlan.ddr_settings.data(), 0x10);
+        imagePlan.filler_seed = 2;
+        const QByteArray bytes = bootImageBytes(imagePlan);
         EXPECT_TRUE(writeFile(kDdrUsb, bytes));
         return bytes;
     }
@@ -83,10 +83,10 @@ protected:
 
 TEST_F(DdrPageTest, LoadsTheItemsOfTheImageOnceEachTime)
 {
-    BootImageSpec imageSpec = bootSpec();
-    imageSpec.ddr_settings = sample_ddr_settings(36, 2);
-    imageSpec.ddr_settings[212] = 0x34, imageSpec.ddr_settings[213] = 0x12;
-    ASSERT_TRUE(writeFile(kDdrUsb, bootImageBytes(imageSpec)));
+    BootImagePlan imagePlan = bootPlan();
+    imagePlan.ddr_settings = sample_ddr_settings(36, 2);
+    imagePlan.ddr_settings[212] = 0x34, imagePlan.ddr_settings[213] = 0x12;
+    ASSERT_TRUE(writeFile(kDdrUsb, bootImageBytes(imagePlan)));
 
     window->handleLoadDDR();
     window->handleLoadDDR();

@@ -116,7 +116,7 @@ TEST_F(ReplaceTest, BootloaderReplacementReloadsThePages)
     window->handleLoadDDR();
 
     ASSERT_TRUE(writeFile(ws.file("new/u-boot-orig.bin"), "new uboot"));
-    BootImageSpec other = bootSpec();
+    BootImagePlan other = bootPlan();
     other.partitions = {make_partition_entry("system", 0x10000000), make_partition_entry("data", kLastPartitionSize)};
     ASSERT_TRUE(writeFile(ws.file("new/bootloader.bin"), bootImageBytes(other)));
     other.ddr_version = 1; // a DDR image of the 212-byte layout

@@ -36,7 +36,7 @@ QByteArray randomBytes(qint64 size, quint32 seed)
     return b;
 }
 
-struct FileSpec
+struct PackageFile
 {
     QString name, mainType, subType;
     qint64 size;
@@ -48,7 +48,7 @@ struct Level1
 {
     QTemporaryDir dir;
     QByteArray list;
-    QList<FileSpec> files;
+    QList<PackageFile> files;
 
     QString path(const QString &name = QString()) const { return name.isEmpty() ? dir.path() : dir.filePath(name); }
     std::string listPath() const { return path("image.cfg").toStdString(); }
@@ -61,7 +61,7 @@ struct Level1
     void writeList(const QByteArray &extraTail = {})
     {
         list = "[LIST_NORMAL]\r\n";
-        for (const FileSpec &f : files)
+        for (const PackageFile &f : files)
             list += QStringLiteral("file=\"%1\" main_type=\"%2\" sub_type=\"%3\"\r\n")
                         .arg(f.name, f.mainType, f.subType)
                         .toUtf8();
@@ -258,7 +258,7 @@ TEST(Package, RoundTripOfADozenFiles)
 
     const QString unpacked = out.filePath("level1/");
     ASSERT_EQ(lib.OrvImg_unpack(pkg.toStdString().c_str(), unpacked.toStdString().c_str()), 0) << lib.lastError();
-    for (const FileSpec &f : l1.files)
+    for (const PackageFile &f : l1.files)
         EXPECT_EQ(readFile(unpacked + f.name), readFile(l1.path(f.name))) << f.name.toStdString();
     EXPECT_EQ(readFile(unpacked + "image.cfg"), l1.list);
     EXPECT_EQ(QDir(unpacked).entryList(QDir::Files | QDir::Hidden).size(), 13) << "no temporary files left";
@@ -474,7 +474,7 @@ TEST(Package, IndependentReaderAgreesWithTheWriter)
     ASSERT_EQ(entries.size(), l1.files.size());
     for (int i = 0; i < entries.size(); ++i) {
         const QJsonObject e = entries.at(i).toObject();
-        const FileSpec &f = l1.files[i];
+        const PackageFile &f = l1.files[i];
         EXPECT_EQ(e["name"].toString(), f.name);
         EXPECT_EQ(e["main_type"].toString(), f.mainType);
         EXPECT_EQ(e["sub_type"].toString(), f.subType);

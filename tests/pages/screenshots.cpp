@@ -122,12 +122,12 @@ bool makeSampleLevel1()
 {
     if (!QDir().mkpath(QStringLiteral("tmp/level1")))
         return false;
-    BootImageSpec imageSpec;
-    imageSpec.partitions = sample_partition_table();
-    if (write_boot_image("tmp/level1/bootloader.PARTITION", imageSpec) != 0)
+    BootImagePlan imagePlan;
+    imagePlan.partitions = sample_partition_table();
+    if (write_boot_image("tmp/level1/bootloader.PARTITION", imagePlan) != 0)
         return false;
-    imageSpec.filler_seed = 2;
-    if (write_boot_image("tmp/level1/DDR.USB", imageSpec) != 0)
+    imagePlan.filler_seed = 2;
+    if (write_boot_image("tmp/level1/DDR.USB", imagePlan) != 0)
         return false;
     const std::pair<const char *, qint64> images[] = {
         {"logo.PARTITION", 0x5a3000},     {"boot.PARTITION", 0x7c6800}, {"recovery.PARTITION", 0x9e1000},

@@ -58,11 +58,11 @@ PartitionEntry partition(const char *name, uint64_t size)
 
 void writeBootloaderImages(uint64_t systemSize)
 {
-    BootImageSpec spec;
-    spec.partitions = {partition("logo", 0x2000000), partition("system", systemSize), partition("data", kLastPartitionSize)};
-    ASSERT_EQ(write_boot_image("tmp/level1/bootloader.PARTITION", spec), BL_OK);
-    spec.filler_seed = 2;
-    ASSERT_EQ(write_boot_image("tmp/level1/DDR.USB", spec), BL_OK);
+    BootImagePlan plan;
+    plan.partitions = {partition("logo", 0x2000000), partition("system", systemSize), partition("data", kLastPartitionSize)};
+    ASSERT_EQ(write_boot_image("tmp/level1/bootloader.PARTITION", plan), BL_OK);
+    plan.filler_seed = 2;
+    ASSERT_EQ(write_boot_image("tmp/level1/DDR.USB", plan), BL_OK);
 }
 
 // Ticks the named boxes of the group dialog, then presses OK.

@@ -117,7 +117,7 @@ void writeFixturePackage(const QString &package, const FixtureOptions &options)
 
     // A bootloader with a settings block and a partition table, so the pages
     // that read it load without an error box.
-    BootImageSpec bootloader;
+    BootImagePlan bootloader;
     bootloader.partitions = sample_partition_table();
     ASSERT_EQ(write_boot_image(QFile::encodeName(level1 + QStringLiteral("/bootloader.PARTITION")).toStdString(),
                                bootloader),
