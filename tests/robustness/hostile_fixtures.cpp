@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -34,20 +36,20 @@ ProcessResult tool(const QString &name, const QStringList &args)
     return runProcess(program.isEmpty() ? name : program, args, options);
 }
 
-// Every entry below root, links not followed, with what identifies its
-// state; the work tree and the program's two logs (the run log and the ext
-// reader's log, which the workspace keeps) are left out.
-QMap<QString, QString> snapshot(const QString &root)
+} // namespace
+
+TreeState treeState(const QString &root, const QStringList &excluded)
 {
-    QMap<QString, QString> out;
+    TreeState out;
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = path.mid(root.size() + 1);
-        if (relative == QLatin1String("ws/tmp") || relative.startsWith(QLatin1String("ws/tmp/"))
-            || relative == QLatin1String("ws/log") || relative.startsWith(QLatin1String("ws/log/"))
-            || relative == QLatin1String("ws/ext2explorelog.log"))
+        const bool left = std::any_of(excluded.cbegin(), excluded.cend(), [&](const QString &e) {
+            return relative == e || relative.startsWith(e + QLatin1Char('/'));
+        });
+        if (left)
             continue;
         const QFileInfo info(path);
         QString state;
@@ -62,7 +64,17 @@ QMap<QString, QString> snapshot(const QString &root)
     return out;
 }
 
-} // namespace
+QStringList treeChanges(const TreeState &before, const TreeState &after)
+{
+    QStringList changes;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (before.value(it.key()) != it.value())
+            changes << it.key() + QStringLiteral(": ") + it.value();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!after.contains(it.key()))
+            changes << it.key() + QStringLiteral(": removed");
+    return changes;
+}
 
 QString sampleLevel1(const QString &cacheFolder)
 {
@@ -217,7 +229,10 @@ BoxedRun HostileBox::run(const QString &package, const QStringList &args, int ti
                                                         | IN_DELETE_SELF)
                               : -1;
     EXPECT_GE(wd, 0) << "cannot watch the package";
-    const QMap<QString, QString> outsideBefore = snapshot(top);
+    // The work tree and the program's two logs (the run log and the ext
+    // reader's log, which the workspace keeps) may change.
+    const QStringList excluded{QStringLiteral("ws/tmp"), QStringLiteral("ws/log"), QStringLiteral("ws/ext2explorelog.log")};
+    const TreeState outsideBefore = treeState(top, excluded);
 
     ProcessOptions options;
     options.timeoutMs = timeoutMs;
@@ -246,12 +261,6 @@ BoxedRun HostileBox::run(const QString &package, const QStringList &args, int ti
     if (readFile(package) != before)
         result.packageTouched = true;
 
-    const QMap<QString, QString> outsideAfter = snapshot(top);
-    for (auto it = outsideAfter.cbegin(); it != outsideAfter.cend(); ++it)
-        if (outsideBefore.value(it.key()) != it.value())
-            result.changedOutside << it.key() + QStringLiteral(": ") + it.value();
-    for (auto it = outsideBefore.cbegin(); it != outsideBefore.cend(); ++it)
-        if (!outsideAfter.contains(it.key()))
-            result.changedOutside << it.key() + QStringLiteral(": removed");
+    result.changedOutside = treeChanges(outsideBefore, treeState(top, excluded));
     return result;
 }
