@@ -22,6 +22,21 @@
 
 namespace {
 
+// AddressSanitizer reserves terabytes of address space for its shadow
+// memory as the program starts: under a limit a sanitized build cannot run,
+// so there the memory bound goes unchecked (the normal build checks it).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
 QByteArray le64(quint64 v) { return le32(quint32(v)) + le32(quint32(v >> 32)); }
 
 quint64 align4k(quint64 v) { return (v + 4095) & ~quint64(4095); }
@@ -245,12 +260,14 @@ BoxedRun HostileBox::run(const QString &package, const QStringList &args, int ti
                                               "-XX:MaxMetaspaceSize=256m -XX:+UseSerialGC -XX:TieredStopAtLevel=1"));
     QElapsedTimer timer;
     timer.start();
-    result.process = runProcess(QStringLiteral("prlimit"),
-                                QStringList{QStringLiteral("--as=%1").arg(qint64(addressSpaceMb) << 20), QStringLiteral("--"),
-                                            buildDir() + QStringLiteral("/imagewright-cli"), QStringLiteral("--workdir"),
-                                            workspace()}
-                                    + args,
-                                options);
+    const QStringList program{buildDir() + QStringLiteral("/imagewright-cli"), QStringLiteral("--workdir"), workspace()};
+    if (kAddressSpaceCanBeLimited)
+        result.process = runProcess(QStringLiteral("prlimit"),
+                                    QStringList{QStringLiteral("--as=%1").arg(qint64(addressSpaceMb) << 20), QStringLiteral("--")}
+                                        + program + args,
+                                    options);
+    else
+        result.process = runProcess(program.first(), program.mid(1) + args, options);
     result.elapsedMs = timer.elapsed();
 
     char events[4096];
