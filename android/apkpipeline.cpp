@@ -23,6 +23,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +42,22 @@ QMutex versionMutex;
 SystemVersion processVersion;
 
 std::atomic<bool> assignedKeys[5];
+
+// Set while the apks are handled side by side. Every Java run of the stage
+// is short (a few seconds), and several share the processors: the JVM then
+// starts with the quick compiler only and a single-threaded collector, which
+// spends about a third less processor time on a run of this length than the
+// optimizing compiler's and the parallel collector's threads do.
+std::atomic<bool> lightJavaRuns{false};
+
+const QStringList kLightJvmOptions = {QStringLiteral("-XX:TieredStopAtLevel=1"), QStringLiteral("-XX:+UseSerialGC")};
+
+class LightJavaScope
+{
+public:
+    explicit LightJavaScope(bool on) { lightJavaRuns = on; }
+    ~LightJavaScope() { lightJavaRuns = false; }
+};
 
 QString clockText()
 {
@@ -77,10 +94,18 @@ QString copyBackTarget(const QString &name, ApkLayout layout)
     return findSource(name, layout, nullptr);
 }
 
-// The first step of a decode: logs "unpack <name>.apk:" and finds the apk;
-// for framework-res also registers it as apktool's framework, which the
-// decodes of the others need. Empty when the apk is not there.
-QString prepareDecode(const QString &name, ApkLayout layout)
+// Registers the system's own framework-res as apktool's framework, which the
+// decodes of the other apks need.
+void registerFramework()
+{
+    runApktool({QStringLiteral("if"),
+                level2Root() + QStringLiteral("system/framework/") + kSystemApkNames.first() + QStringLiteral(".apk"),
+                QStringLiteral("-p"), apktoolFrameworkDir()});
+}
+
+// The first step of a decode: logs "unpack <name>.apk:" and finds the apk.
+// Empty when it is not there.
+QString findForDecode(const QString &name, ApkLayout layout)
 {
     logInfo(QStringLiteral("unpack %1.apk:").arg(name));
     QString lastTried;
@@ -90,15 +115,11 @@ QString prepareDecode(const QString &name, ApkLayout layout)
         return QString();
     }
     QDir().mkpath(apkRoot());
-    if (name == kSystemApkNames.first()) {
-        // Registers the system's own framework for the decodes that follow.
-        runApktool({QStringLiteral("if"), level2Root() + QStringLiteral("system/framework/") + name + QStringLiteral(".apk"),
-                    QStringLiteral("-p"), apktoolFrameworkDir()});
-    }
     return source;
 }
 
-// The decode proper, once the framework is registered.
+// The decode proper; for any apk but framework-res once the framework is
+// registered (framework-res itself needs no framework).
 int decodePrepared(const QString &name, const QString &source, ApkLayout layout)
 {
     const QString target = apkRoot() + name;
@@ -119,9 +140,11 @@ int decodePrepared(const QString &name, const QString &source, ApkLayout layout)
 
 int decodeApk(const QString &name, ApkLayout layout)
 {
-    const QString source = prepareDecode(name, layout);
+    const QString source = findForDecode(name, layout);
     if (source.isEmpty())
         return -1;
+    if (name == kSystemApkNames.first())
+        registerFramework();
     return decodePrepared(name, source, layout);
 }
 
@@ -161,11 +184,10 @@ int buildAndSign(const QString &name, ApkLayout layout, QString *signedOut, QStr
     options.timeoutMs = layout == ApkLayout::From50 ? kSignTimeoutFrom50Ms : kSignTimeoutMs;
     options.mergeChannels = true;
     const QString jar = signApkJar();
-    const ProcessResult signing = runProcess(
-        QStringLiteral("java"),
-        {QStringLiteral("-jar"), jar.isEmpty() ? QStringLiteral("signapk.jar") : jar, pair.certificate,
-         pair.privateKey, unsignedApk, signedApk},
-        options);
+    QStringList signArgs = lightJavaRuns ? kLightJvmOptions : QStringList();
+    signArgs << QStringLiteral("-jar") << (jar.isEmpty() ? QStringLiteral("signapk.jar") : jar) << pair.certificate
+             << pair.privateKey << unsignedApk << signedApk;
+    const ProcessResult signing = runProcess(QStringLiteral("java"), signArgs, options);
     pause();
     if (layout == ApkLayout::Before44)
         logInfo(QStringLiteral("Signed apk Time: %1").arg(clockText()));
@@ -377,7 +399,8 @@ int decodeSideBySide(ApkLayout layout, int jobs)
     struct Job
     {
         QString source;
-        HeldLogLines lines;
+        HeldLogLines foundLines;
+        HeldLogLines decodeLines;
         bool ok = false;
         DecodedRecord record;
     };
@@ -391,17 +414,33 @@ int decodeSideBySide(ApkLayout layout, int jobs)
     // one are not decoded.
     int decodable = count;
     for (int i = 0; i < count; ++i) {
-        HeldLogLines::Scope scope(work[i].lines);
-        work[i].source = prepareDecode(kSystemApkNames[i], layout);
+        HeldLogLines::Scope scope(work[i].foundLines);
+        work[i].source = findForDecode(kSystemApkNames[i], layout);
         if (work[i].source.isEmpty()) {
             decodable = i;
             break;
         }
     }
 
-    runSideBySide(decodable, threadsFor(jobs), [&](int i) {
+    // Task 0 registers the framework; task 1 + i decodes apk i. framework-res
+    // needs no framework and is decoded beside the registration; the others
+    // wait for it.
+    HeldLogLines registerLines;
+    std::promise<void> registered;
+    const std::shared_future<void> frameworkReady = registered.get_future().share();
+    const int tasks = decodable > 0 ? decodable + 1 : 0;
+    runSideBySide(tasks, threadsFor(jobs), [&](int task) {
+        if (task == 0) {
+            HeldLogLines::Scope scope(registerLines);
+            registerFramework();
+            registered.set_value();
+            return true;
+        }
+        const int i = task - 1;
+        if (i > 0)
+            frameworkReady.wait();
         Job &job = work[i];
-        HeldLogLines::Scope scope(job.lines);
+        HeldLogLines::Scope scope(job.decodeLines);
         const QString &name = kSystemApkNames[i];
         job.ok = decodePrepared(name, job.source, layout) == 0;
         if (!job.ok)
@@ -417,7 +456,10 @@ int decodeSideBySide(ApkLayout layout, int jobs)
     bool ok = decodable == count;
     DecodedRecords records;
     for (int i = 0; i < count; ++i) {
-        work[i].lines.release();
+        work[i].foundLines.release();
+        if (i == 0)
+            registerLines.release();
+        work[i].decodeLines.release();
         if (i >= decodable)
             break;
         ok = ok && work[i].ok;
@@ -612,7 +654,14 @@ int runApktool(const QStringList &arguments, QByteArray *output)
     ProcessOptions options;
     options.timeoutMs = kApktoolTimeoutMs;
     options.mergeChannels = true;
-    const ProcessResult result = runProcess(QStringLiteral("apktool"), arguments, options);
+    QStringList args;
+    // The apktool launcher hands options written -J<option> on to the JVM.
+    if (lightJavaRuns) {
+        for (const QString &option : kLightJvmOptions)
+            args << QStringLiteral("-J") + option.mid(1);
+    }
+    args << arguments;
+    const ProcessResult result = runProcess(QStringLiteral("apktool"), args, options);
     logInfo(QStringLiteral("apktool output: \n") + QString::fromLocal8Bit(result.output));
     logInfo(QStringLiteral("apktool cmd execute %1").arg(result.ok() ? QStringLiteral("success") : QStringLiteral("failed")));
     if (output)
@@ -643,8 +692,10 @@ int decodeAllApks(int jobs)
     logInfo(QStringLiteral("System Version: %1").arg(QString::fromLocal8Bit(release)));
     setApkSystemVersion(version);
     const ApkLayout layout = apkLayoutFor(version);
-    if (jobs != 1)
+    if (jobs != 1) {
+        const LightJavaScope light(true);
         return decodeSideBySide(layout, jobs);
+    }
     QFile::remove(decodedApkManifestPath());
     for (const QString &name : kSystemApkNames) {
         if (decodeApk(name, layout) != 0)
@@ -705,8 +756,10 @@ int rebuildAllApks(int jobs)
         logInfo(QStringLiteral("Made %1 default signing key pairs in %2").arg(made).arg(defaultKeys));
 
     const ApkLayout layout = apkLayoutFor(version);
-    if (jobs != 1)
+    if (jobs != 1) {
+        const LightJavaScope light(true);
         return rebuildSideBySide(layout, jobs);
+    }
     for (const QString &name : kSystemApkNames) {
         if (rebuildApk(name, layout) != 0)
             return -1;

@@ -69,6 +69,9 @@ QString apktoolFrameworkDir();
 // 60 s), logs "apktool output: \n" with what it printed and "apktool cmd
 // execute success" or "... failed". Returns 0 always; callers check the files
 // apktool should have written. output, when given, receives what it printed.
+// While the apks are handled side by side, apktool's JVM (and the signing
+// tool's) starts with options for short runs: the quick compiler only and the
+// serial collector.
 int runApktool(const QStringList &arguments, QByteArray *output = nullptr);
 
 // The signing tool's jar: signapk.jar beside the program or in the current
