@@ -240,6 +240,8 @@ int rebuildApk(const QString &name, ApkLayout layout)
 // indexes not yet taken are skipped: they all come after the one that failed.
 void runSideBySide(int count, int threads, const std::function<bool(int)> &work)
 {
+    if (count <= 0)
+        return;
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
     auto loop = [&] {
