@@ -76,7 +76,7 @@ void PackThread::run()
     const int depth = opts.depth;
     if (depth & DEPTH_DEFAULT_SET) {
         emit SendPackMessage(tr("Pack system apk ..."));
-        if (rebuildAllApks() != 0) {
+        if (rebuildAllApks(opts.apkJobs) != 0) {
             logInfo(QStringLiteral("Failed to Pack apks!"));
             fail(tr("Fail to pack system apk "));
             return;
