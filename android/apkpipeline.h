@@ -54,6 +54,10 @@ struct SigningKeyPair
 };
 SigningKeyPair signingKeyPairFor(const QString &keyType);
 
+// Whether the user assigned the pair that signs apks of this key type (the
+// rebuild would sign them with it rather than with the shipped pair).
+bool keyAssignedFor(const QString &keyType);
+
 // ---- apktool ------------------------------------------------------------------------
 
 // The framework folder given to every apktool run ("-p"): apk root +
@@ -65,24 +69,61 @@ QString apktoolFrameworkDir();
 // 60 s), logs "apktool output: \n" with what it printed and "apktool cmd
 // execute success" or "... failed". Returns 0 always; callers check the files
 // apktool should have written. output, when given, receives what it printed.
+// While the apks are handled side by side, apktool's JVM (and the signing
+// tool's) starts with options for short runs: the quick compiler only and the
+// serial collector.
 int runApktool(const QStringList &arguments, QByteArray *output = nullptr);
 
 // The signing tool's jar: signapk.jar beside the program or in the current
 // folder, else the system's installed copy. Empty when none is found.
 QString signApkJar();
 
+// How many apks the decode and the rebuild handle side by side: 0 one per
+// processor; 1 one after the other, with every apk rebuilt whether it changed
+// or not and no digests recorded (the way a benchmark compares against); more
+// than 1 that many at most.
+//
+// Side by side, every apk's run-log lines still come together, the apks in
+// their list order, and a failure is reported at the first failing apk of the
+// list.
+
 // Logs "System Version: %1" with build.prop's release text, records the
-// version it gives (0.0.0 when it does not parse) and decodes the four apks in
-// order. Returns 0, or -1 at the first apk that cannot be found or decoded
-// (the remaining ones are not decoded).
-int decodeAllApks();
+// version it gives (0.0.0 when it does not parse) and decodes the four apks.
+// framework-res is registered as apktool's framework first; the decodes run
+// side by side after that. Returns 0, or -1 when an apk cannot be found or
+// decoded (the apks after a missing one are not decoded). On success it
+// records, in decodedApkManifestPath(), the digest of each decoded tree and
+// of the apk it came from, and keeps that apk in unpackedApkFolder().
+int decodeAllApks(int jobs = 0);
 
 // Looks the apk up in the key map ("./res/KeyMap_4.3.db" when the recorded
 // version is at least 4.3.0, otherwise "./res/KeyMap.db"), opened read-only.
 // Returns 0 and the key type (testkey, platform, media, shared, ...), or -1.
 int getApkKeyType(const QString &apkName, QString &keyType);
 
-// Rebuilds, signs and copies back the four apks in order for the version of
-// build.prop's release text. Returns 0, or -1 at the first apk that fails (the
-// ones before it stay copied back).
-int rebuildAllApks();
+// Rebuilds, signs and copies back the four apks for the version of
+// build.prop's release text. An apk kept as unpacked (apkKeptAsUnpacked) is
+// not rebuilt: it stays, or is put back, byte for byte as it came out of the
+// package, with the log line "<name> unchanged, kept as is". The others are
+// built and signed side by side and copied back only when all of them
+// succeeded. Returns 0, or -1 at the first apk that fails.
+// One after the other (jobs 1), every apk is rebuilt and copied back at once;
+// a failure stops there, and the ones before it stay copied back.
+int rebuildAllApks(int jobs = 0);
+
+// The decode's record of the decoded trees, in the apk root.
+QString decodedApkManifestPath();
+// Where the decode keeps the apks as they came out of the package.
+QString unpackedApkFolder();
+
+// SHA-256 over a decoded tree: every entry's relative name, its type and
+// mode bits, and the contents of files (the targets of links), in the sorted
+// order of the names; apktool's build folder at the top is left out. Empty
+// when the tree cannot be read whole.
+QString apkTreeDigest(const QString &folder);
+
+// Whether a pack leaves this apk as it came out of the package: its decoded
+// tree still has the digest the decode recorded, no key is assigned for its
+// key type, and the apk as unpacked is at hand (still in the system, or kept
+// beside the trees). A missing or unreadable record means no.
+bool apkKeptAsUnpacked(const QString &name);

@@ -81,6 +81,7 @@ QString firstReadable(const QStringList &relatives)
 
 struct SystemApk
 {
+    QString name;
     QString path;
     QString keyType;
 };
@@ -94,6 +95,7 @@ QList<SystemApk> systemApks()
     QList<SystemApk> apks;
     for (const QString &name : kSystemApkNames) {
         SystemApk apk;
+        apk.name = name;
         apk.path = firstReadable(apkSourceCandidates(name, layout));
         if (apk.path.isEmpty() || getApkKeyType(name, apk.keyType) != 0 || apk.keyType.isEmpty())
             continue;
@@ -140,7 +142,7 @@ QString apkSignerFingerprint(const QString &apkPath)
     return fingerprint;
 }
 
-QList<KeyChange> findKeyChanges()
+QList<KeyChange> findKeyChanges(bool keepUnchanged)
 {
     // The rebuild signs with the default pairs when nothing is assigned: they
     // must exist to be compared.
@@ -153,6 +155,9 @@ QList<KeyChange> findKeyChanges()
     for (const SystemApk &apk : systemApks()) {
         const QString current = apkSignerFingerprint(apk.path);
         if (current.isEmpty())
+            continue;
+        // An apk the pack leaves as it was keeps its signature.
+        if (keepUnchanged && apkKeptAsUnpacked(apk.name))
             continue;
         const SigningKeyPair pair = signingKeyPairFor(apk.keyType);
         const QString next = certificateFingerprint(pair.certificate);

@@ -32,8 +32,9 @@ struct KeyChange
 // level2Root(), whose build.prop chooses the key map): the apks whose present
 // signer differs from the pair the rebuild would sign them with (the assigned
 // pair, else the installation's default pair, made here when missing). An apk
-// without a signature, or one the key map does not know, is not listed.
-QList<KeyChange> findKeyChanges();
+// without a signature, or one the key map does not know, is not listed; nor,
+// with keepUnchanged, one the pack leaves as unpacked (apkKeptAsUnpacked).
+QList<KeyChange> findKeyChanges(bool keepUnchanged = true);
 
 // The rebuild's key-change text for the run log and the command line: one line
 // per apk, "APK (KEYTYPE): signed now by CURRENT, the pack signs with NEXT".

@@ -188,6 +188,21 @@ int cliFailed(const QString &line)
     return CliFailed;
 }
 
+bool readApkJobs(const QString &command, const CliArgs &args, int *jobs)
+{
+    *jobs = 0;
+    if (!args.has(QStringLiteral("--apk-jobs")))
+        return true;
+    bool ok = false;
+    const int n = args.value(QStringLiteral("--apk-jobs")).toInt(&ok);
+    if (!ok || n < 0 || n > 64) {
+        cliUsageError(command, QStringLiteral("--apk-jobs needs a number from 0 to 64"));
+        return false;
+    }
+    *jobs = n;
+    return true;
+}
+
 int cliUsageError(const QString &command, const QString &message)
 {
     // Not logged: a usage error may come before there is a workspace to

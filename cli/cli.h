@@ -119,6 +119,16 @@ int cliFailed(const QString &line);
 // (not in the run log). Returns CliUsage.
 int cliUsageError(const QString &command, const QString &message);
 
+// The value of --apk-jobs: how many system apks are decoded or rebuilt side
+// by side (0, the default: one per processor; 1: one after the other, every
+// apk rebuilt). False, with a usage error printed, for anything but a whole
+// number from 0 to 64.
+bool readApkJobs(const QString &command, const CliArgs &args, int *jobs);
+inline const char kApkJobsUsage[] =
+    "--apk-jobs N handles at most N system apks side by side (default 0: one per\n"
+    "processor); 1 handles them one after the other and rebuilds every apk, changed\n"
+    "or not, for comparisons.\n\n";
+
 // Runs a pipeline worker (UnpackThread, PackThread) to its end. Its status
 // texts go to standard error one per line, its error texts with "error: "
 // before them; the connections are direct, so they print from the worker's

@@ -68,6 +68,9 @@ int runPack(const CliArgs &a)
             return cliUsageError(command, QStringLiteral("%1 needs a size in gigabytes above 0").arg(sizeOptions[i]));
         }
     }
+    int apkJobs = 0;
+    if (!readApkJobs(command, a, &apkJobs))
+        return CliUsage;
     if (!QFileInfo::exists(QStringLiteral("./tmp/level1/image.cfg")))
         return cliFailed(QStringLiteral("imagewright-cli: the work tree holds no unpacked package (tmp/level1/image.cfg)"));
 
@@ -93,12 +96,13 @@ int runPack(const CliArgs &a)
     }
     request.combinedDeviceTree = QFileInfo::exists(QStringLiteral("./tmp/dt.img"));
     request.systemPatchImported = isFolder(QStringLiteral("./tmp/level2/patch"));
-    const PackOptions options = makePackOptions(request);
+    PackOptions options = makePackOptions(request);
+    options.apkJobs = apkJobs;
 
     // Re-signing a system apk with another key makes the device refuse it
     // at boot: only on request.
     if ((options.depth & DEPTH_DEFAULT_SET) && isFolder(QStringLiteral("./tmp/level2/apk/framework-res"))) {
-        const QList<KeyChange> changes = findKeyChanges();
+        const QList<KeyChange> changes = findKeyChanges(options.apkJobs != 1);
         if (!changes.isEmpty()) {
             const QString text = keyChangeText(changes);
             logWarning(QStringLiteral("The pack re-signs system apks with another key:\n") + text);
@@ -123,7 +127,7 @@ const CliRegistrar registrar(
     QStringLiteral("pack"), QStringLiteral("pack the work tree into a new upgrade package"),
     QStringLiteral(
         "Usage: imagewright-cli pack OUTPUT [--depth D] [--media-size GB] [--data-size GB]\n"
-        "                             [--allow-key-change]\n\n"
+        "                             [--allow-key-change] [--apk-jobs N]\n\n"
         "Rebuilds the partitions of the workspace's work tree tmp/ and packs them into the\n"
         "upgrade package OUTPUT, as the Pack button does. OUTPUT is replaced only by a\n"
         "package that was written whole and passed its check.\n\n"
@@ -136,12 +140,15 @@ const CliRegistrar registrar(
         "The system apks are re-signed with the assigned keys, else the installation's\n"
         "default keys. When that key differs from the certificate that signs an apk\n"
         "now, the pack is refused unless --allow-key-change is given: a device refuses\n"
-        "such apks at boot.\n\n"
+        "such apks at boot. An apk whose decoded tree nobody changed, and whose key type\n"
+        "was assigned no key, is kept as it came out of the package, signature and all.\n\n")
+        + QLatin1String(kApkJobsUsage)
+        + QStringLiteral(
         "Progress and errors go to standard error. Exit status 1 when any step failed."),
     {{QString(),
       {{QStringLiteral("OUTPUT")}},
       {{QStringLiteral("--depth")}, {QStringLiteral("--media-size")}, {QStringLiteral("--data-size")},
-       {QStringLiteral("--allow-key-change"), CliOption::Flag}},
+       {QStringLiteral("--allow-key-change"), CliOption::Flag}, {QStringLiteral("--apk-jobs")}},
       runPack}});
 
 } // namespace

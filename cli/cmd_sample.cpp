@@ -7,14 +7,20 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: imagewright-cli sample OUTPUT [--system-extra-mb N]\n\n"
+    "Usage: imagewright-cli sample OUTPUT [--system-extra-mb N] [--boot-header-version N]\n\n"
     "Writes a small but complete sample upgrade package to OUTPUT: an image list,\n"
     "bootloader and DDR images with a partition table, boot and recovery images,\n"
     "sparse ext4 system (Android 4.4 with sample apks) and data partitions, a FAT\n"
     "media partition, logos, the board's device tree and a customer configuration.\n"
     "The sample apks are built with apktool the first time and cached.\n"
     "  --system-extra-mb N   add N MiB of incompressible files to the system\n"
-    "                        partition (for benchmarks)";
+    "                        partition (for benchmarks)\n"
+    "  --boot-header-version N\n"
+    "                        header version of the boot and recovery images:\n"
+    "                        0 (default), 1 (with a recovery DTBO) or 2 (also\n"
+    "                        with the device tree in its own field). Versions 3\n"
+    "                        and 4 need a vendor_boot image, which unpack and\n"
+    "                        pack do not handle, and are refused";
 
 int runSample(const CliArgs &a)
 {
@@ -25,6 +31,18 @@ int runSample(const CliArgs &a)
         if (!ok || mb < 0)
             return cliUsageError(QStringLiteral("sample"), QStringLiteral("--system-extra-mb needs a number of MiB"));
         options.extraSystemBytes = mb * 1024 * 1024;
+    }
+    if (a.has(QStringLiteral("--boot-header-version"))) {
+        bool ok = false;
+        const int version = a.value(QStringLiteral("--boot-header-version")).toInt(&ok);
+        if (ok && (version == 3 || version == 4))
+            return cliUsageError(QStringLiteral("sample"),
+                                 QStringLiteral("--boot-header-version %1 needs a vendor_boot image, which unpack and "
+                                                "pack do not handle: give 0, 1 or 2")
+                                     .arg(version));
+        if (!ok || version < 0 || version > 2)
+            return cliUsageError(QStringLiteral("sample"), QStringLiteral("--boot-header-version needs 0, 1 or 2"));
+        options.bootHeaderVersion = version;
     }
     options.progress = [](const QString &line) { cliStatus(QStringLiteral("sample: ") + line); };
     QString error;
@@ -37,7 +55,7 @@ const CliRegistrar registrar(QStringLiteral("sample"), QStringLiteral("write a s
                              QString::fromLatin1(kUsage),
                              {{QString(),
                                {{QStringLiteral("OUTPUT")}},
-                               {{QStringLiteral("--system-extra-mb")}},
+                               {{QStringLiteral("--system-extra-mb")}, {QStringLiteral("--boot-header-version")}},
                                runSample}});
 
 } // namespace

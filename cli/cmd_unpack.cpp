@@ -17,6 +17,9 @@ int runUnpack(const CliArgs &a)
     const int depth = depthFromText(a.value(QStringLiteral("--depth"), QStringLiteral("all")));
     if (depth < 0)
         return cliUsageError(command, QStringLiteral("unknown depth %1").arg(a.value(QStringLiteral("--depth"))));
+    int apkJobs = 0;
+    if (!readApkJobs(command, a, &apkJobs))
+        return CliUsage;
 
     // The unpack starts by deleting the work tree: make sure there is
     // something to put in its place first.
@@ -31,6 +34,7 @@ int runUnpack(const CliArgs &a)
     UnpackThread worker;
     worker.packagePath = package.toLocal8Bit();
     worker.depth = depth;
+    worker.apkJobs = apkJobs;
     QObject::connect(
         &worker, &UnpackThread::loadSystemimgValue, &worker,
         [](int size) { cliStatus(QStringLiteral("System image size: %1 MiB").arg(size)); }, Qt::DirectConnection);
@@ -40,15 +44,17 @@ int runUnpack(const CliArgs &a)
 const CliRegistrar registrar(
     QStringLiteral("unpack"), QStringLiteral("unpack an upgrade package into the work tree"),
     QStringLiteral(
-        "Usage: imagewright-cli unpack PACKAGE [--depth D]\n\n"
+        "Usage: imagewright-cli unpack PACKAGE [--depth D] [--apk-jobs N]\n\n"
         "Unpacks the upgrade package PACKAGE into the workspace's work tree tmp/ (tmp/level1:\n"
         "the package's images, tmp/level2: their contents), as the Load button does. The\n"
         "previous work tree is deleted first.\n\n"
         "D chooses what is unpacked to the second level: a number (decimal or 0x...) or a\n"
         "comma list of dtd, ddr, partition, key, replace, media, data, logo, kernel,\n"
         "product, default; or all (the default). media and data bring partition, default\n"
-        "brings product. default decodes the system apks and needs Java.\n\n"
+        "brings product. default decodes the system apks and needs Java.\n\n")
+        + QLatin1String(kApkJobsUsage)
+        + QStringLiteral(
         "Progress and errors go to standard error. Exit status 1 when any step failed."),
-    {{QString(), {{QStringLiteral("PACKAGE")}}, {{QStringLiteral("--depth")}}, runUnpack}});
+    {{QString(), {{QStringLiteral("PACKAGE")}}, {{QStringLiteral("--depth")}, {QStringLiteral("--apk-jobs")}}, runUnpack}});
 
 } // namespace

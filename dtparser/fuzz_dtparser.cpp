@@ -43,7 +43,11 @@ void touchValue(prop *p)
             options.push_back(new std::string(*strings->back()));
         else
             options.push_back(new std::string("other"));
-        p->setValue(&options);  // the property takes the strings
+        // The property takes the strings only when the change is saved;
+        // a refused change leaves them with the caller.
+        if (p->setValue(&options) != DT_OK)
+            for (std::string *s : options)
+                delete s;
         break;
     }
     default:

@@ -610,6 +610,14 @@ bool BootImageBuilder::parse(int argc, const char *const *argv)
         --argc;
         ++argv;
     }
+    // Version 0 images keep to 2048 and 4096-byte pages; later versions and
+    // vendor_boot images also take 8192 and 16384. The version may come
+    // after the page size, so it is looked up first.
+    bool largePages = false;
+    for (int i = 0; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--header_version"))
+            largePages = std::strtoul(argv[i + 1], nullptr, 10) != 0;
+    }
     while (argc > 0) {
         if (argc < 2)
             return fail(IMG_E_ARGUMENT, std::string()); // an option without its value: no message
@@ -643,7 +651,7 @@ bool BootImageBuilder::parse(int argc, const char *const *argv)
             s.board = val;
         } else if (!std::strcmp(arg, "--pagesize")) {
             const unsigned long ps = std::strtoul(val, nullptr, 10);
-            if (ps != 2048 && ps != 4096) {
+            if (ps != 2048 && ps != 4096 && !(largePages && (ps == 8192 || ps == 16384))) {
                 unsupportedPageSize = true;
                 return fail(IMG_E_ARGUMENT, formatMessage("unsupported page size %d", static_cast<int>(ps)));
             }

@@ -111,10 +111,11 @@ int unpackbootimg(const char *image_path, const char *output_dir);
 // Builds a boot image from command-line style arguments (argv[0] is the
 // program name): --output/-o, --kernel, --ramdisk (or "NONE"), --second,
 // --cmdline, --base, --kernel_offset, --ramdisk_offset, --second_offset,
-// --tags_offset, --board, --pagesize (2048 or 4096), --header_version (0 to
-// 4), --os_version (A.B.C), --os_patch_level (YYYY-MM), --dtb, --dtb_offset,
-// --recovery_dtbo, --boot_signature (version 4), --header_size (a header
-// size to record instead of the usual one), and for a vendor_boot image
+// --tags_offset, --board, --pagesize (2048 or 4096; from version 1 and for
+// vendor_boot also 8192 or 16384), --header_version (0 to 4), --os_version
+// (A.B.C), --os_patch_level (YYYY-MM), --dtb, --dtb_offset, --recovery_dtbo,
+// --boot_signature (version 4), --header_size (a header size to record
+// instead of the usual one), and for a vendor_boot image
 // (versions 3 and 4): --vendor_boot (its output), --vendor_ramdisk,
 // --vendor_cmdline, --vendor_ramdisk_table (raw 108-byte entries; version 4
 // makes one entry for the whole ramdisk without it), --vendor_bootconfig.

@@ -20,6 +20,8 @@ struct PackOptions
     bool bootPartitionReplaced = false; // boot.partition was replaced by hand: keep it
     QString patchFolder;                // the system patch to merge ("./tmp/level2/patch"), or empty
     bool useCombinedDeviceTree = false; // second stage of the boot images from ./tmp/dt.img
+    int apkJobs = 0;                    // apks rebuilt side by side: 0 one per processor, 1 one after
+                                        // the other, every apk rebuilt (see rebuildAllApks)
 };
 
 // Why a partition size the user typed is refused.

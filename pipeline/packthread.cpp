@@ -79,7 +79,7 @@ void PackThread::run()
     const int depth = opts.depth;
     if (depth & DEPTH_DEFAULT_SET) {
         emit SendPackMessage(tr("Pack system apk ..."));
-        if (rebuildAllApks() != 0) {
+        if (rebuildAllApks(opts.apkJobs) != 0) {
             logInfo(QStringLiteral("Failed to Pack apks!"));
             fail(tr("Fail to pack system apk "));
             return;
@@ -323,7 +323,10 @@ bool PackThread::bootImageStep(bool recovery)
     const QString newImage = folder + (recovery ? QStringLiteral("/recovery_new.img") : QStringLiteral("/boot_new.img"));
     QStringList words{QStringLiteral("mkbootimg"), QStringLiteral("--kernel"), folder + QStringLiteral("/uImage"),
                       QStringLiteral("--ramdisk"), gz};
-    const QStringList fields = bootImageFieldOptions(folder, what + QStringLiteral(".partition"));
+    // The unpack named the field files after the first-level image as the
+    // package spells it ("boot.PARTITION-header_version").
+    const QStringList fields =
+        bootImageFieldOptions(folder, QFileInfo(level1File(what + QStringLiteral(".partition"))).fileName());
     if (fields.isEmpty()) {
         words << secondOption << secondStage << QStringLiteral("--output") << newImage << QStringLiteral("--base")
               << QStringLiteral("0x0") << QStringLiteral("--kernel_offset") << QStringLiteral("0x1080000");
@@ -342,6 +345,12 @@ bool PackThread::bootImageStep(bool recovery)
                 words << QStringLiteral("--dtb") << dtb;
         } else if (!secondOption.isEmpty() && fields.at(1) == QLatin1String("1")) {
             words << secondOption << secondStage;
+        } else if (!secondOption.isEmpty() && secondStage != own) {
+            // Versions 3 and 4 keep the device tree in the vendor_boot image,
+            // which the pack does not build.
+            logWarning(QStringLiteral("%1 is not in the new %2.img: a boot image of header version %3 has no "
+                                      "device tree")
+                           .arg(secondStage, what, fields.at(1)));
         }
         const QString dtbo = folder + QStringLiteral("/recovery_dtbo");
         if (QFileInfo::exists(dtbo))

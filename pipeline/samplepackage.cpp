@@ -6,6 +6,7 @@
 #include "core/gziphelper.h"
 #include "core/process.h"
 #include "core/runlog.h"
+#include "core/toolargv.h"
 #include "dtparser/vellum.h"
 #include "imageformats/bootimg.h"
 #include "imageformats/byteorder.h"
@@ -83,6 +84,7 @@ struct Builder
     bool bootloader();
     bool ramdiskTree(const QString &root, bool recovery);
     bool bootImage(const QString &name, bool recovery);
+    bool recoveryDtbo(const QString &output);
     bool systemPartition();
     bool dataPartition();
     bool mediaPartition();
@@ -339,11 +341,66 @@ bool Builder::bootImage(const QString &name, bool recovery)
     const QByteArray r = QFile::encodeName(dir + QStringLiteral("/ramdisk.cpio.gz"));
     const QByteArray s = QFile::encodeName(l1(QStringLiteral("tarvo.dtb")));
     const QByteArray o = QFile::encodeName(l1(name));
-    const char *argv[] = {"mkbootimg", "--kernel", k.constData(), "--ramdisk", r.constData(), "--second", s.constData(),
-                          "--output", o.constData(), "--base", "0x0", "--kernel_offset", "0x1080000"};
-    if (mkbootimg(13, argv) != 0)
+    const int version = options.bootHeaderVersion;
+    if (version == 0) {
+        const char *argv[] = {"mkbootimg", "--kernel", k.constData(), "--ramdisk", r.constData(), "--second", s.constData(),
+                              "--output", o.constData(), "--base", "0x0", "--kernel_offset", "0x1080000"};
+        if (mkbootimg(13, argv) != 0)
+            return fail(QStringLiteral("cannot build ") + name);
+        return true;
+    }
+
+    // A later header version with the fields a box of that Android release
+    // fills in; version 2 carries the device tree in its own field.
+    QStringList words{QStringLiteral("mkbootimg"),
+                      QStringLiteral("--kernel"), dir + QStringLiteral("/uImage"),
+                      QStringLiteral("--ramdisk"), dir + QStringLiteral("/ramdisk.cpio.gz"),
+                      QStringLiteral("--output"), l1(name),
+                      QStringLiteral("--base"), QStringLiteral("0x0"),
+                      QStringLiteral("--kernel_offset"), QStringLiteral("0x1080000"),
+                      QStringLiteral("--header_version"), QString::number(version),
+                      QStringLiteral("--os_version"), version == 1 ? QStringLiteral("9.0.0") : QStringLiteral("10.0.0"),
+                      QStringLiteral("--os_patch_level"), QStringLiteral("2026-11"),
+                      QStringLiteral("--board"), QStringLiteral("tarvo"),
+                      QStringLiteral("--cmdline"), QStringLiteral("console=ttyS0,115200 androidboot.hardware=orvanix")};
+    words << (version == 1 ? QStringLiteral("--second") : QStringLiteral("--dtb")) << l1(QStringLiteral("tarvo.dtb"));
+    if (recovery) {
+        const QString dtbo = dir + QStringLiteral("/recovery_dtbo.img");
+        if (!recoveryDtbo(dtbo))
+            return false;
+        words << QStringLiteral("--recovery_dtbo") << dtbo;
+    }
+    const ToolArgv argv(words);
+    if (mkbootimg(argv.argc(), argv.argv()) != 0)
         return fail(QStringLiteral("cannot build ") + name);
     return true;
+}
+
+// A recovery DTBO: a device-tree overlay table (big-endian words: magic,
+// total size, header size, entry size, entry count, entries offset, page
+// size, version) with one entry (size, offset, id, revision, four custom
+// words) for one compiled overlay.
+bool Builder::recoveryDtbo(const QString &output)
+{
+    const QString source = st(QStringLiteral("recovery_overlay.dts"));
+    const QString blob = st(QStringLiteral("recovery_overlay.dtbo"));
+    if (!write(source, "/dts-v1/;\n/plugin/;\n\n/ {\n    fragment@0 {\n        target-path = \"/\";\n"
+                       "        __overlay__ {\n            recovery-mode = \"tarvo\";\n        };\n    };\n};\n")
+        || !run(QStringLiteral("dtc"), {QStringLiteral("-I"), QStringLiteral("dts"), QStringLiteral("-O"),
+                                        QStringLiteral("dtb"), QStringLiteral("-o"), blob, source}))
+        return false;
+    QFile f(blob);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read ") + blob);
+    const QByteArray overlay = f.readAll();
+    const quint32 headerSize = 32, entrySize = 32;
+    QByteArray table;
+    for (const quint32 word : {0xd7b7ab1eu, quint32(headerSize + entrySize + overlay.size()), headerSize, entrySize,
+                               1u, headerSize, 2048u, 0u})
+        appendBe32(table, word);
+    for (const quint32 word : {quint32(overlay.size()), headerSize + entrySize, 0x36u, 0u, 0u, 0u, 0u, 0u})
+        appendBe32(table, word);
+    return write(output, table + overlay);
 }
 
 bool Builder::makeExt4(const QString &mount, const QString &tree, const QString &output)
@@ -524,6 +581,13 @@ int makeSamplePackage(const QString &output, const SamplePackageOptions &options
     if (!scratch.isValid()) {
         if (error)
             *error = QStringLiteral("cannot make a scratch folder beside ") + output;
+        return -1;
+    }
+    if (options.bootHeaderVersion < 0 || options.bootHeaderVersion > 2) {
+        if (error)
+            *error = QStringLiteral("boot images of header version %1 are not made: versions 3 and 4 need a "
+                                    "vendor_boot image, which the pipelines neither unpack nor pack")
+                         .arg(options.bootHeaderVersion);
         return -1;
     }
     Builder b{scratch.path(), scratch.path() + QStringLiteral("/level1"), options, {}};

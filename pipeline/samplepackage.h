@@ -11,6 +11,12 @@
 // layouts and links); data.PARTITION (sparse ext4); media.PARTITION (FAT);
 // logo.PARTITION (16-bit BMP logos); tarvo_target.dtd and tarvo.dtb;
 // cus_config.PARTITION.
+//
+// With a boot header version of 1 or 2 the boot and recovery images are of
+// that version, with an OS version and patch level, a board name and a
+// command line; the recovery image carries a recovery DTBO (a table of one
+// overlay). Version 1 keeps the board's device tree as second stage, version
+// 2 carries it in its dtb field and has no second stage.
 
 #include <QString>
 
@@ -23,6 +29,10 @@ struct SamplePackageOptions
     qint64 extraSystemBytes = 0;
     // Where the sample apks are cached between runs (empty: the user's cache).
     QString apkCache;
+    // Header version of the boot and recovery images, 0 to 2. Versions 3
+    // and 4 need a vendor_boot image, which the pipelines neither unpack nor
+    // pack, and are refused.
+    int bootHeaderVersion = 0;
     // One line per step.
     std::function<void(const QString &)> progress;
 };

@@ -449,7 +449,7 @@ bool UnpackThread::apkStep()
         return false;
     }
     logInfo(QStringLiteral("Unpack Apk Information"));
-    if (decodeAllApks() != 0) {
+    if (decodeAllApks(apkJobs) != 0) {
         logInfo(QStringLiteral("Failed to unpack ./tmp/level2/system/app/ !"));
         return false;
     }

@@ -29,6 +29,9 @@ public:
     // length), and a copy of the unpack depth (an OR of the DEPTH_ flags).
     QByteArray packagePath;
     int depth = 0;
+    // System apks decoded side by side: 0 one per processor, 1 one after
+    // the other (see decodeAllApks).
+    int apkJobs = 0;
 
 signals:
     void SendProgress(int iProc);

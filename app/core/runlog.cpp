@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QMutexLocker>
 
+#include <utility>
+
 RunLog &RunLog::instance()
 {
     static RunLog log;
@@ -65,8 +67,41 @@ bool RunLog::openLocked(const QString &baseDir, const QDateTime &now)
     return true;
 }
 
+namespace {
+
+thread_local HeldLogLines *heldLines = nullptr;
+
+} // namespace
+
+HeldLogLines::Scope::Scope(HeldLogLines &holder)
+    : previous(heldLines)
+{
+    heldLines = &holder;
+}
+
+HeldLogLines::Scope::~Scope()
+{
+    heldLines = previous;
+}
+
+void HeldLogLines::release()
+{
+    const QList<Line> held = std::exchange(lines, {});
+    for (const Line &line : held)
+        RunLog::instance().write(line.level, line.text, line.timestamped, line.time);
+}
+
 void RunLog::write(int level, const QString &text, bool timestamped)
 {
+    write(level, text, timestamped, QDateTime::currentDateTime());
+}
+
+void RunLog::write(int level, const QString &text, bool timestamped, const QDateTime &time)
+{
+    if (heldLines) {
+        heldLines->lines.append({level, text, timestamped, time});
+        return;
+    }
     QMutexLocker lock(&mutex);
     if (!opened)
         openLocked(QDir::currentPath(), QDateTime::currentDateTime());
@@ -78,7 +113,7 @@ void RunLog::write(int level, const QString &text, bool timestamped)
     QString line;
     if (timestamped) {
         line = QLatin1Char('[')
-               + QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"))
+               + time.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"))
                + QStringLiteral("][") + levelNames.value(level) + QStringLiteral("]:") + text
                + QLatin1Char('\n');
     } else {

@@ -25,6 +25,8 @@ public:
 
     // level 0 info, 1 warning, 2 error; a raw write adds neither time nor newline.
     void write(int level, const QString &text, bool timestamped);
+    // The same with the time the line carries.
+    void write(int level, const QString &text, bool timestamped, const QDateTime &time);
 
     // Closes the file so a test can open another log in another folder.
     void reset();
@@ -37,6 +39,44 @@ private:
     QFile file;
     QStringList levelNames;
     bool opened = false;
+};
+
+// Run-log lines held back. While a HeldLogLines::Scope lives on a thread,
+// every line that thread logs goes into the holder, with the time it was
+// logged, instead of into the log; release() then writes them in the order
+// they came. Pieces of work that run side by side each hold their lines this
+// way, so the log shows every piece's lines together and in an order that does
+// not depend on which finished first.
+class HeldLogLines
+{
+public:
+    class Scope
+    {
+    public:
+        explicit Scope(HeldLogLines &holder);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        HeldLogLines *previous;
+    };
+
+    // Writes the held lines to the log (or to the holder of the calling
+    // thread's scope) and empties the holder. Call it only once the thread
+    // that held them has finished with it.
+    void release();
+
+private:
+    friend class RunLog;
+    struct Line
+    {
+        int level;
+        QString text;
+        bool timestamped;
+        QDateTime time;
+    };
+    QList<Line> lines;
 };
 
 void logInfo(const QString &text);

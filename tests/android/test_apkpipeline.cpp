@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -203,29 +205,194 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("res/xml-sw720dp-v13/default_workspace.xml")}),
     [](const ::testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
 
-TEST(ApkPipeline, MissingBrowserStopsDecodingAndRebuildFailsThere)
+// Where a line first appears in the log after `from`; -1 when it does not.
+qsizetype lineAt(const QString &log, const QString &text, qsizetype from = 0)
+{
+    return log.indexOf(text, from);
+}
+
+class ApkPipeline : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        clearAssignedKeys();
+        setApkSystemVersion(SystemVersion());
+    }
+};
+
+TEST_F(ApkPipeline, UnchangedApksAreKeptChangedAndNewlyKeyedOnesRebuilt)
+{
+    ASSERT_TOOL(apktool, "apktool");
+    ASSERT_TOOL(java, "java");
+    TempWorkspace ws;
+    ASSERT_TRUE(makeSampleSystem({SampleLayout::Android44, false, false, true}));
+    const ApkLayout layout = apkLayoutFor(SystemVersion(4, 4, 2));
+    QStringList targets;
+    QList<QByteArray> unpacked;
+    for (const QString &name : kSystemApkNames) {
+        targets << level2Root() + apkSourceCandidates(name, layout).first();
+        unpacked << readFile(targets.last());
+    }
+
+    ASSERT_EQ(decodeAllApks(), 0) << runLogText().toStdString();
+    // Decoded side by side, logged apk by apk in list order.
+    QString log = runLogText();
+    qsizetype at = 0;
+    for (const QString &name : kSystemApkNames) {
+        at = lineAt(log, QStringLiteral("unpack %1.apk:").arg(name), at);
+        ASSERT_GE(at, 0) << name.toStdString();
+        at = lineAt(log, QStringLiteral("-o %1%2 ").arg(apkRoot(), name), at);
+        ASSERT_GE(at, 0) << "the decode of " << name.toStdString() << " follows its own first line";
+    }
+    for (const QString &name : kSystemApkNames)
+        EXPECT_TRUE(apkKeptAsUnpacked(name)) << name.toStdString();
+
+    // One default setting changed: only its apk is rebuilt; the others keep
+    // their bytes, signature included.
+    ASSERT_EQ(setScreenOffTimeout(600000), 0);
+    qsizetype before = runLogText().size();
+    ASSERT_EQ(rebuildAllApks(), 0) << runLogText().toStdString();
+    log = runLogText().mid(before);
+    for (int i : {0, 2, 3}) {
+        EXPECT_EQ(readFile(targets[i]), unpacked[i]) << targets[i].toStdString();
+        EXPECT_TRUE(log.contains(kSystemApkNames[i] + QStringLiteral(" unchanged, kept as is")));
+    }
+    EXPECT_FALSE(log.contains(QStringLiteral("SettingsProvider unchanged")));
+    EXPECT_NE(readFile(targets[1]), unpacked[1]);
+    EXPECT_EQ(signerDigest(targets[1]), certificateDigest(toolRoot() + QStringLiteral("security/default/platform.x509.pem")));
+    EXPECT_TRUE(toolOutput("aapt", {QStringLiteral("dump"), QStringLiteral("--values"), QStringLiteral("resources"), targets[1]})
+                    .contains(QStringLiteral("def_screen_off_timeout: t=0x10 d=0x000927c0")));
+    const qsizetype framework = lineAt(log, QStringLiteral("framework-res unchanged"));
+    const qsizetype settingsBuild = lineAt(log, QStringLiteral("b %1SettingsProvider ").arg(apkRoot()));
+    const qsizetype settingsSign = lineAt(log, QStringLiteral("sign/SettingsProvider.apk"), settingsBuild);
+    const qsizetype browser = lineAt(log, QStringLiteral("Browser unchanged"));
+    EXPECT_TRUE(framework >= 0 && framework < settingsBuild && settingsBuild < settingsSign && settingsSign < browser)
+        << log.toStdString();
+
+    // A key assigned for the browser's key type since the unpack: the
+    // browser is re-signed with it although nobody changed it.
+    std::string keyError;
+    ASSERT_TRUE(QDir().mkpath(toolRoot() + QStringLiteral("security")));
+    ASSERT_TRUE(generateKeyPair(QFile::encodeName(toolRoot() + QStringLiteral("security")).toStdString(), "media",
+                                &keyError))
+        << keyError;
+    setKeyAssigned(SigningKey::Media, true);
+    EXPECT_FALSE(apkKeptAsUnpacked(QStringLiteral("Browser")));
+    before = runLogText().size();
+    ASSERT_EQ(rebuildAllApks(), 0) << runLogText().toStdString();
+    log = runLogText().mid(before);
+    EXPECT_FALSE(log.contains(QStringLiteral("Browser unchanged")));
+    EXPECT_EQ(signerDigest(targets[2]), certificateDigest(toolRoot() + QStringLiteral("security/media.x509.pem")));
+    EXPECT_EQ(readFile(targets[0]), unpacked[0]);
+
+    // The key given up again: the browser as unpacked goes back, byte for byte.
+    setKeyAssigned(SigningKey::Media, false);
+    EXPECT_TRUE(apkKeptAsUnpacked(QStringLiteral("Browser")));
+    ASSERT_EQ(rebuildAllApks(), 0) << runLogText().toStdString();
+    EXPECT_EQ(readFile(targets[2]), unpacked[2]);
+}
+
+TEST_F(ApkPipeline, AnyDoubtAboutATreeMeansRebuild)
 {
     ASSERT_TOOL(apktool, "apktool");
     TempWorkspace ws;
+    ASSERT_TRUE(makeSampleSystem({SampleLayout::Android42, false, false, true}));
+    ASSERT_EQ(decodeAllApks(), 0) << runLogText().toStdString();
+    const QByteArray manifest = readFile(decodedApkManifestPath());
+    const QString launcherFile = level2Root() + QStringLiteral("system/app/Launcher2.apk");
+    const QString launcherCopy = unpackedApkFolder() + QStringLiteral("Launcher2.apk");
+    const QString browserYml = apkRoot() + QStringLiteral("Browser/apktool.yml");
+    const QString settingsValues = apkRoot() + QStringLiteral("SettingsProvider/res/values");
+    ASSERT_TRUE(QFile::exists(launcherCopy));
+    ASSERT_TRUE(QFileInfo(settingsValues).isDir());
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> change;
+        const char *apk;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"as decoded", [] {}, "Browser", true},
+        {"apktool's build folder is not part of the tree",
+         [&] { writeFile(apkRoot() + QStringLiteral("Browser/build/apk/x"), "x"); }, "Browser", true},
+        {"a file mode changed", [&] { QFile(browserYml).setPermissions(QFile::ReadOwner); }, "Browser", false},
+        {"a file added", [&] { writeFile(settingsValues + QStringLiteral("/extra.xml"), "<resources/>\n"); },
+         "SettingsProvider", false},
+        {"the system's apk replaced (as a pack does), the copy as unpacked still there",
+         [&] {
+             QFile::remove(launcherFile);
+             writeFile(launcherFile, "another apk");
+         },
+         "Launcher2", true},
+        {"neither the system's apk nor the copy as unpacked",
+         [&] { writeFile(launcherCopy, "another apk"); }, "Launcher2", false},
+        {"a garbled record", [&] { writeFile(decodedApkManifestPath(), QByteArray(manifest).replace('\t', ' ')); },
+         "framework-res", false},
+        {"no record", [&] { QFile::remove(decodedApkManifestPath()); }, "framework-res", false},
+    };
+    for (const Case &c : cases) {
+        c.change();
+        EXPECT_EQ(apkKeptAsUnpacked(QLatin1String(c.apk)), c.kept) << c.what;
+    }
+
+    // With no record every apk is rebuilt, as before there were records.
+    const qsizetype before = runLogText().size();
+    QFile(browserYml).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::remove(settingsValues + QStringLiteral("/extra.xml"));
+    QDir(apkRoot() + QStringLiteral("Browser/build")).removeRecursively();
+    ASSERT_EQ(rebuildAllApks(), 0) << runLogText().toStdString();
+    EXPECT_FALSE(runLogText().mid(before).contains(QStringLiteral("kept as is")));
+}
+
+// A failure in one apk fails the step. One after the other, the apks before
+// it stay copied back; side by side, nothing goes back and the others'
+// outputs stay unused.
+class ApkRebuildFailure : public ApkPipeline, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ApkRebuildFailure, MissingBrowserStopsDecodingAndFailsTheRebuild)
+{
+    const int jobs = GetParam();
+    ASSERT_TOOL(apktool, "apktool");
+    TempWorkspace ws;
     ASSERT_TRUE(makeSampleSystem({SampleLayout::Android42, false, false, false}));
-    EXPECT_EQ(decodeAllApks(), -1);
+    EXPECT_EQ(decodeAllApks(jobs), -1);
     EXPECT_TRUE(QFile::exists(apkRoot() + QStringLiteral("SettingsProvider/apktool.yml")));
     EXPECT_FALSE(QFile::exists(apkRoot() + QStringLiteral("Browser")));
     EXPECT_FALSE(QFile::exists(apkRoot() + QStringLiteral("Launcher2"))) << "the apks after the missing one are not decoded";
     EXPECT_TRUE(runLogText().contains(QStringLiteral("Err:%1system/app/Browser.apk is not found!").arg(level2Root())));
+    EXPECT_FALSE(QFile::exists(decodedApkManifestPath())) << "a failed decode vouches for no tree";
 
     // A signed browser from an earlier pack must not stand in for the failed build.
     ASSERT_TRUE(writeFile(apkRoot() + QStringLiteral("sign/Browser.apk"), "stale"));
     ASSERT_TRUE(writeFile(apkRoot() + QStringLiteral("Browser.apk"), "stale"));
+    const QString settingsFile = level2Root() + QStringLiteral("system/app/SettingsProvider.apk");
+    const QByteArray settings = readFile(settingsFile);
     const QByteArray launcher = readFile(level2Root() + QStringLiteral("system/app/Launcher2.apk"));
-    EXPECT_EQ(rebuildAllApks(), -1);
-    EXPECT_TRUE(runLogText().contains(QStringLiteral("Not generate %1Browser.apk").arg(apkRoot())));
+    const qsizetype before = runLogText().size();
+    EXPECT_EQ(rebuildAllApks(jobs), -1);
+    const QString log = runLogText().mid(before);
+    const qsizetype failure = lineAt(log, QStringLiteral("Not generate %1Browser.apk").arg(apkRoot()));
+    EXPECT_GE(failure, 0);
+    EXPECT_LT(lineAt(log, QStringLiteral("sign/SettingsProvider.apk")), failure) << "in list order";
     EXPECT_FALSE(QFile::exists(apkRoot() + QStringLiteral("sign/Browser.apk")));
     EXPECT_EQ(readFile(level2Root() + QStringLiteral("system/app/Launcher2.apk")), launcher) << "not processed";
-    EXPECT_EQ(readFile(level2Root() + QStringLiteral("system/app/SettingsProvider.apk")),
-              readFile(apkRoot() + QStringLiteral("sign/SettingsProvider.apk")))
-        << "apks before the failure stay copied back";
+    ASSERT_TRUE(QFile::exists(apkRoot() + QStringLiteral("sign/SettingsProvider.apk")));
+    if (jobs == 1)
+        EXPECT_EQ(readFile(settingsFile), readFile(apkRoot() + QStringLiteral("sign/SettingsProvider.apk")))
+            << "apks before the failure stay copied back";
+    else
+        EXPECT_EQ(readFile(settingsFile), settings) << "the output of the build that succeeded stays unused";
 }
+
+INSTANTIATE_TEST_SUITE_P(Apks, ApkRebuildFailure, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return info.param == 1 ? std::string("OneAfterTheOther") : std::string("SideBySide");
+                         });
 
 TEST(ApkInfoTest, BadgingOfSampleApks)
 {

@@ -245,6 +245,11 @@ TEST(BootImage, BuilderOptions)
         {"page 8192", io + QStringList{"--pagesize", "8192"}, -1, "error: unsupported page size 8192\n", false},
         {"page 0x800 reads as 0", io + QStringList{"--pagesize", "0x800"}, -1, "error: unsupported page size 0\n", false},
         {"page 4096", io + QStringList{"--pagesize", "4096"}, 0, "", true},
+        {"page 16384 in version 0", io + QStringList{"--pagesize", "16384", "--header_version", "0"}, -1,
+         "error: unsupported page size 16384\n", false},
+        {"page 16384 in version 1", io + QStringList{"--pagesize", "16384", "--header_version", "1"}, 0, "", true},
+        {"page 32768 in version 2", io + QStringList{"--header_version", "2", "--pagesize", "32768"}, -1,
+         "error: unsupported page size 32768\n", false},
         {"value missing at the end", io + QStringList{"--board"}, 1, "", false},
         {"unknown option in the middle", QStringList{"--kernel", "k", "--foo", "bar", "--ramdisk", "r", "-o", "out.img"}, 0, "", true},
         {"board of 16", io + QStringList{"--board", "0123456789abcdef"}, 1, "error: board name too large\n", false},
@@ -442,6 +447,14 @@ const VersionCase kVersionCases[] = {
      6000, 5000, 0, 0, false},
     {"v3 boot and vendor", {"--header_version", "3", "--vendor_cmdline", "androidboot.hardware=box", "--board",
                             "tv", "--pagesize", "4096", "--base", "0x1000000", "--dtb_offset", "0x3000000"},
+     7000, 1000, 0, 1500, true},
+    // Pages above 4096, which the later versions allow.
+    {"v1 page 8192", {"--header_version", "1", "--pagesize", "8192", "--os_version", "9.0.0"}, 9000, 8192, 700, 0,
+     false},
+    {"v2 page 16384", {"--header_version", "2", "--pagesize", "16384", "--os_patch_level", "2020-01"}, 20000, 3000,
+     0, 900, false},
+    {"v3 vendor page 16384", {"--header_version", "3", "--pagesize", "16384", "--vendor_cmdline",
+                              "androidboot.hardware=box", "--board", "tv"},
      7000, 1000, 0, 1500, true},
 };
 

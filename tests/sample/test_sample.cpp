@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <memory>
 
@@ -135,4 +136,56 @@ TEST_F(SamplePackage, BoardDeclaresItsDisplaySize)
     const qsizetype fb = dtd.indexOf("tarvofb{") >= 0 ? dtd.indexOf("tarvofb{") : dtd.indexOf("tarvofb {");
     ASSERT_GE(fb, 0);
     EXPECT_GT(dtd.indexOf("display_size_default", fb), fb);
+}
+
+// With a later boot header version: boot and recovery images of that version,
+// the board's tree as second stage (1) or in the dtb field (2), a recovery
+// DTBO (one compiled overlay in a table) in the recovery image only. Versions
+// 3 and 4 are refused before anything is written.
+TEST(SamplePackageVersions, BootImagesOfHeaderVersions1And2)
+{
+    TempWorkspace ws;
+    for (int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        SamplePackageOptions o;
+        o.apkCache = buildDir() + QStringLiteral("/testcache");
+        o.bootHeaderVersion = version;
+        const QString package = ws.file(QStringLiteral("v%1.img").arg(version));
+        QString error;
+        ASSERT_EQ(makeSamplePackage(package, o, &error), 0) << error.toStdString();
+        const QString l1 = ws.file(QStringLiteral("l1-%1/").arg(version));
+        auto pack = std::make_unique<COrvImagePack>();
+        ASSERT_GE(pack->OrvImg_unpack(QFile::encodeName(package).constData(), QFile::encodeName(l1).constData()), 0);
+        for (const char *image : {"boot.PARTITION", "recovery.PARTITION"}) {
+            SCOPED_TRACE(image);
+            const bool recovery = image[0] == 'r';
+            const QString out = ws.file(QStringLiteral("split-%1-%2").arg(version).arg(QLatin1String(image)));
+            QDir().mkpath(out);
+            ASSERT_EQ(unpackbootimg(QFile::encodeName(l1 + QLatin1String(image)).constData(),
+                                    QFile::encodeName(out).constData()), 0);
+            const QString fields = out + QLatin1Char('/') + QLatin1String(image) + QLatin1Char('-');
+            EXPECT_EQ(readFile(fields + "header_version"), QByteArray::number(version) + '\n');
+            EXPECT_EQ(readFile(fields + "os_patch_level"), QByteArray("2026-11\n"));
+            EXPECT_EQ(readFile(fields + "board"), QByteArray("tarvo\n"));
+            EXPECT_EQ(readFile(out + (version == 1 ? "/kernel.dtb" : "/dtb")), readFile(l1 + "tarvo.dtb"));
+            EXPECT_FALSE(QFileInfo::exists(out + (version == 1 ? "/dtb" : "/kernel.dtb")));
+            EXPECT_TRUE(readFile(out + "/ramdisk.img").startsWith("\x1f\x8b"));
+            const QByteArray dtbo = readFile(out + "/recovery_dtbo");
+            EXPECT_EQ(QFileInfo::exists(out + "/recovery_dtbo"), recovery);
+            if (recovery) {
+                ASSERT_GT(dtbo.size(), 64 + 40);
+                EXPECT_TRUE(dtbo.startsWith(QByteArray::fromHex("d7b7ab1e")));
+                EXPECT_EQ(dtbo.mid(64, 4), QByteArray::fromHex("d00dfeed")); // the overlay's own magic
+                EXPECT_EQ(qsizetype(qFromBigEndian<quint32>(dtbo.constData() + 4)), dtbo.size());
+            }
+        }
+    }
+    for (int version : {3, 4, -1}) {
+        SamplePackageOptions o;
+        o.bootHeaderVersion = version;
+        QString error;
+        EXPECT_EQ(makeSamplePackage(ws.file(QStringLiteral("refused.img")), o, &error), -1);
+        EXPECT_TRUE(error.contains(QLatin1String("vendor_boot"))) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ws.file(QStringLiteral("refused.img"))));
+    }
 }

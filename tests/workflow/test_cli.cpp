@@ -228,3 +228,25 @@ TEST(PipelineCommands, PackRefusesAKeyChangeUnlessAllowed)
                            QStringLiteral("default")});
     EXPECT_FALSE(r.output.contains("signed now by")) << r.output.toStdString();
 }
+
+// The sample's boot header version: 3 and 4 need a vendor_boot image the
+// pipelines do not handle; anything else but 0 to 2 is a usage error too.
+TEST(CommandLine, SampleRefusesBootHeaderVersionsItCannotMake)
+{
+    TempWorkspace ws(false);
+    const struct
+    {
+        const char *version, *says;
+    } refused[] = {{"3", "--boot-header-version 3 needs a vendor_boot image"},
+                   {"4", "--boot-header-version 4 needs a vendor_boot image"},
+                   {"two", "--boot-header-version needs 0, 1 or 2"},
+                   {"-1", "--boot-header-version needs 0, 1 or 2"}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.version);
+        const ProcessResult r = runCli(ws.path(), {QStringLiteral("sample"), ws.file(QStringLiteral("s.img")),
+                                                   QStringLiteral("--boot-header-version"), QLatin1String(c.version)});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.output.contains(c.says)) << r.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ws.file(QStringLiteral("s.img"))));
+    }
+}

@@ -149,3 +149,64 @@ TEST(EndToEnd, SampleUnpackEditPackUnpackKeepsEverythingButTheEdits)
                   readFile(b + QStringLiteral("level2/kernel/") + QLatin1String(header)))
             << header;
 }
+
+// A sample whose boot and recovery images have header version 2 goes the same
+// way: the init.rc edit is there, and each image keeps its version, its
+// header fields (OS version and patch level, board, command line, addresses),
+// its recovery DTBO and its device tree, which stays in the dtb field.
+TEST(EndToEnd, HeaderVersion2SampleKeepsItsBootImages)
+{
+    TempWorkspace first;
+    const ProcessResult sample =
+        runCli(first.path(), {QStringLiteral("sample"), first.file(QStringLiteral("sample.img")),
+                              QStringLiteral("--boot-header-version"), QStringLiteral("2")});
+    ASSERT_TRUE(sample.ok()) << sample.output.toStdString();
+    const ProcessResult unpack =
+        runCli(first.path(), {QStringLiteral("unpack"), first.file(QStringLiteral("sample.img")), QStringLiteral("--depth"),
+                              QStringLiteral("all")});
+    ASSERT_TRUE(unpack.ok()) << unpack.output.toStdString();
+    const QString initRcPath = first.file(QStringLiteral("tmp/level2/kernel/initrd/init.rc"));
+    QByteArray initRc = readFile(initRcPath);
+    ASSERT_FALSE(initRc.isEmpty());
+    initRc += "\non property:sys.v2=1\n    start v2\n";
+    ASSERT_TRUE(writeFile(initRcPath, initRc));
+    const QString packed = first.file(QStringLiteral("packed.img"));
+    const ProcessResult pack = runCli(first.path(), {QStringLiteral("pack"), packed, QStringLiteral("--media-size"),
+                                                     QStringLiteral("0.0625")});
+    ASSERT_TRUE(pack.ok()) << pack.output.toStdString();
+
+    QTemporaryDir second;
+    const ProcessResult again = runCli(second.path(), {QStringLiteral("unpack"), packed, QStringLiteral("--depth"),
+                                                       QStringLiteral("kernel")});
+    ASSERT_TRUE(again.ok()) << again.output.toStdString();
+    const QString a = first.file(QStringLiteral("tmp/"));
+    const QString b = second.filePath(QStringLiteral("tmp/"));
+    EXPECT_EQ(readFile(b + QStringLiteral("level2/kernel/initrd/init.rc")), initRc);
+    EXPECT_EQ(diffTrees(a + QStringLiteral("level2/recovery/initrd"), b + QStringLiteral("level2/recovery/initrd")),
+              QString());
+    const QByteArray board = readFile(a + QStringLiteral("level1/tarvo.dtb"));
+    ASSERT_FALSE(board.isEmpty());
+    for (const char *image : {"kernel/boot", "recovery/recovery"}) {
+        SCOPED_TRACE(image);
+        const QString folder = QLatin1String(image).left(QLatin1String(image).indexOf(QLatin1Char('/')) + 1);
+        const QString name = QLatin1String(image).mid(folder.size()) + QStringLiteral(".PARTITION-");
+        const QString before = a + QStringLiteral("level2/") + folder, after = b + QStringLiteral("level2/") + folder;
+        EXPECT_EQ(readFile(after + name + QStringLiteral("header_version")), QByteArray("2\n"));
+        const QStringList fields = QDir(before).entryList({name + QLatin1Char('*')}, QDir::Files);
+        EXPECT_EQ(QDir(after).entryList({name + QLatin1Char('*')}, QDir::Files), fields);
+        for (const char *kept : {"os_version", "os_patch_level", "board", "cmdline", "dtb_offset", "pagesize"})
+            EXPECT_TRUE(fields.contains(name + QLatin1String(kept))) << kept;
+        for (const QString &field : fields)
+            EXPECT_EQ(readFile(after + field), readFile(before + field)) << field.toStdString();
+        EXPECT_EQ(readFile(after + name + QStringLiteral("os_version")), QByteArray("10.0.0\n"));
+        EXPECT_EQ(readFile(after + QStringLiteral("dtb")), board);
+        EXPECT_FALSE(QFileInfo::exists(after + QStringLiteral("kernel.dtb")));
+        EXPECT_EQ(sha(after + QStringLiteral("uImage")), sha(before + QStringLiteral("uImage")));
+    }
+    // The recovery keeps its DTBO (a table of device-tree overlays); the boot
+    // image has none.
+    const QByteArray dtbo = readFile(b + QStringLiteral("level2/recovery/recovery_dtbo"));
+    EXPECT_TRUE(dtbo.startsWith(QByteArray::fromHex("d7b7ab1e")));
+    EXPECT_EQ(dtbo, readFile(a + QStringLiteral("level2/recovery/recovery_dtbo")));
+    EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("level2/kernel/recovery_dtbo")));
+}

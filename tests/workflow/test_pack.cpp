@@ -26,6 +26,16 @@ const int kSecondLevel = DEPTH_DATA | DEPTH_KERNEL | DEPTH_PRODUCT_INFO;
 // The fixture's data partition, MiB.
 const int kDataSizeMb = 8;
 
+// The one name among an unpack's field files that ends in "-" + name.
+QString field(const QStringList &files, const char *name)
+{
+    for (const QString &f : files) {
+        if (f.endsWith(QLatin1Char('-') + QLatin1String(name)))
+            return f;
+    }
+    return QString();
+}
+
 QString sha(const QString &path)
 {
     return QString::fromLatin1(QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex());
@@ -209,4 +219,98 @@ TEST(PackThread, MediaSizeInGigabytesBecomesMegabytes)
     EXPECT_EQ(QFileInfo(QStringLiteral("./tmp/level1/media.PARTITION")).size(), qint64(1536) * 1024 * 1024);
     EXPECT_TRUE(readFile(QStringLiteral("./tmp/level1/image.cfg")).contains("file=\"media.PARTITION\""));
     QFile::remove(QStringLiteral("./tmp/level1/media.PARTITION"));
+}
+
+// Boot and recovery images of header versions 1 to 4 pack back in their own
+// version with their header fields and payloads. The device tree the pack
+// chooses (the image's own, one the device-tree page generated, the combined
+// one) is a version 1 image's second stage and goes into a version 2 image's
+// dtb field, which keeps it apart from the second stage; versions 3 and 4
+// have no place for one.
+TEST(PackThread, LaterHeaderVersionsKeepTheirVersionFieldsAndPayloads)
+{
+    enum Tree { Own, Generated, Combined };
+    const struct
+    {
+        int version;
+        Tree tree;
+    } cases[] = {{1, Own}, {1, Generated}, {2, Own}, {2, Generated}, {2, Combined}, {3, Generated}, {4, Own}};
+    const QByteArray generated = patternBytes(1200, 77), combined = patternBytes(2500, 78);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " tree " << c.tree);
+        TempWorkspace first;
+        FixtureOptions fixture;
+        fixture.system = false;
+        fixture.data = false;
+        fixture.bootHeaderVersion = c.version;
+        const QString package = first.file(QStringLiteral("fixture.img"));
+        writeFixturePackage(package, fixture);
+        const WorkerRecord unpack = runUnpack(package, DEPTH_KERNEL);
+        ASSERT_TRUE(unpack.succeeded) << unpack.errorTexts.join(' ').toStdString();
+        const QByteArray initRc = "on init\n    start edited\n";
+        ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/kernel/initrd/init.rc"), initRc));
+        PackOptions settings;
+        if (c.tree == Generated) {
+            // Where the device-tree page puts a generated tree.
+            ASSERT_TRUE(writeFile(QStringLiteral("./tmp/tarvo.dtb"), generated));
+            ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level1/tarvo.dtb"), generated));
+        } else if (c.tree == Combined) {
+            ASSERT_TRUE(writeFile(QStringLiteral("./tmp/dt.img"), combined));
+            settings.useCombinedDeviceTree = true;
+        }
+        const QString output = first.file(QStringLiteral("packed.img"));
+        const WorkerRecord pack = runPack(output, DEPTH_KERNEL, settings);
+        ASSERT_TRUE(pack.succeeded) << pack.errorTexts.join(' ').toStdString();
+        // A generated tree that a version 3 image cannot carry is said in the log.
+        EXPECT_EQ(runLogText().contains(QLatin1String("tmp/tarvo.dtb is not in the new boot.img: a boot image of "
+                                                      "header version 3 has no device tree")),
+                  c.version == 3 && c.tree == Generated);
+
+        const QString before = first.file(QStringLiteral("tmp/level2/"));
+        TempWorkspace second;
+        const WorkerRecord again = runUnpack(output, DEPTH_KERNEL);
+        ASSERT_TRUE(again.succeeded) << again.errorTexts.join(' ').toStdString();
+        const QString after = QStringLiteral("./tmp/level2/");
+        EXPECT_EQ(readFile(after + QStringLiteral("kernel/initrd/init.rc")), initRc);
+        for (const char *folder : {"kernel", "recovery"}) {
+            SCOPED_TRACE(folder);
+            const QString a = before + QLatin1String(folder) + QLatin1Char('/');
+            const QString b = after + QLatin1String(folder) + QLatin1Char('/');
+            // Every header field the unpack wrote reads back the same.
+            const QStringList fields = QDir(a).entryList({QStringLiteral("*.PARTITION-*")}, QDir::Files);
+            EXPECT_TRUE(fields.contains(QLatin1String(folder) == QLatin1String("kernel")
+                                            ? QStringLiteral("boot.PARTITION-os_patch_level")
+                                            : QStringLiteral("recovery.PARTITION-os_patch_level")));
+            EXPECT_EQ(QDir(b).entryList({QStringLiteral("*.PARTITION-*")}, QDir::Files), fields);
+            for (const QString &field : fields)
+                EXPECT_EQ(readFile(b + field), readFile(a + field)) << field.toStdString();
+            EXPECT_EQ(readFile(b + field(fields, "header_version")), QByteArray::number(c.version) + '\n');
+            // The payloads the pack does not choose are kept.
+            for (const char *payload : {"uImage", "recovery_dtbo", "boot_signature"}) {
+                EXPECT_EQ(QFileInfo::exists(b + QLatin1String(payload)), QFileInfo::exists(a + QLatin1String(payload)))
+                    << payload;
+                if (QFileInfo::exists(a + QLatin1String(payload)))
+                    EXPECT_EQ(readFile(b + QLatin1String(payload)), readFile(a + QLatin1String(payload))) << payload;
+            }
+            EXPECT_EQ(QFileInfo::exists(b + QStringLiteral("recovery_dtbo")),
+                      c.version < 3 && QLatin1String(folder) == QLatin1String("recovery"));
+            EXPECT_EQ(QFileInfo::exists(b + QStringLiteral("boot_signature")), c.version == 4);
+            // The device tree: where it goes and which one.
+            const QByteArray chosen = c.tree == Generated  ? generated
+                                      : c.tree == Combined ? combined
+                                                           : readFile(a + (c.version == 1 ? QStringLiteral("kernel.dtb")
+                                                                                          : QStringLiteral("dtb")));
+            const QString wanted = c.version == 1 ? QStringLiteral("kernel.dtb") : QStringLiteral("dtb");
+            if (c.version >= 3) {
+                EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("kernel.dtb")));
+                EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("dtb")));
+            } else {
+                EXPECT_EQ(readFile(b + wanted), chosen);
+                EXPECT_FALSE(chosen.isEmpty());
+                // A version 2 image keeps its own (absent) second stage.
+                if (c.version == 2)
+                    EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("kernel.dtb")));
+            }
+        }
+    }
 }

@@ -40,8 +40,12 @@ int callWithArgs(int (*entry)(int, const char *const *), const QStringList &args
 }
 
 // A boot image of a kernel stand-in, a gzip'd ramdisk of the tree and a
-// device tree stand-in, built the way the pack builds them.
-void writeBootImage(const QString &work, const QString &image, const QByteArray &initRc, quint32 seed)
+// device tree stand-in, built the way the pack builds them. From header
+// version 1 on, with header fields; a recovery image of version 1 or 2 with a
+// recovery DTBO; the device tree as second stage in version 1 (as in 0), in
+// the dtb field in version 2, none in 3 and 4; version 4 with a signature.
+void writeBootImage(const QString &work, const QString &image, const QByteArray &initRc, quint32 seed,
+                    int version = 0, bool recovery = false)
 {
     const QString tree = work + QStringLiteral("/initrd");
     ASSERT_TRUE(writeFile(tree + QStringLiteral("/init"), pattern(3000, seed)));
@@ -58,6 +62,29 @@ void writeBootImage(const QString &work, const QString &image, const QByteArray 
     ASSERT_TRUE(gzipFile(cpio, cpio + QStringLiteral(".gz"), 9).ok);
     ASSERT_TRUE(writeFile(work + QStringLiteral("/uImage"), pattern(20000, seed + 1)));
     ASSERT_TRUE(writeFile(work + QStringLiteral("/board.dtb"), pattern(1500, seed + 2)));
+    if (version > 0) {
+        QStringList args{QStringLiteral("mkbootimg"), QStringLiteral("--kernel"), work + QStringLiteral("/uImage"),
+                         QStringLiteral("--ramdisk"), cpio + QStringLiteral(".gz"), QStringLiteral("--output"), image,
+                         QStringLiteral("--header_version"), QString::number(version), QStringLiteral("--os_version"),
+                         QStringLiteral("11.2.3"), QStringLiteral("--os_patch_level"), QStringLiteral("2025-07"),
+                         QStringLiteral("--cmdline"), QStringLiteral("console=ttyS0 quiet")};
+        if (version < 3)
+            args << QStringLiteral("--board") << QStringLiteral("fixture") << QStringLiteral("--pagesize")
+                 << QStringLiteral("4096") << QStringLiteral("--base") << QStringLiteral("0x0")
+                 << QStringLiteral("--kernel_offset") << QStringLiteral("0x1080000")
+                 << (version == 1 ? QStringLiteral("--second") : QStringLiteral("--dtb"))
+                 << work + QStringLiteral("/board.dtb");
+        if (recovery && version < 3) {
+            ASSERT_TRUE(writeFile(work + QStringLiteral("/dtbo.img"), pattern(900, seed + 3)));
+            args << QStringLiteral("--recovery_dtbo") << work + QStringLiteral("/dtbo.img");
+        }
+        if (version == 4) {
+            ASSERT_TRUE(writeFile(work + QStringLiteral("/signature"), pattern(4096, seed + 4)));
+            args << QStringLiteral("--boot_signature") << work + QStringLiteral("/signature");
+        }
+        ASSERT_EQ(callWithArgs(mkbootimg, args), 0);
+        return;
+    }
     ASSERT_EQ(callWithArgs(mkbootimg, {QStringLiteral("mkbootimg"), QStringLiteral("--kernel"),
                                        work + QStringLiteral("/uImage"), QStringLiteral("--ramdisk"),
                                        cpio + QStringLiteral(".gz"), QStringLiteral("--second"),
@@ -126,13 +153,13 @@ void writeFixturePackage(const QString &package, const FixtureOptions &options)
     if (options.boot) {
         QDir().mkpath(work.filePath(QStringLiteral("boot")));
         writeBootImage(work.filePath(QStringLiteral("boot")), level1 + QStringLiteral("/boot.PARTITION"),
-                       options.initRc, 10);
+                       options.initRc, 10, options.bootHeaderVersion);
         listFile("boot.PARTITION");
     }
     if (options.recovery) {
         QDir().mkpath(work.filePath(QStringLiteral("recovery")));
         writeBootImage(work.filePath(QStringLiteral("recovery")), level1 + QStringLiteral("/recovery.PARTITION"),
-                       "on init\n    start recovery\n", 20);
+                       "on init\n    start recovery\n", 20, options.bootHeaderVersion, true);
         listFile("recovery.PARTITION");
     }
     if (options.system) {

@@ -20,6 +20,7 @@ struct FixtureOptions
     bool bootAnimation = true; // system/media/bootanimation.zip
     bool data = true;
     QByteArray initRc = "on init\n    export PATH /sbin\n";
+    int bootHeaderVersion = 0; // of the boot and recovery images, 0 to 4
     QByteArray dataPartition;  // first-level data image as given (empty: a real one)
     QByteArray systemPartition; // likewise for the system image
 };
