@@ -305,6 +305,15 @@ void TreeCopy::copyDir(const Inode &dir, std::uint32_t parent, int dirFd, const 
             continue;
         }
         ExtractLog::message("child file_name:%s i_mode:0x%x\n", printable(entry.name).c_str(), unsigned(child.mode));
+        // Without the key the bytes of an encrypted file, the names in an
+        // encrypted folder and the target of an encrypted link are cipher
+        // text: copied, they would pass for the entry's contents.
+        if (child.flags & ext::kFlagEncrypted) {
+            ExtractLog::message("Skipping %s/%s: it is encrypted and cannot be read without its key\n",
+                                hostPath.c_str(), printable(entry.name).c_str());
+            problem();
+            continue;
+        }
         const std::string childRel = rel.empty() ? entry.name : rel + "/" + entry.name;
         if (child.isDir()) {
             if (!foldersSeen.insert(child.number)) {
@@ -626,6 +635,16 @@ bool ExtImageReader::Impl::mountVolume(int fd, std::uint64_t size, std::uint64_t
     if (!vol->readInode(ext::kRootInode, root)) {
         ExtractLog::message("Cannot read the root of %s \n", name.c_str());
         ExtractLog::message("%s\n", vol->error().c_str());
+        return false;
+    }
+    // A root of another kind (an inode table pointing at zeros, say) would
+    // copy nothing and pass for an empty filesystem.
+    if (!root.isDir() && !root.isFile()) {
+        ExtractLog::message("The root of %s is not a folder (mode 0x%x)\n", name.c_str(), unsigned(root.mode));
+        return false;
+    }
+    if (root.flags & ext::kFlagEncrypted) {
+        ExtractLog::message("The root of %s is encrypted and cannot be read without its key\n", name.c_str());
         return false;
     }
     out = std::move(vol);

@@ -28,7 +28,8 @@
 // Every name taken from the image is checked by the one name rule
 // (safename.h, Posix names) before it is created: an unsafe one is skipped
 // and logged, and nothing is ever written through a link or outside the
-// destination. Every file is written beside its name and put in place whole
+// destination. Encrypted entries cannot be read without their key: they are
+// skipped and logged too. Every file is written beside its name and put in place whole
 // (AtomicOutput); orv_link_list is appended to. Every step is logged to
 // "ext2explorelog.log" (ExtractLog).
 

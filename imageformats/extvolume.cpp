@@ -79,8 +79,13 @@ bool Volume::groupHasSuper(std::uint32_t group) const
 
 bool Volume::descriptorBlock(std::uint32_t index, std::uint64_t &block) const
 {
+    // The descriptors follow the block that holds the superblock: block 1
+    // with 1 KiB blocks, block 0 otherwise. The first data block says the
+    // same except with clusters of several blocks, where it is 0 whatever the
+    // block size.
+    const std::uint64_t superBlock = bs == 1024 ? 1 : 0;
     if (!(incompat & kIncompatMetaBg) || index < firstMetaBg) {
-        block = std::uint64_t(firstDataBlock) + 1 + index;
+        block = superBlock + 1 + index;
         return true;
     }
     // With meta_bg, each group of descriptors lives in the first block group
@@ -88,7 +93,8 @@ bool Volume::descriptorBlock(std::uint32_t index, std::uint64_t &block) const
     const std::uint64_t group = std::uint64_t(index) * (bs / descSize);
     if (group >= groups)
         return false;
-    block = firstDataBlock + group * bpg + (groupHasSuper(std::uint32_t(group)) ? 1 : 0);
+    block = std::max<std::uint64_t>(firstDataBlock + group * bpg, superBlock)
+            + (groupHasSuper(std::uint32_t(group)) ? 1 : 0);
     return true;
 }
 

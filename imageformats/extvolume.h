@@ -29,6 +29,7 @@ inline constexpr std::uint16_t kTypeFile = 0x8000;
 inline constexpr std::uint16_t kTypeLink = 0xA000;
 
 // Inode flags.
+inline constexpr std::uint32_t kFlagEncrypted = 0x800;
 inline constexpr std::uint32_t kFlagExtents = 0x80000;
 inline constexpr std::uint32_t kFlagInlineData = 0x10000000;
 

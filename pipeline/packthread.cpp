@@ -1,5 +1,7 @@
 #include "packthread.h"
 
+#include "pipeline/opensslthread.h"
+
 #include "core/dirhelpers.h"
 #include "core/toolargv.h"
 #include "core/gziphelper.h"
@@ -73,6 +75,7 @@ bool PackThread::fail(const QString &text)
 
 void PackThread::run()
 {
+    const OpenSslThreadScope openssl;
     const int depth = opts.depth;
     if (depth & DEPTH_DEFAULT_SET) {
         emit SendPackMessage(tr("Pack system apk ..."));

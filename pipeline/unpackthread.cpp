@@ -1,5 +1,7 @@
 #include "unpackthread.h"
 
+#include "pipeline/opensslthread.h"
+
 #include "core/archivehelper.h"
 #include "core/dirhelpers.h"
 #include "core/gziphelper.h"
@@ -43,6 +45,7 @@ bool UnpackThread::fail(const QString &text)
 
 void UnpackThread::run()
 {
+    const OpenSslThreadScope openssl;
     systemSize = 0;
     if (!prepareWorkTree())
         return;

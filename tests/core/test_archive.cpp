@@ -146,7 +146,7 @@ TEST(Archive, KeptOutsideLinksAreNeverWrittenThrough)
 TEST(Archive, BrokenArchiveFails)
 {
     TempWorkspace ws(false);
-    ASSERT_TRUE(writeFile(ws.file("bad.zip"), QByteArray("PK\x03\x04 not really a zip at all", 30)));
+    ASSERT_TRUE(writeFile(ws.file("bad.zip"), QByteArray("PK\x03\x04 not really a zip at all")));
     EXPECT_FALSE(extractArchive(ws.file("bad.zip"), ws.file("d")).ok);
     EXPECT_FALSE(extractArchive(ws.file("missing.zip"), ws.file("d")).ok);
 }

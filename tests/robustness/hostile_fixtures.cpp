@@ -14,11 +14,28 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
+
+// AddressSanitizer reserves terabytes of address space for its shadow
+// memory as the program starts: under a limit a sanitized build cannot run,
+// so there the memory bound goes unchecked (the normal build checks it).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
 
 QByteArray le64(quint64 v) { return le32(quint32(v)) + le32(quint32(v >> 32)); }
 
@@ -34,20 +51,20 @@ ProcessResult tool(const QString &name, const QStringList &args)
     return runProcess(program.isEmpty() ? name : program, args, options);
 }
 
-// Every entry below root, links not followed, with what identifies its
-// state; the work tree and the program's two logs (the run log and the ext
-// reader's log, which the workspace keeps) are left out.
-QMap<QString, QString> snapshot(const QString &root)
+} // namespace
+
+TreeState treeState(const QString &root, const QStringList &excluded)
 {
-    QMap<QString, QString> out;
+    TreeState out;
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = path.mid(root.size() + 1);
-        if (relative == QLatin1String("ws/tmp") || relative.startsWith(QLatin1String("ws/tmp/"))
-            || relative == QLatin1String("ws/log") || relative.startsWith(QLatin1String("ws/log/"))
-            || relative == QLatin1String("ws/ext2explorelog.log"))
+        const bool left = std::any_of(excluded.cbegin(), excluded.cend(), [&](const QString &e) {
+            return relative == e || relative.startsWith(e + QLatin1Char('/'));
+        });
+        if (left)
             continue;
         const QFileInfo info(path);
         QString state;
@@ -62,7 +79,17 @@ QMap<QString, QString> snapshot(const QString &root)
     return out;
 }
 
-} // namespace
+QStringList treeChanges(const TreeState &before, const TreeState &after)
+{
+    QStringList changes;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (before.value(it.key()) != it.value())
+            changes << it.key() + QStringLiteral(": ") + it.value();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!after.contains(it.key()))
+            changes << it.key() + QStringLiteral(": removed");
+    return changes;
+}
 
 QString sampleLevel1(const QString &cacheFolder)
 {
@@ -217,7 +244,10 @@ BoxedRun HostileBox::run(const QString &package, const QStringList &args, int ti
                                                         | IN_DELETE_SELF)
                               : -1;
     EXPECT_GE(wd, 0) << "cannot watch the package";
-    const QMap<QString, QString> outsideBefore = snapshot(top);
+    // The work tree and the program's two logs (the run log and the ext
+    // reader's log, which the workspace keeps) may change.
+    const QStringList excluded{QStringLiteral("ws/tmp"), QStringLiteral("ws/log"), QStringLiteral("ws/ext2explorelog.log")};
+    const TreeState outsideBefore = treeState(top, excluded);
 
     ProcessOptions options;
     options.timeoutMs = timeoutMs;
@@ -230,12 +260,14 @@ BoxedRun HostileBox::run(const QString &package, const QStringList &args, int ti
                                               "-XX:MaxMetaspaceSize=256m -XX:+UseSerialGC -XX:TieredStopAtLevel=1"));
     QElapsedTimer timer;
     timer.start();
-    result.process = runProcess(QStringLiteral("prlimit"),
-                                QStringList{QStringLiteral("--as=%1").arg(qint64(addressSpaceMb) << 20), QStringLiteral("--"),
-                                            buildDir() + QStringLiteral("/imagewright-cli"), QStringLiteral("--workdir"),
-                                            workspace()}
-                                    + args,
-                                options);
+    const QStringList program{buildDir() + QStringLiteral("/imagewright-cli"), QStringLiteral("--workdir"), workspace()};
+    if (kAddressSpaceCanBeLimited)
+        result.process = runProcess(QStringLiteral("prlimit"),
+                                    QStringList{QStringLiteral("--as=%1").arg(qint64(addressSpaceMb) << 20), QStringLiteral("--")}
+                                        + program + args,
+                                    options);
+    else
+        result.process = runProcess(program.first(), program.mid(1) + args, options);
     result.elapsedMs = timer.elapsed();
 
     char events[4096];
@@ -246,12 +278,6 @@ BoxedRun HostileBox::run(const QString &package, const QStringList &args, int ti
     if (readFile(package) != before)
         result.packageTouched = true;
 
-    const QMap<QString, QString> outsideAfter = snapshot(top);
-    for (auto it = outsideAfter.cbegin(); it != outsideAfter.cend(); ++it)
-        if (outsideBefore.value(it.key()) != it.value())
-            result.changedOutside << it.key() + QStringLiteral(": ") + it.value();
-    for (auto it = outsideBefore.cbegin(); it != outsideBefore.cend(); ++it)
-        if (!outsideAfter.contains(it.key()))
-            result.changedOutside << it.key() + QStringLiteral(": removed");
+    result.changedOutside = treeChanges(outsideBefore, treeState(top, excluded));
     return result;
 }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +49,13 @@ QByteArray cpioArchive(const QList<CpioEntry> &entries);
 // Converts a sparse image to raw and back with the reference tools.
 bool sparseToRaw(const QString &sparse, const QString &raw);
 bool rawToSparse(const QString &raw, const QString &sparse);
+
+// Every entry below root but the excluded ones (paths relative to root,
+// with all below them), links not followed, each with what identifies its
+// state; and the entries added, removed or changed between two such states.
+using TreeState = QMap<QString, QString>;
+TreeState treeState(const QString &root, const QStringList &excluded);
+QStringList treeChanges(const TreeState &before, const TreeState &after);
 
 // A run of imagewright-cli in a box folder: box/ws is the workspace (with
 // res/), box/in the input. What the run did.
