@@ -828,7 +828,7 @@ bool Wrightbench::compileDtsFiles()
         const ProcessResult result = runProcess(program, arguments);
         logInfo(QStringLiteral("%1 results:%2")
                     .arg(commandLineText(program, arguments),
-                         result.finished ? QStringLiteral("success") : QStringLiteral("failed")));
+                         result.ok() ? QStringLiteral("success") : QStringLiteral("failed")));
         if (!result.ok() || !QFileInfo::exists(blob)) {
             QString why = QString::fromLocal8Bit(result.errorOutput).trimmed();
             if (why.isEmpty())

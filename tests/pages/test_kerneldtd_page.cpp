@@ -398,6 +398,8 @@ TEST_F(KernelDtdPage, ChangesReachTheBlobAndTwoFilesCombine)
     }
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("tmp/tarvo_second.dtb")));
     EXPECT_TRUE(runLogText().contains(QStringLiteral("syntax error"), Qt::CaseInsensitive));
+    // A compiler that ran to its end with an error is logged as failed.
+    EXPECT_TRUE(runLogText().contains(QStringLiteral("./tmp/tarvo_second.dts results:failed")));
 }
 
 TEST_F(KernelDtdPage, SearchMovesThroughTheResultsAndEditsAreRefusedWithoutAParse)
