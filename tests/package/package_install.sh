@@ -138,9 +138,15 @@ int main(int argc, char **argv)
     return 0;
 }
 CPP
+# A library of a sanitized build loads only into a program built with the
+# same sanitizers (their runtime must come first).
+sanitize=()
+if readelf -d "$usr/$libdir"/libvellum.so.* 2>/dev/null | grep -q 'libasan'; then
+  sanitize=(-fsanitize=address,undefined)
+fi
 # shellcheck disable=SC2046
-g++ -std=c++20 -o "$tmp/client" "$tmp/client.cpp" $(pkg-config --cflags --libs vellum) -Wl,-rpath,"$usr/$libdir" \
-  || fail "cannot build against the installed vellum"
+g++ -std=c++20 "${sanitize[@]}" -o "$tmp/client" "$tmp/client.cpp" $(pkg-config --cflags --libs vellum) \
+  -Wl,-rpath,"$usr/$libdir" || fail "cannot build against the installed vellum"
 printf '%s\n' '//$$ MODULE = m' '/ {' '//$$ DEVICE = d' '//$$ PROP_STR 1 = status' \
   '	dev {' '		status = "okay";' '	};' '};' >"$tmp/board.dtd"
 modules="$("$tmp/client" "$tmp/board.dtd")" || fail "the vellum client failed"
