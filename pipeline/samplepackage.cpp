@@ -337,38 +337,29 @@ bool Builder::bootImage(const QString &name, bool recovery)
 
     // The same arguments the pack pipeline gives the builder, so that an
     // unchanged tree repacks to the same image.
-    const QByteArray k = QFile::encodeName(dir + QStringLiteral("/uImage"));
-    const QByteArray r = QFile::encodeName(dir + QStringLiteral("/ramdisk.cpio.gz"));
-    const QByteArray s = QFile::encodeName(l1(QStringLiteral("tarvo.dtb")));
-    const QByteArray o = QFile::encodeName(l1(name));
-    const int version = options.bootHeaderVersion;
-    if (version == 0) {
-        const char *argv[] = {"mkbootimg", "--kernel", k.constData(), "--ramdisk", r.constData(), "--second", s.constData(),
-                              "--output", o.constData(), "--base", "0x0", "--kernel_offset", "0x1080000"};
-        if (mkbootimg(13, argv) != 0)
-            return fail(QStringLiteral("cannot build ") + name);
-        return true;
-    }
-
-    // A later header version with the fields a box of that Android release
-    // fills in; version 2 carries the device tree in its own field.
     QStringList words{QStringLiteral("mkbootimg"),
                       QStringLiteral("--kernel"), dir + QStringLiteral("/uImage"),
-                      QStringLiteral("--ramdisk"), dir + QStringLiteral("/ramdisk.cpio.gz"),
-                      QStringLiteral("--output"), l1(name),
-                      QStringLiteral("--base"), QStringLiteral("0x0"),
-                      QStringLiteral("--kernel_offset"), QStringLiteral("0x1080000"),
-                      QStringLiteral("--header_version"), QString::number(version),
-                      QStringLiteral("--os_version"), version == 1 ? QStringLiteral("9.0.0") : QStringLiteral("10.0.0"),
-                      QStringLiteral("--os_patch_level"), QStringLiteral("2026-11"),
-                      QStringLiteral("--board"), QStringLiteral("tarvo"),
-                      QStringLiteral("--cmdline"), QStringLiteral("console=ttyS0,115200 androidboot.hardware=orvanix")};
-    words << (version == 1 ? QStringLiteral("--second") : QStringLiteral("--dtb")) << l1(QStringLiteral("tarvo.dtb"));
-    if (recovery) {
-        const QString dtbo = dir + QStringLiteral("/recovery_dtbo.img");
-        if (!recoveryDtbo(dtbo))
-            return false;
-        words << QStringLiteral("--recovery_dtbo") << dtbo;
+                      QStringLiteral("--ramdisk"), dir + QStringLiteral("/ramdisk.cpio.gz")};
+    const int version = options.bootHeaderVersion;
+    if (version == 0)
+        words << QStringLiteral("--second") << l1(QStringLiteral("tarvo.dtb"));
+    words << QStringLiteral("--output") << l1(name) << QStringLiteral("--base") << QStringLiteral("0x0")
+          << QStringLiteral("--kernel_offset") << QStringLiteral("0x1080000");
+    if (version > 0) {
+        // A later header version with the fields a box of that Android
+        // release fills in; version 2 carries the device tree in its own field.
+        words << QStringLiteral("--header_version") << QString::number(version)
+              << QStringLiteral("--os_version") << (version == 1 ? QStringLiteral("9.0.0") : QStringLiteral("10.0.0"))
+              << QStringLiteral("--os_patch_level") << QStringLiteral("2026-11")
+              << QStringLiteral("--board") << QStringLiteral("tarvo")
+              << QStringLiteral("--cmdline") << QStringLiteral("console=ttyS0,115200 androidboot.hardware=orvanix")
+              << (version == 1 ? QStringLiteral("--second") : QStringLiteral("--dtb")) << l1(QStringLiteral("tarvo.dtb"));
+        if (recovery) {
+            const QString dtbo = dir + QStringLiteral("/recovery_dtbo.img");
+            if (!recoveryDtbo(dtbo))
+                return false;
+            words << QStringLiteral("--recovery_dtbo") << dtbo;
+        }
     }
     const ToolArgv argv(words);
     if (mkbootimg(argv.argc(), argv.argv()) != 0)
