@@ -264,27 +264,6 @@ void Wrightbench::disableUnpackControls()
     setAllTabsEnabled(uiProduct->imageConfig, false);
 }
 
-void Wrightbench::markNotAvailableYet(std::initializer_list<QWidget *> controls)
-{
-    for (QWidget *control : controls) {
-        control->setEnabled(false);
-        control->setToolTip(tr("Not available yet"));
-    }
-}
-
-void Wrightbench::markReadOnlyUntilAvailable(std::initializer_list<QLineEdit *> fields)
-{
-    for (QLineEdit *field : fields) {
-        field->setReadOnly(true);
-        field->setToolTip(tr("Not available yet"));
-    }
-}
-
-void Wrightbench::notAvailableYet(const QString &what)
-{
-    infoBox(this, tr("Info"), tr("%1: not available yet.").arg(what));
-}
-
 const PartitionSizes &Wrightbench::partitionSizes() const
 {
     return baseInfoPage->sizes;

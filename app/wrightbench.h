@@ -294,14 +294,6 @@ private:
     // Disables every control, besides the tabs, that an unpack can hand out
     // (app/pageenabling.h): at start-up and at the start of each unpack.
     void disableUnpackControls();
-    // For controls whose slots are still empty: disabled, with "Not
-    // available yet" in the tool tip. Line edits the page-enabling table
-    // enables become read-only instead.
-    void markNotAvailableYet(std::initializer_list<QWidget *> controls);
-    void markReadOnlyUntilAvailable(std::initializer_list<QLineEdit *> fields);
-    // The translated "not available yet" box, for a menu action whose slot
-    // is still empty (the page-enabling table enables some of them).
-    void notAvailableYet(const QString &what);
     // Whether the page shown in the tab widget holds widget.
     bool isOnCurrentPage(const QWidget *widget) const;
     // Enables or disables every tab; the current tab stays where it is.

@@ -1478,14 +1478,6 @@
         <translation>未找到 MID 设备！</translation>
     </message>
     <message>
-        <source>Not available yet</source>
-        <translation>尚未提供</translation>
-    </message>
-    <message>
-        <source>%1: not available yet.</source>
-        <translation>%1：尚未提供。</translation>
-    </message>
-    <message>
         <source>%1 size %2 is negative!</source>
         <translation>%1 大小 %2 为负数！</translation>
     </message>

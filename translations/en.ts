@@ -1478,14 +1478,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Not available yet</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: not available yet.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 size %2 is negative!</source>
         <translation type="unfinished"></translation>
     </message>
