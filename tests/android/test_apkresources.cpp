@@ -127,8 +127,12 @@ TEST(ApkResources, FontScaleMapping)
         const char *text;
         int index;
     };
-    const Case cases[] = {{"100.0%", 1}, {"120%", 2}, {"84%", 0}, {"130.0%", 3}, {"115%", 2},
-                          {"100", -1},   {"", -1},    {"-5%", -1}, {"abc%", -1}};
+    const Case cases[] = {{"100.0%", 1}, {"120%", 2},  {"84%", 0},   {"130.0%", 3}, {"115%", 2},
+                          {"100", -1},   {"", -1},     {"-5%", -1},  {"abc%", -1},
+                          // each step's last value and the next one
+                          {"0%", 0},     {"99%", 0},   {"114%", 1},  {"129%", 2},   {"999%", 3},
+                          {"0100%", 1}, // decimal, not octal
+                          {"0x90%", 0}};
     for (const Case &c : cases) {
         ASSERT_TRUE(writeFile(kFractions, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n"
                                           "    <fraction name=\"def_font_scale\">" + QByteArray(c.text) +
@@ -136,9 +140,10 @@ TEST(ApkResources, FontScaleMapping)
         EXPECT_EQ(getFontSize(), c.index) << c.text;
         EXPECT_EQ(hasFontSize(), c.text[0] != 0) << c.text;
     }
-    const char *written[] = {"85%", "100%", "115%", "130%", "100%"};
-    const int indexes[] = {0, 1, 2, 3, 9};
-    for (int i = 0; i < 5; ++i) {
+    // An index past either end writes the normal size.
+    const char *written[] = {"85%", "100%", "115%", "130%", "100%", "100%", "100%"};
+    const int indexes[] = {0, 1, 2, 3, 4, 9, -1};
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(setFontSize(indexes[i]), 0);
         EXPECT_EQ(getResourceItem(QStringLiteral("SettingsProvider"), ResFraction, QStringLiteral("def_font_scale")),
                   QLatin1String(written[i]));
@@ -369,6 +374,9 @@ TEST(ResourceStrings, TypedValuesReadBackAsTyped)
         {QStringLiteral("@home"), QStringLiteral("\\@home")},
         {QStringLiteral("?query"), QStringLiteral("\\?query")},
         {QStringLiteral("  padded  "), QStringLiteral("\"  padded  \"")},
+        {QStringLiteral(" leading"), QStringLiteral("\" leading\"")},
+        {QStringLiteral("trailing "), QStringLiteral("\"trailing \"")},
+        {QStringLiteral(" "), QStringLiteral("\" \"")},
         {QStringLiteral("a  b"), QStringLiteral("\"a  b\"")},
         {QStringLiteral("a b"), QStringLiteral("a b")},
         {QStringLiteral("http://x/?a=1&b=<2>"), QString()},

@@ -125,6 +125,39 @@ TEST(SettingsDatabases, ReadersTakeRowsByNameAndRefuseWhatCannotServe)
     EXPECT_EQ(s.timeZone, QStringLiteral("Asia/Tokyo"));
     EXPECT_EQ(s.homePage, QStringLiteral("http://h/"));
     EXPECT_EQ(s.language, QString());
+    EXPECT_EQ(s.fontSize, -1) << "no FontSize row: no size, not the first one";
+
+    // Imported into a system whose font scale is 130%: a database without a
+    // FontSize row, or with one the list does not offer, leaves the scale as
+    // it is; an offered one is written, the boundaries included.
+    writeBuildProp("ro.build.version.release=4.4.2\n");
+    const QString fractions = QStringLiteral("tmp/level2/apk/SettingsProvider/res/values/fractions.xml");
+    const QByteArray scale130 = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n"
+                                "    <fraction name=\"def_font_scale\">130%</fraction>\n</resources>\n";
+    const struct
+    {
+        const char *row; // the FontSize row, nullptr for none
+        const char *scale;
+    } imports[] = {{nullptr, "130%"}, {"-1", "130%"}, {"4", "130%"}, {"0", "85%"}, {"2", "115%"}, {" 01", "100%"}};
+    ASSERT_TRUE(makeSettingFolder());
+    for (const auto &c : imports) {
+        SCOPED_TRACE(c.row ? c.row : "no row");
+        ASSERT_TRUE(writeFile(fractions, scale130));
+        QFile::remove(settingDbPath(SettingDefault));
+        QByteArray sql = "create table system(ID integer primary key autoincrement,name nvarchar(32),value nvarchar(256));"
+                         "insert into system values (NULL,'ScreenOffTimeout','60000');"
+                         "create table bookmarks(ID integer primary key autoincrement,name nvarchar(256),url nvarchar(256));"
+                         "insert into bookmarks values (NULL,'a','http://a/');";
+        if (c.row)
+            sql += "insert into system values (NULL,'FontSize','" + QByteArray(c.row) + "');";
+        writeSystemRows(settingDbPath(SettingDefault), sql.constData());
+        DefaultSettings imported;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(importDefaultSettingDb(imported));
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(readFile(fractions).contains("<fraction name=\"def_font_scale\">" + QByteArray(c.scale) + "</fraction>"))
+            << readFile(fractions).toStdString();
+    }
 
     ProductInfo info;
     EXPECT_EQ(readProductInfoDb(info, ws.file("missing.db")), -1);

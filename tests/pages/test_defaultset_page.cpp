@@ -226,6 +226,26 @@ TEST_F(DefaultSetPage, EveryHandlerWritesItsValue)
     EXPECT_TRUE(readFile(QStringLiteral("tmp/level2/apk/Browser/res/values/strings.xml")).contains("?q=\\'a\\'"));
     EXPECT_EQ(edit("modelEdit")->text(), QStringLiteral("Joe's \"Box\" \\ 盒子")) << "the field shows what was stored";
 
+    // Every offered timeout both ways: chosen, its milliseconds are stored;
+    // stored, the page shows it.
+    const std::pair<const char *, int> timeouts[] = {{"15 s", 15000},   {"30 s", 30000},   {"1 min", 60000},
+                                                     {"2 min", 120000}, {"5 min", 300000}, {"10 min", 600000},
+                                                     {"30 min", 1800000}};
+    QComboBox *timeoutBox = combo("comboBox_ScreenTimeout");
+    ASSERT_EQ(timeoutBox->count(), int(std::size(timeouts)));
+    for (const auto &[text, milliseconds] : timeouts) {
+        SCOPED_TRACE(text);
+        timeoutBox->setCurrentIndex(timeoutBox->findText(QLatin1String(text)));
+        EXPECT_EQ(getScreenOffTimeout(), milliseconds);
+    }
+    for (const auto &[text, milliseconds] : timeouts) {
+        SCOPED_TRACE(text);
+        timeoutBox->setCurrentIndex(-1);
+        ASSERT_EQ(setScreenOffTimeout(milliseconds), 0);
+        loadPages();
+        EXPECT_EQ(timeoutBox->currentText(), QLatin1String(text));
+    }
+
     // A stored time zone selects its entry; another zone is written back.
     loadPages();
     EXPECT_TRUE(combo("comboBox_TimeZone")->currentText().startsWith(QStringLiteral("Asia/Shanghai ")));
