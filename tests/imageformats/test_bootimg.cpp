@@ -273,8 +273,26 @@ TEST(BootImage, BuilderOptions)
         EXPECT_EQ(runBuild(c.args, &err), c.rc);
         EXPECT_EQ(err, c.message);
         EXPECT_EQ(QFileInfo::exists(ws.file(c.args.contains("k") && c.args.last() == "k" ? "k" : "out.img")), c.output);
+        // An image from before is replaced only by a build that succeeds.
+        const QByteArray previous = "the image from before";
+        ASSERT_TRUE(writeFile(ws.file("out.img"), previous));
+        EXPECT_EQ(runBuild(c.args), c.rc);
+        const QByteArray after = readFile(ws.file("out.img"));
+        if (c.rc == 0) {
+            EXPECT_TRUE(after.startsWith("ANDROID!"));
+        } else {
+            EXPECT_EQ(after, previous);
+        }
     }
     EXPECT_EQ(readFile(ws.file("k")), patternBytes(100, 1)) << "an input named as output must stay intact";
+
+    // The largest OS version and patch level fill the whole word at 44: seven
+    // bits each of 127.127.127, then year 2127 - 2000 = 127 in seven bits and
+    // month 12 in four: (0x1fffff << 11) | (127 << 4 | 12) = 0xfffffffc.
+    ASSERT_EQ(runBuild(io + QStringList{"--header_version", "1", "--os_version", "127.127.127", "--os_patch_level",
+                                        "2127-12"}),
+              0);
+    EXPECT_EQ(le32At(readFile(ws.file("out.img")), 44), 0xfffffffcu);
 
     // --base reads hexadecimal with or without "0x"; additions wrap at 32 bits.
     for (const char *base : {"10000000", "0x10000000"}) {
@@ -737,7 +755,11 @@ TEST(BootImageVersions, DtboAndVersion4)
         {io + QStringList{"--header_version", "3", "--boot_signature", ws.file("sig")},
          "error: a boot signature needs header version 4\n"},
         {io + QStringList{"--os_version", "128.0.0"}, "error: invalid OS version '128.0.0'\n"},
+        {io + QStringList{"--os_version", "0.128"}, "error: invalid OS version '0.128'\n"},
+        {io + QStringList{"--os_version", "0.0.128"}, "error: invalid OS version '0.0.128'\n"},
         {io + QStringList{"--os_patch_level", "1999-01"}, "error: invalid OS patch level '1999-01'\n"},
+        {io + QStringList{"--os_patch_level", "2128-01"}, "error: invalid OS patch level '2128-01'\n"},
+        {io + QStringList{"--os_patch_level", "2000-13"}, "error: invalid OS patch level '2000-13'\n"},
         {{"--header_version", "4", "--vendor_boot", ws.file("x.img")}, "error: no vendor ramdisk image specified\n"},
         {{"--vendor_boot", ws.file("x.img"), "--vendor_ramdisk", ws.file("r")},
          "error: a vendor_boot image needs header version 3 or 4\n"},
