@@ -420,4 +420,42 @@ TEST_F(DefaultSetPage, HotseatAddDeleteAndInPlaceEdits)
     EXPECT_EQ(saved.first().x, 9);
     for (int i = 0; i < saved.size(); ++i)
         EXPECT_EQ(saved.at(i).screen, after.at(i).screen) << i;
+
+    // No row chosen: nothing is deleted.
+    const QStringList shownRows = rows("tableViewDesktop");
+    table("tableViewDesktop")->clearSelection();
+    {
+        ModalAnswerer answerer;
+        button("DestopDelBtn")->click();
+        EXPECT_EQ(boxes(answerer), QStringList{QStringLiteral("Error: please select DestopLayout to delete!")});
+    }
+    EXPECT_EQ(rows("tableViewDesktop"), shownRows);
+    QList<HotseatItem> kept;
+    ASSERT_EQ(getHotseatLayout(kept), 0);
+    EXPECT_EQ(kept.size(), saved.size());
+
+    // A layout file that cannot be read back refuses the new item; neither
+    // the table nor a later change carries it.
+    const QByteArray good = readFile(layout);
+    ASSERT_TRUE(writeFile(layout, "<favorites"));
+    {
+        ModalAnswerer answerer({[](QWidget *w) {
+            w->findChild<QLineEdit *>(QStringLiteral("lineEdit_packagename"))->setText(QStringLiteral("com.refused"));
+            w->findChild<QLineEdit *>(QStringLiteral("lineEdit_classname"))->setText(QStringLiteral("com.refused.Main"));
+            w->findChild<QPushButton *>(QStringLiteral("SaveBtn"))->click();
+        }});
+        button("DestopAddBtn")->click();
+        EXPECT_EQ(boxes(answerer).mid(1), QStringList{QStringLiteral("Error: add HotseatLayout failed!")});
+    }
+    EXPECT_EQ(rows("tableViewDesktop"), shownRows);
+    EXPECT_EQ(readFile(layout), QByteArray("<favorites"));
+    ASSERT_TRUE(writeFile(layout, good));
+    table("tableViewDesktop")->selectRow(0);
+    button("DestopDelBtn")->click();
+    QList<HotseatItem> last;
+    ASSERT_EQ(getHotseatLayout(last), 0);
+    ASSERT_EQ(last.size(), saved.size() - 1);
+    for (const HotseatItem &item : last)
+        EXPECT_NE(item.packageName, QStringLiteral("com.refused"));
+    EXPECT_EQ(rows("tableViewDesktop"), shownRows.mid(1));
 }
