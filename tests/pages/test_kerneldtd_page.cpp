@@ -61,19 +61,36 @@ const char kSmallDtd[] = "/dts-v1/;\n"
                          "\t};\n"
                          "};\n";
 
-// A property whose only cell is a macro name: the parser reads it as 0, and
-// no digits in the line can take another value.
-const char kNamedCellDtd[] = "/dts-v1/;\n"
-                             "//$$ MODULE = board\n"
-                             "/ {\n"
-                             "\tfan: fan {\n"
-                             "\t};\n"
-                             "};\n"
-                             "//$$ DEVICE = fan\n"
-                             "//$$ PROP_U32 1 = speed\n"
-                             "&fan {\n"
-                             "\tspeed = <FAST>;\n"
-                             "};\n";
+// Values the stored lines cannot take: a cell that is a macro name (the
+// parser reads it as 0, and the line has no digits to replace), and
+// references over two lines, which cannot grow.
+const char kUnwritableDtd[] = "/dts-v1/;\n"
+                              "//$$ MODULE = board\n"
+                              "/ {\n"
+                              "\tfan: fan {\n"
+                              "\t};\n"
+                              "\tpinctrl: pinctrl {\n"
+                              "\t};\n"
+                              "};\n"
+                              "//$$ DEVICE = fan\n"
+                              "//$$ PROP_U32 1 = speed\n"
+                              "//$$ PROP_CHOICE \"fan_pins\" = pins\n"
+                              "&fan {\n"
+                              "\tspeed = <FAST>;\n"
+                              "\tpins = <&pa\n"
+                              "\t\t&pb>;\n"
+                              "};\n"
+                              "&pinctrl {\n"
+                              "//$$ MATCH \"fan_pins\" = pa\n"
+                              "\tpa: pins-a {\n"
+                              "\t};\n"
+                              "//$$ MATCH \"fan_pins\" = pb\n"
+                              "\tpb: pins-b {\n"
+                              "\t};\n"
+                              "//$$ MATCH \"fan_pins\" = pc\n"
+                              "\tpc: pins-c {\n"
+                              "\t};\n"
+                              "};\n";
 
 QByteArray smallDtd(const char *id)
 {
@@ -395,10 +412,9 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
                     .contains("pinctrl-0 = <&hdmi_hpd_pins &hdmi_i2c_pins>;"));
     EXPECT_TRUE(readFile(QStringLiteral("tmp/tarvo_target.dts")).contains("pinctrl-0 = <&hdmi_hpd_pins &hdmi_i2c_pins>;"));
 
-    // A cell written as a name has no digits to replace: the change is
-    // refused, and the value, the files and a dialog opened again all keep
-    // what the line says.
-    load({{QStringLiteral("tarvo_target.dtd"), kNamedCellDtd}});
+    // A change the stored lines cannot take is refused, and the value shown,
+    // the files and a dialog opened again all keep what the lines say.
+    load({{QStringLiteral("tarvo_target.dtd"), kUnwritableDtd}});
     const QByteArray named = readFile(QStringLiteral("tmp/level1/tarvo_target.dtd"));
     const QByteArray namedDts = readFile(QStringLiteral("tmp/tarvo_target.dts"));
     clickPath(QStringLiteral("board/fan/speed"));
@@ -416,6 +432,19 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
         pressLater(w, "pushButton_CanCel");
     });
     EXPECT_EQ(offered, QStringLiteral("0"));
+
+    clickPath(QStringLiteral("board/fan/pins"));
+    ASSERT_EQ(value(), QStringLiteral("pa;pb;"));
+    EXPECT_EQ(modify([](QWidget *w) {
+                  w->findChild<QCheckBox *>(QStringLiteral("checkBox_Choice_2"))->setChecked(true);
+                  pressLater(w, "pushButton_OK");
+              }),
+              (QStringList{QStringLiteral("DtdProp"), QStringLiteral("error: Set values failed!")}));
+    EXPECT_EQ(value(), QStringLiteral("pa;pb;"));
+    EXPECT_EQ(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")), named);
+    EXPECT_EQ(readFile(QStringLiteral("tmp/tarvo_target.dts")), namedDts);
+    clickPath(QStringLiteral("board/fan/pins"));
+    EXPECT_EQ(value(), QStringLiteral("pa;pb;"));
 }
 
 TEST_F(KernelDtdPage, ChangesReachTheBlobAndTwoFilesCombine)
