@@ -115,6 +115,7 @@ TEST(SettingsDatabases, ReadersTakeRowsByNameAndRefuseWhatCannotServe)
     const QString d = ws.file("d.db");
     writeSystemRows(d, "create table system(ID integer primary key autoincrement,name nvarchar(32),value nvarchar(256));"
                        "insert into system values (NULL,'ScreenOffTimeout','60000');"
+                       "insert into system values (NULL,'ScreenBrightness',' 0102 ');"
                        "insert into system values (NULL,'TimeZone','Asia/Tokyo');"
                        "insert into system values (NULL,'HomePage','http://h/');"
                        "create table bookmarks(ID integer primary key autoincrement,name nvarchar(256),url nvarchar(256));");
@@ -122,6 +123,7 @@ TEST(SettingsDatabases, ReadersTakeRowsByNameAndRefuseWhatCannotServe)
     // No bookmarks: refused, the settings already read.
     EXPECT_EQ(readDefaultSettingDb(s, d), -1);
     EXPECT_EQ(s.screenOffTimeout, 60000);
+    EXPECT_EQ(s.screenBrightness, 102) << "decimal with a leading zero, blanks around";
     EXPECT_EQ(s.timeZone, QStringLiteral("Asia/Tokyo"));
     EXPECT_EQ(s.homePage, QStringLiteral("http://h/"));
     EXPECT_EQ(s.language, QString());
