@@ -188,6 +188,16 @@ TEST(SettingsArchive, PartitionsGoIntoBothImagesEvenWhenOneWriteFails)
     EXPECT_EQ(records[3].size, kLastPartitionSize);
     EXPECT_EQ(records[4].size, 0u); // beyond the table: zero
 
+    // A name that fills all 16 bytes, no room for an end mark, comes back whole.
+    PartitionRecords full{};
+    std::memcpy(full[0].name, "0123456789abcdef", sizeof full[0].name);
+    full[0].mask_flags = 0xffffffffu;
+    ASSERT_EQ(writePartitionDb(full, ws.file("full.db")), 0);
+    PartitionRecords back{};
+    ASSERT_EQ(readPartitionDb(back, ws.file("full.db")), 0);
+    EXPECT_EQ(partition_name(back[0]), "0123456789abcdef");
+    EXPECT_EQ(back[0].mask_flags, 0xffffffffu);
+
     // A partition-only archive holds one database under its own name.
     const QString archive = ws.file("part.zip");
     QString error;
