@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -244,6 +245,39 @@ TEST_F(DefaultSetPage, EveryHandlerWritesItsValue)
         ASSERT_EQ(setScreenOffTimeout(milliseconds), 0);
         loadPages();
         EXPECT_EQ(timeoutBox->currentText(), QLatin1String(text));
+    }
+    // The same for the font sizes and the time formats.
+    auto fontScale = [] {
+        return getResourceItem(QStringLiteral("SettingsProvider"), ResFraction, QStringLiteral("def_font_scale"))
+            .value_or(QStringLiteral("<absent>"));
+    };
+    const char *scales[] = {"85%", "100%", "115%", "130%"};
+    QComboBox *fontBox = combo("comboBox_FontSize");
+    ASSERT_EQ(fontBox->count(), int(std::size(scales)));
+    for (int index = 0; index < int(std::size(scales)); ++index) {
+        SCOPED_TRACE(scales[index]);
+        fontBox->setCurrentIndex(index);
+        EXPECT_EQ(fontScale(), QLatin1String(scales[index]));
+    }
+    for (int index = 0; index < int(std::size(scales)); ++index) {
+        SCOPED_TRACE(scales[index]);
+        ASSERT_EQ(setResourceItem(QStringLiteral("SettingsProvider"), ResFraction, QStringLiteral("def_font_scale"),
+                                  QLatin1String(scales[index])),
+                  0);
+        loadPages();
+        EXPECT_EQ(fontBox->currentIndex(), index);
+    }
+    QComboBox *formatBox = combo("comboBox_TimeFormat");
+    for (const char *format : {"24", "12"}) {
+        const int index = formatBox->findText(QLatin1String(format));
+        formatBox->setCurrentIndex(index);
+        EXPECT_EQ(getTimeFormat(), QLatin1String(format));
+        {
+            const QSignalBlocker quiet(formatBox); // shows the other entry, stores nothing
+            formatBox->setCurrentIndex(1 - index);
+        }
+        loadPages();
+        EXPECT_EQ(formatBox->currentText(), QLatin1String(format));
     }
 
     // A stored time zone selects its entry; another zone is written back.
