@@ -417,34 +417,38 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
     load({{QStringLiteral("tarvo_target.dtd"), kUnwritableDtd}});
     const QByteArray named = readFile(QStringLiteral("tmp/level1/tarvo_target.dtd"));
     const QByteArray namedDts = readFile(QStringLiteral("tmp/tarvo_target.dts"));
+    const struct
+    {
+        const char *path;
+        const char *shown;
+        ModalAnswerer::Handler answer;
+    } unwritable[] = {
+        {"board/fan/speed", "0; \n", fillCells({QStringLiteral("5")})},
+        {"board/fan/pins", "pa;pb;",
+         [](QWidget *w) {
+             w->findChild<QCheckBox *>(QStringLiteral("checkBox_Choice_2"))->setChecked(true);
+             pressLater(w, "pushButton_OK");
+         }},
+    };
+    for (const auto &c : unwritable) {
+        SCOPED_TRACE(c.path);
+        clickPath(QLatin1String(c.path));
+        ASSERT_EQ(value(), QLatin1String(c.shown));
+        EXPECT_EQ(modify(c.answer),
+                  (QStringList{QStringLiteral("DtdProp"), QStringLiteral("error: Set values failed!")}));
+        EXPECT_EQ(value(), QLatin1String(c.shown));
+        EXPECT_EQ(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")), named);
+        EXPECT_EQ(readFile(QStringLiteral("tmp/tarvo_target.dts")), namedDts);
+        clickPath(QLatin1String(c.path));
+        EXPECT_EQ(value(), QLatin1String(c.shown));
+    }
     clickPath(QStringLiteral("board/fan/speed"));
-    ASSERT_EQ(value(), QStringLiteral("0; \n"));
-    EXPECT_EQ(modify(fillCells({QStringLiteral("5")})),
-              (QStringList{QStringLiteral("DtdProp"), QStringLiteral("error: Set values failed!")}));
-    EXPECT_EQ(value(), QStringLiteral("0; \n"));
-    EXPECT_EQ(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")), named);
-    EXPECT_EQ(readFile(QStringLiteral("tmp/tarvo_target.dts")), namedDts);
-    clickPath(QStringLiteral("board/fan/speed"));
-    EXPECT_EQ(value(), QStringLiteral("0; \n"));
     QString offered;
     modify([&offered](QWidget *w) {
         offered = w->findChild<QLineEdit *>(QStringLiteral("lineEdit_Value_0"))->text();
         pressLater(w, "pushButton_CanCel");
     });
     EXPECT_EQ(offered, QStringLiteral("0"));
-
-    clickPath(QStringLiteral("board/fan/pins"));
-    ASSERT_EQ(value(), QStringLiteral("pa;pb;"));
-    EXPECT_EQ(modify([](QWidget *w) {
-                  w->findChild<QCheckBox *>(QStringLiteral("checkBox_Choice_2"))->setChecked(true);
-                  pressLater(w, "pushButton_OK");
-              }),
-              (QStringList{QStringLiteral("DtdProp"), QStringLiteral("error: Set values failed!")}));
-    EXPECT_EQ(value(), QStringLiteral("pa;pb;"));
-    EXPECT_EQ(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")), named);
-    EXPECT_EQ(readFile(QStringLiteral("tmp/tarvo_target.dts")), namedDts);
-    clickPath(QStringLiteral("board/fan/pins"));
-    EXPECT_EQ(value(), QStringLiteral("pa;pb;"));
 }
 
 TEST_F(KernelDtdPage, ChangesReachTheBlobAndTwoFilesCombine)
