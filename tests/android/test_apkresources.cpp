@@ -109,12 +109,15 @@ TEST(ApkResources, MissingFileTypeOrItem)
     // A file without an element of the type.
     ASSERT_TRUE(writeFile(kIntegers, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n"
                                      "    <bool name=\"x\">true</bool>\n</resources>\n"));
+    const QByteArray noIntegers = readFile(kIntegers);
     EXPECT_EQ(setScreenOffTimeout(1), -2);
+    EXPECT_EQ(readFile(kIntegers), noIntegers);
     EXPECT_EQ(getResourceItem(QStringLiteral("SettingsProvider"), ResInteger, QStringLiteral("x")), QString());
 
     ASSERT_TRUE(writeFile(kIntegers, "<resources><integer name=\"a\">1</integer>"));
     EXPECT_FALSE(getResourceItem(QStringLiteral("SettingsProvider"), ResInteger, QStringLiteral("a")).has_value());
     EXPECT_EQ(setScreenOffTimeout(1), -1) << "a document that does not parse";
+    EXPECT_EQ(readFile(kIntegers), QByteArray("<resources><integer name=\"a\">1</integer>"));
     EXPECT_TRUE(runLogText().contains(QStringLiteral("load xml file failed!")));
 }
 
@@ -225,9 +228,11 @@ TEST(BrowserBookmarks, MissingPieces)
     ASSERT_TRUE(writeFile(kArrays, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n"
                                    "    <string-array name=\"other\">\n        <item>x</item>\n    </string-array>\n"
                                    "</resources>\n"));
+    const QByteArray otherArray = readFile(kArrays);
     EXPECT_EQ(getBookMarks(marks), -1);
-    EXPECT_EQ(setBookMarks({}), -3);
+    EXPECT_EQ(setBookMarks({BookMark{"T", "http://t/"}}), -3);
     EXPECT_TRUE(runLogText().contains(QStringLiteral("Unable to set item bookmarks")));
+    EXPECT_EQ(readFile(kArrays), otherArray) << "the other array is left alone";
 
     ASSERT_TRUE(writeFile(kArrays, arraysXml("")));
     EXPECT_EQ(getBookMarks(marks), 0);
