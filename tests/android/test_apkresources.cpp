@@ -230,6 +230,7 @@ TEST(BrowserBookmarks, MissingPieces)
                                    "</resources>\n"));
     const QByteArray otherArray = readFile(kArrays);
     EXPECT_EQ(getBookMarks(marks), -1);
+    EXPECT_EQ(setBookMarks({}), -3);
     EXPECT_EQ(setBookMarks({BookMark{"T", "http://t/"}}), -3);
     EXPECT_TRUE(runLogText().contains(QStringLiteral("Unable to set item bookmarks")));
     EXPECT_EQ(readFile(kArrays), otherArray) << "the other array is left alone";
