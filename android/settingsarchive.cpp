@@ -118,7 +118,9 @@ bool importDefaultSettingDb(DefaultSettings &s)
     setHomePage(s.homePage);
     setDefaultInputMethod(s.defaultInputMethod);
     setScreenBrightness(s.screenBrightness);
-    if (hasFontSize())
+    // A database without a usable font size (no row, or -1 from a system
+    // whose scale could not be read) leaves the scale as it is.
+    if (hasFontSize() && s.fontSize >= 0 && s.fontSize <= 3)
         setFontSize(s.fontSize);
     setLanguage(s.language.toUtf8());
     setTimeZone(s.timeZone.toUtf8());

@@ -109,12 +109,15 @@ TEST(ApkResources, MissingFileTypeOrItem)
     // A file without an element of the type.
     ASSERT_TRUE(writeFile(kIntegers, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n"
                                      "    <bool name=\"x\">true</bool>\n</resources>\n"));
+    const QByteArray noIntegers = readFile(kIntegers);
     EXPECT_EQ(setScreenOffTimeout(1), -2);
+    EXPECT_EQ(readFile(kIntegers), noIntegers);
     EXPECT_EQ(getResourceItem(QStringLiteral("SettingsProvider"), ResInteger, QStringLiteral("x")), QString());
 
     ASSERT_TRUE(writeFile(kIntegers, "<resources><integer name=\"a\">1</integer>"));
     EXPECT_FALSE(getResourceItem(QStringLiteral("SettingsProvider"), ResInteger, QStringLiteral("a")).has_value());
     EXPECT_EQ(setScreenOffTimeout(1), -1) << "a document that does not parse";
+    EXPECT_EQ(readFile(kIntegers), QByteArray("<resources><integer name=\"a\">1</integer>"));
     EXPECT_TRUE(runLogText().contains(QStringLiteral("load xml file failed!")));
 }
 
@@ -127,8 +130,12 @@ TEST(ApkResources, FontScaleMapping)
         const char *text;
         int index;
     };
-    const Case cases[] = {{"100.0%", 1}, {"120%", 2}, {"84%", 0}, {"130.0%", 3}, {"115%", 2},
-                          {"100", -1},   {"", -1},    {"-5%", -1}, {"abc%", -1}};
+    const Case cases[] = {{"100.0%", 1}, {"120%", 2},  {"84%", 0},   {"130.0%", 3}, {"115%", 2},
+                          {"100", -1},   {"", -1},     {"-5%", -1},  {"abc%", -1},
+                          // each step's last value and the next one
+                          {"0%", 0},     {"99%", 0},   {"114%", 1},  {"129%", 2},   {"999%", 3},
+                          {"0100%", 1}, // decimal, not octal
+                          {"0x90%", 0}};
     for (const Case &c : cases) {
         ASSERT_TRUE(writeFile(kFractions, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n"
                                           "    <fraction name=\"def_font_scale\">" + QByteArray(c.text) +
@@ -136,9 +143,10 @@ TEST(ApkResources, FontScaleMapping)
         EXPECT_EQ(getFontSize(), c.index) << c.text;
         EXPECT_EQ(hasFontSize(), c.text[0] != 0) << c.text;
     }
-    const char *written[] = {"85%", "100%", "115%", "130%", "100%"};
-    const int indexes[] = {0, 1, 2, 3, 9};
-    for (int i = 0; i < 5; ++i) {
+    // An index past either end writes the normal size.
+    const char *written[] = {"85%", "100%", "115%", "130%", "100%", "100%", "100%"};
+    const int indexes[] = {0, 1, 2, 3, 4, 9, -1};
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(setFontSize(indexes[i]), 0);
         EXPECT_EQ(getResourceItem(QStringLiteral("SettingsProvider"), ResFraction, QStringLiteral("def_font_scale")),
                   QLatin1String(written[i]));
@@ -220,9 +228,12 @@ TEST(BrowserBookmarks, MissingPieces)
     ASSERT_TRUE(writeFile(kArrays, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n"
                                    "    <string-array name=\"other\">\n        <item>x</item>\n    </string-array>\n"
                                    "</resources>\n"));
+    const QByteArray otherArray = readFile(kArrays);
     EXPECT_EQ(getBookMarks(marks), -1);
     EXPECT_EQ(setBookMarks({}), -3);
+    EXPECT_EQ(setBookMarks({BookMark{"T", "http://t/"}}), -3);
     EXPECT_TRUE(runLogText().contains(QStringLiteral("Unable to set item bookmarks")));
+    EXPECT_EQ(readFile(kArrays), otherArray) << "the other array is left alone";
 
     ASSERT_TRUE(writeFile(kArrays, arraysXml("")));
     EXPECT_EQ(getBookMarks(marks), 0);
@@ -369,6 +380,9 @@ TEST(ResourceStrings, TypedValuesReadBackAsTyped)
         {QStringLiteral("@home"), QStringLiteral("\\@home")},
         {QStringLiteral("?query"), QStringLiteral("\\?query")},
         {QStringLiteral("  padded  "), QStringLiteral("\"  padded  \"")},
+        {QStringLiteral(" leading"), QStringLiteral("\" leading\"")},
+        {QStringLiteral("trailing "), QStringLiteral("\"trailing \"")},
+        {QStringLiteral(" "), QStringLiteral("\" \"")},
         {QStringLiteral("a  b"), QStringLiteral("\"a  b\"")},
         {QStringLiteral("a b"), QStringLiteral("a b")},
         {QStringLiteral("http://x/?a=1&b=<2>"), QString()},

@@ -115,6 +115,7 @@ TEST(SettingsDatabases, ReadersTakeRowsByNameAndRefuseWhatCannotServe)
     const QString d = ws.file("d.db");
     writeSystemRows(d, "create table system(ID integer primary key autoincrement,name nvarchar(32),value nvarchar(256));"
                        "insert into system values (NULL,'ScreenOffTimeout','60000');"
+                       "insert into system values (NULL,'ScreenBrightness',' 0102 ');"
                        "insert into system values (NULL,'TimeZone','Asia/Tokyo');"
                        "insert into system values (NULL,'HomePage','http://h/');"
                        "create table bookmarks(ID integer primary key autoincrement,name nvarchar(256),url nvarchar(256));");
@@ -122,9 +123,43 @@ TEST(SettingsDatabases, ReadersTakeRowsByNameAndRefuseWhatCannotServe)
     // No bookmarks: refused, the settings already read.
     EXPECT_EQ(readDefaultSettingDb(s, d), -1);
     EXPECT_EQ(s.screenOffTimeout, 60000);
+    EXPECT_EQ(s.screenBrightness, 102) << "decimal with a leading zero, blanks around";
     EXPECT_EQ(s.timeZone, QStringLiteral("Asia/Tokyo"));
     EXPECT_EQ(s.homePage, QStringLiteral("http://h/"));
     EXPECT_EQ(s.language, QString());
+    EXPECT_EQ(s.fontSize, -1) << "no FontSize row: no size, not the first one";
+
+    // Imported into a system whose font scale is 130%: a database without a
+    // FontSize row, or with one the list does not offer, leaves the scale as
+    // it is; an offered one is written, the boundaries included.
+    writeBuildProp("ro.build.version.release=4.4.2\n");
+    const QString fractions = QStringLiteral("tmp/level2/apk/SettingsProvider/res/values/fractions.xml");
+    const QByteArray scale130 = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n"
+                                "    <fraction name=\"def_font_scale\">130%</fraction>\n</resources>\n";
+    const struct
+    {
+        const char *row; // the FontSize row, nullptr for none
+        const char *scale;
+    } imports[] = {{nullptr, "130%"}, {"-1", "130%"}, {"4", "130%"}, {"0", "85%"}, {"2", "115%"}, {" 01", "100%"}};
+    ASSERT_TRUE(makeSettingFolder());
+    for (const auto &c : imports) {
+        SCOPED_TRACE(c.row ? c.row : "no row");
+        ASSERT_TRUE(writeFile(fractions, scale130));
+        QFile::remove(settingDbPath(SettingDefault));
+        QByteArray sql = "create table system(ID integer primary key autoincrement,name nvarchar(32),value nvarchar(256));"
+                         "insert into system values (NULL,'ScreenOffTimeout','60000');"
+                         "create table bookmarks(ID integer primary key autoincrement,name nvarchar(256),url nvarchar(256));"
+                         "insert into bookmarks values (NULL,'a','http://a/');";
+        if (c.row)
+            sql += "insert into system values (NULL,'FontSize','" + QByteArray(c.row) + "');";
+        writeSystemRows(settingDbPath(SettingDefault), sql.constData());
+        DefaultSettings imported;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(importDefaultSettingDb(imported));
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(readFile(fractions).contains("<fraction name=\"def_font_scale\">" + QByteArray(c.scale) + "</fraction>"))
+            << readFile(fractions).toStdString();
+    }
 
     ProductInfo info;
     EXPECT_EQ(readProductInfoDb(info, ws.file("missing.db")), -1);
@@ -152,6 +187,16 @@ TEST(SettingsArchive, PartitionsGoIntoBothImagesEvenWhenOneWriteFails)
     EXPECT_EQ(records[2].offset, 0x7400000u);
     EXPECT_EQ(records[3].size, kLastPartitionSize);
     EXPECT_EQ(records[4].size, 0u); // beyond the table: zero
+
+    // A name that fills all 16 bytes, no room for an end mark, comes back whole.
+    PartitionRecords full{};
+    std::memcpy(full[0].name, "0123456789abcdef", sizeof full[0].name);
+    full[0].mask_flags = 0xffffffffu;
+    ASSERT_EQ(writePartitionDb(full, ws.file("full.db")), 0);
+    PartitionRecords back{};
+    ASSERT_EQ(readPartitionDb(back, ws.file("full.db")), 0);
+    EXPECT_EQ(partition_name(back[0]), "0123456789abcdef");
+    EXPECT_EQ(back[0].mask_flags, 0xffffffffu);
 
     // A partition-only archive holds one database under its own name.
     const QString archive = ws.file("part.zip");

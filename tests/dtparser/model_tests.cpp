@@ -193,6 +193,9 @@ TEST(DtModel, SetValueWritesTheStoredLine)
         {"reg = <1 1>;", 1, 2, "reg = <1 2>;"},
         {"reg = <0 0>; /* 0 0 */", 1, 9, "reg = <0 9>; /* 0 0 */"},
         {"reg = <1 2>;", 1, int(3000000000u), "reg = <1 3000000000>;"},  // cells are unsigned
+        {"reg = <1 2>;", 1, -1, "reg = <1 4294967295>;"},                 // the largest cell
+        {"reg = <010 1>;", 1, 2, "reg = <010 2>;"},   // "010" holds 10 already: left as written
+        {"reg = <010 1>;", 0, 8, "reg = <8 1>;"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -319,6 +322,20 @@ TEST(DtModel, SetValueRefusals)
     EXPECT_EQ(mode->getValue(&out), -1);
     std::list<int> one{1};
     EXPECT_EQ(mode->setValue(&one), -3);
+
+    // The first cell has its place, the second none: the whole change is
+    // refused, the line and the value stay as they were.
+    ModelDtd half(oneProperty("//$$ PROP_U32 2 = reg", "reg = <0x10 FAST>;"));
+    ASSERT_EQ(half.result, 0) << half.output;
+    prop *cells = half.findProp("d", "reg");
+    std::list<int> *live = intValue(cells);
+    ASSERT_NE(live, nullptr);
+    *live = {0x20, 5};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(cells->setValue(live), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(half.savedLine(6), "\t\treg = <0x10 FAST>;");
+    EXPECT_EQ(*intValue(cells), (std::list<int>{16, 0}));
 }
 
 TEST(DtModel, DeviceStateFollowsTheStatusProperty)

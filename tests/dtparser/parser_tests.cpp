@@ -284,6 +284,7 @@ TEST(DtParserValues, ThreeValueTypes)
     const Case cases[] = {
         {"\t\treg = <0x10 0x20>;", 1, {16, 32}, {1, 1}, {}},
         {"\t\treg = <0x1F 7>;", 1, {31, 7}, {1, 0}, {}},
+        {"\t\treg = <010 0x010>;", 1, {10, 16}, {0, 1}, {}},
         {"\t\treg = <0xc4301000 0x1000>, <0xc4302000 0x2000>;", 1,
          {int(0xc4301000u), 0x1000, int(0xc4302000u), 0x2000}, {1, 1, 1, 1}, {}},
         {"\t\tcompatible = \"a\", \"b\";", 2, {}, {}, {"a", "b"}},
@@ -421,6 +422,7 @@ TEST(DtParserHelpers, AlphaTrimAndIntegers)
     const std::pair<const char *, int> ints[] = {
         {"0x10", 16}, {"0X1f", 31}, {"0xFFFFFFFF", -1}, {"0x123456789", 0x23456789}, {"42", 42},
         {" -7", -7}, {"12abc", 12}, {"abc", 0}, {"4294967297", 1},
+        {"010", 10}, {"0x010", 16}, {"4294967295", -1}, {"4294967296", 0},  // decimal whatever its zeros; 32 bits
     };
     for (const auto &[in, out] : ints)
         EXPECT_EQ(analyze_dts::value_to_int(in), out) << in;

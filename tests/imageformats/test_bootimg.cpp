@@ -273,8 +273,26 @@ TEST(BootImage, BuilderOptions)
         EXPECT_EQ(runBuild(c.args, &err), c.rc);
         EXPECT_EQ(err, c.message);
         EXPECT_EQ(QFileInfo::exists(ws.file(c.args.contains("k") && c.args.last() == "k" ? "k" : "out.img")), c.output);
+        // An image from before is replaced only by a build that succeeds.
+        const QByteArray previous = "the image from before";
+        ASSERT_TRUE(writeFile(ws.file("out.img"), previous));
+        EXPECT_EQ(runBuild(c.args), c.rc);
+        const QByteArray after = readFile(ws.file("out.img"));
+        if (c.rc == 0) {
+            EXPECT_TRUE(after.startsWith("ANDROID!"));
+        } else {
+            EXPECT_EQ(after, previous);
+        }
     }
     EXPECT_EQ(readFile(ws.file("k")), patternBytes(100, 1)) << "an input named as output must stay intact";
+
+    // The largest OS version and patch level fill the whole word at 44: seven
+    // bits each of 127.127.127, then year 2127 - 2000 = 127 in seven bits and
+    // month 12 in four: (0x1fffff << 11) | (127 << 4 | 12) = 0xfffffffc.
+    ASSERT_EQ(runBuild(io + QStringList{"--header_version", "1", "--os_version", "127.127.127", "--os_patch_level",
+                                        "2127-12"}),
+              0);
+    EXPECT_EQ(le32At(readFile(ws.file("out.img")), 44), 0xfffffffcu);
 
     // --base reads hexadecimal with or without "0x"; additions wrap at 32 bits.
     for (const char *base : {"10000000", "0x10000000"}) {
@@ -585,6 +603,47 @@ TEST(BootImageVersions, DtboAndVersion4)
     EXPECT_EQ(le32At(v1, 1644), 1648u);
     EXPECT_EQ(v1.mid(6 * 2048, 1000), patternBytes(1000, 3));
 
+    // Every optional payload of versions 1 and 2 at once. Pages of 2048: the
+    // header takes page 0, the kernel (5000 bytes) pages 1-3, the ramdisk
+    // (3000) pages 4-5, the second stage (700) page 6, so the DTBO offset is
+    // 7 * 2048 = 14336; the DTBO (1000) takes page 7 and the version 2 device
+    // tree (600) page 8, at 16384. The reference unpacker takes the DTBO from
+    // where the header's offset points, not from the sizes.
+    ASSERT_TOOL(peerUnpack, "unpack_bootimg");
+    ASSERT_TRUE(writeFile(ws.file("second"), patternBytes(700, 7)));
+    for (const char *version : {"1", "2"}) {
+        SCOPED_TRACE(version);
+        const bool v2 = version[0] == '2';
+        const QString image = ws.file(QStringLiteral("full-v%1.img").arg(QLatin1String(version)));
+        QStringList args{"--header_version", version,          "--kernel", ws.file("k"),        "--ramdisk",
+                         ws.file("r"),       "--second",       ws.file("second"), "--recovery_dtbo", ws.file("dtbo"),
+                         "-o",               image};
+        if (v2)
+            args << "--dtb" << ws.file("dtb");
+        ASSERT_EQ(runBuild(args, &err), 0) << err;
+        const QByteArray full = readFile(image);
+        ASSERT_EQ(full.size(), 2048 * (v2 ? 9 : 8));
+        EXPECT_EQ(le32At(full, 24), 700u);
+        EXPECT_EQ(le32At(full, 1632), 1000u);
+        EXPECT_EQ(le32At(full, 1636), 14336u);
+        EXPECT_EQ(le32At(full, 1640), 0u);  // the offset's high word
+        EXPECT_EQ(le32At(full, 1644), v2 ? 1660u : 1648u);
+        EXPECT_EQ(full.mid(6 * 2048, 700), patternBytes(700, 7));
+        EXPECT_EQ(full.mid(14336, 1000), patternBytes(1000, 3));
+        if (v2) {
+            EXPECT_EQ(le32At(full, 1648), 600u);
+            EXPECT_EQ(full.mid(16384, 600), patternBytes(600, 5));
+        }
+        const QString peerOut = image + QStringLiteral("-peer");
+        const ProcessResult read = runTool(peerUnpack, {"--boot_img", image, "--out", peerOut});
+        ASSERT_TRUE(read.ok()) << read.errorOutput.constData();
+        EXPECT_EQ(readFile(peerOut + "/recovery_dtbo"), patternBytes(1000, 3));
+        EXPECT_EQ(readFile(peerOut + "/second"), patternBytes(700, 7));
+        if (v2) {
+            EXPECT_EQ(readFile(peerOut + "/dtb"), patternBytes(600, 5));
+        }
+    }
+
     ASSERT_EQ(runBuild({"--header_version", "4", "--kernel", ws.file("k"), "--ramdisk", ws.file("r"),
                         "--boot_signature", ws.file("sig"), "--cmdline", "quiet", "--os_version", "12.1.3",
                         "--os_patch_level", "2022-04", "-o", ws.file("v4.img"), "--vendor_boot",
@@ -620,6 +679,7 @@ TEST(BootImageVersions, DtboAndVersion4)
         bool vendor;
         const char *files;
     } trips[] = {{"v1.img", false, "uImage ramdisk.img recovery_dtbo"},
+                 {"full-v2.img", false, "uImage ramdisk.img kernel.dtb recovery_dtbo dtb"},
                  {"v4.img", false, "uImage ramdisk.img boot_signature"},
                  {"vendor.img", true, "vendor_ramdisk dtb vendor_ramdisk_table bootconfig"}};
     for (const auto &t : trips) {
@@ -695,7 +755,11 @@ TEST(BootImageVersions, DtboAndVersion4)
         {io + QStringList{"--header_version", "3", "--boot_signature", ws.file("sig")},
          "error: a boot signature needs header version 4\n"},
         {io + QStringList{"--os_version", "128.0.0"}, "error: invalid OS version '128.0.0'\n"},
+        {io + QStringList{"--os_version", "0.128"}, "error: invalid OS version '0.128'\n"},
+        {io + QStringList{"--os_version", "0.0.128"}, "error: invalid OS version '0.0.128'\n"},
         {io + QStringList{"--os_patch_level", "1999-01"}, "error: invalid OS patch level '1999-01'\n"},
+        {io + QStringList{"--os_patch_level", "2128-01"}, "error: invalid OS patch level '2128-01'\n"},
+        {io + QStringList{"--os_patch_level", "2000-13"}, "error: invalid OS patch level '2000-13'\n"},
         {{"--header_version", "4", "--vendor_boot", ws.file("x.img")}, "error: no vendor ramdisk image specified\n"},
         {{"--vendor_boot", ws.file("x.img"), "--vendor_ramdisk", ws.file("r")},
          "error: a vendor_boot image needs header version 3 or 4\n"},

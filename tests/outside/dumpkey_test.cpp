@@ -51,6 +51,8 @@ TEST(Dumpkey, KeyListMatchesAnIndependentComputation)
         {"e3-sha256.x509.pem", rsa3, "-sha256", "v3 {64,0x"},
         {"e65537-sha256.x509.pem", rsa65537, "-sha256", "v4 {64,0x"},
         {"p256.x509.pem", {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"}, "-sha256", "v5 {32,{"},
+        // The next size that is a whole number of words: one word more.
+        {"rsa2080.x509.pem", {"-newkey", "rsa:2080"}, "-sha256", "v4 {65,0x"},
     };
     QStringList all;
     for (const Case &c : cases) {
@@ -84,8 +86,16 @@ TEST(Dumpkey, RefusesKeysARecoveryCannotUse)
                                           "-sha256");
     const QString ecSha1 = makeCertificate(dir, "ecsha1.pem", {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"},
                                            "-sha1");
+    // Sizes next to the limits: a whole number of words below 2048 bits, and
+    // 2048 bits and a half word, which a list entry of whole words would cut.
+    const QString below = makeCertificate(dir, "rsa2016.pem", {"-newkey", "rsa:2016"}, "-sha256");
+    const QString halfWord = makeCertificate(dir, "rsa2064.pem", {"-newkey", "rsa:2064"}, "-sha256");
+    const QString e5 = makeCertificate(dir, "e5.pem", {"-newkey", "rsa:2048", "-pkeyopt", "rsa_keygen_pubexp:5"},
+                                       "-sha256");
+    const QString sha384 = makeCertificate(dir, "sha384.pem", {"-newkey", "rsa:2048"}, "-sha384");
     writeFile(dir.filePath("junk.pem"), "not a certificate");
-    for (const QString &bad : {small, curve, ecSha1, dir.filePath("junk.pem"), dir.filePath("missing.pem")}) {
+    for (const QString &bad : {small, below, halfWord, e5, sha384, curve, ecSha1, dir.filePath("junk.pem"),
+                               dir.filePath("missing.pem")}) {
         // Nothing is printed, not even for the good certificate before it.
         const ProcessResult r = dumpkey({good, bad});
         EXPECT_EQ(r.exitCode, 1) << bad.toStdString();

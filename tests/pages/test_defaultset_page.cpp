@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -226,6 +227,59 @@ TEST_F(DefaultSetPage, EveryHandlerWritesItsValue)
     EXPECT_TRUE(readFile(QStringLiteral("tmp/level2/apk/Browser/res/values/strings.xml")).contains("?q=\\'a\\'"));
     EXPECT_EQ(edit("modelEdit")->text(), QStringLiteral("Joe's \"Box\" \\ 盒子")) << "the field shows what was stored";
 
+    // Every offered timeout both ways: chosen, its milliseconds are stored;
+    // stored, the page shows it.
+    const std::pair<const char *, int> timeouts[] = {{"15 s", 15000},   {"30 s", 30000},   {"1 min", 60000},
+                                                     {"2 min", 120000}, {"5 min", 300000}, {"10 min", 600000},
+                                                     {"30 min", 1800000}};
+    QComboBox *timeoutBox = combo("comboBox_ScreenTimeout");
+    ASSERT_EQ(timeoutBox->count(), int(std::size(timeouts)));
+    for (const auto &[text, milliseconds] : timeouts) {
+        SCOPED_TRACE(text);
+        timeoutBox->setCurrentIndex(timeoutBox->findText(QLatin1String(text)));
+        EXPECT_EQ(getScreenOffTimeout(), milliseconds);
+    }
+    for (const auto &[text, milliseconds] : timeouts) {
+        SCOPED_TRACE(text);
+        timeoutBox->setCurrentIndex(-1);
+        ASSERT_EQ(setScreenOffTimeout(milliseconds), 0);
+        loadPages();
+        EXPECT_EQ(timeoutBox->currentText(), QLatin1String(text));
+    }
+    // The same for the font sizes and the time formats.
+    auto fontScale = [] {
+        return getResourceItem(QStringLiteral("SettingsProvider"), ResFraction, QStringLiteral("def_font_scale"))
+            .value_or(QStringLiteral("<absent>"));
+    };
+    const char *scales[] = {"85%", "100%", "115%", "130%"};
+    QComboBox *fontBox = combo("comboBox_FontSize");
+    ASSERT_EQ(fontBox->count(), int(std::size(scales)));
+    for (int index = 0; index < int(std::size(scales)); ++index) {
+        SCOPED_TRACE(scales[index]);
+        fontBox->setCurrentIndex(index);
+        EXPECT_EQ(fontScale(), QLatin1String(scales[index]));
+    }
+    for (int index = 0; index < int(std::size(scales)); ++index) {
+        SCOPED_TRACE(scales[index]);
+        ASSERT_EQ(setResourceItem(QStringLiteral("SettingsProvider"), ResFraction, QStringLiteral("def_font_scale"),
+                                  QLatin1String(scales[index])),
+                  0);
+        loadPages();
+        EXPECT_EQ(fontBox->currentIndex(), index);
+    }
+    QComboBox *formatBox = combo("comboBox_TimeFormat");
+    for (const char *format : {"24", "12"}) {
+        const int index = formatBox->findText(QLatin1String(format));
+        formatBox->setCurrentIndex(index);
+        EXPECT_EQ(getTimeFormat(), QLatin1String(format));
+        {
+            const QSignalBlocker quiet(formatBox); // shows the other entry, stores nothing
+            formatBox->setCurrentIndex(1 - index);
+        }
+        loadPages();
+        EXPECT_EQ(formatBox->currentText(), QLatin1String(format));
+    }
+
     // A stored time zone selects its entry; another zone is written back.
     loadPages();
     EXPECT_TRUE(combo("comboBox_TimeZone")->currentText().startsWith(QStringLiteral("Asia/Shanghai ")));
@@ -400,4 +454,42 @@ TEST_F(DefaultSetPage, HotseatAddDeleteAndInPlaceEdits)
     EXPECT_EQ(saved.first().x, 9);
     for (int i = 0; i < saved.size(); ++i)
         EXPECT_EQ(saved.at(i).screen, after.at(i).screen) << i;
+
+    // No row chosen: nothing is deleted.
+    const QStringList shownRows = rows("tableViewDesktop");
+    table("tableViewDesktop")->clearSelection();
+    {
+        ModalAnswerer answerer;
+        button("DestopDelBtn")->click();
+        EXPECT_EQ(boxes(answerer), QStringList{QStringLiteral("Error: please select DestopLayout to delete!")});
+    }
+    EXPECT_EQ(rows("tableViewDesktop"), shownRows);
+    QList<HotseatItem> kept;
+    ASSERT_EQ(getHotseatLayout(kept), 0);
+    EXPECT_EQ(kept.size(), saved.size());
+
+    // A layout file that cannot be read back refuses the new item; neither
+    // the table nor a later change carries it.
+    const QByteArray good = readFile(layout);
+    ASSERT_TRUE(writeFile(layout, "<favorites"));
+    {
+        ModalAnswerer answerer({[](QWidget *w) {
+            w->findChild<QLineEdit *>(QStringLiteral("lineEdit_packagename"))->setText(QStringLiteral("com.refused"));
+            w->findChild<QLineEdit *>(QStringLiteral("lineEdit_classname"))->setText(QStringLiteral("com.refused.Main"));
+            w->findChild<QPushButton *>(QStringLiteral("SaveBtn"))->click();
+        }});
+        button("DestopAddBtn")->click();
+        EXPECT_EQ(boxes(answerer).mid(1), QStringList{QStringLiteral("Error: add HotseatLayout failed!")});
+    }
+    EXPECT_EQ(rows("tableViewDesktop"), shownRows);
+    EXPECT_EQ(readFile(layout), QByteArray("<favorites"));
+    ASSERT_TRUE(writeFile(layout, good));
+    table("tableViewDesktop")->selectRow(0);
+    button("DestopDelBtn")->click();
+    QList<HotseatItem> last;
+    ASSERT_EQ(getHotseatLayout(last), 0);
+    ASSERT_EQ(last.size(), saved.size() - 1);
+    for (const HotseatItem &item : last)
+        EXPECT_NE(item.packageName, QStringLiteral("com.refused"));
+    EXPECT_EQ(rows("tableViewDesktop"), shownRows.mid(1));
 }

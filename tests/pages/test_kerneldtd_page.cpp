@@ -61,6 +61,37 @@ const char kSmallDtd[] = "/dts-v1/;\n"
                          "\t};\n"
                          "};\n";
 
+// Values the stored lines cannot take: a cell that is a macro name (the
+// parser reads it as 0, and the line has no digits to replace), and
+// references over two lines, which cannot grow.
+const char kUnwritableDtd[] = "/dts-v1/;\n"
+                              "//$$ MODULE = board\n"
+                              "/ {\n"
+                              "\tfan: fan {\n"
+                              "\t};\n"
+                              "\tpinctrl: pinctrl {\n"
+                              "\t};\n"
+                              "};\n"
+                              "//$$ DEVICE = fan\n"
+                              "//$$ PROP_U32 1 = speed\n"
+                              "//$$ PROP_CHOICE \"fan_pins\" = pins\n"
+                              "&fan {\n"
+                              "\tspeed = <FAST>;\n"
+                              "\tpins = <&pa\n"
+                              "\t\t&pb>;\n"
+                              "};\n"
+                              "&pinctrl {\n"
+                              "//$$ MATCH \"fan_pins\" = pa\n"
+                              "\tpa: pins-a {\n"
+                              "\t};\n"
+                              "//$$ MATCH \"fan_pins\" = pb\n"
+                              "\tpb: pins-b {\n"
+                              "\t};\n"
+                              "//$$ MATCH \"fan_pins\" = pc\n"
+                              "\tpc: pins-c {\n"
+                              "\t};\n"
+                              "};\n";
+
 QByteArray smallDtd(const char *id)
 {
     return QString::fromLatin1(kSmallDtd).arg(QLatin1String(id)).toLatin1();
@@ -285,17 +316,50 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
     load({{QStringLiteral("tarvo_target.dtd"), sampleDtd()}});
     const QByteArray before = readFile(QStringLiteral("tmp/level1/tarvo_target.dtd"));
 
-    // A hex cell without "0x" is refused and nothing is stored, even the
-    // cell before it.
-    clickPath(QStringLiteral("peripherals/ir/key-window"));
-    EXPECT_EQ(modify(fillCells({QStringLiteral("0x3d"), QStringLiteral("10")})),
-              (QStringList{QStringLiteral("DtdProp"), QStringLiteral("error: please input hex data")}));
-    EXPECT_EQ(value(), QStringLiteral("0x3c; 0x78; \n0x1e; 0x3c; \n"));
-    EXPECT_EQ(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")), before);
-    // A decimal cell that is not a number.
-    clickPath(QStringLiteral("peripherals/uart_AO/current-speed"));
-    EXPECT_EQ(modify(fillCells({QStringLiteral("fast")})),
-              (QStringList{QStringLiteral("DtdProp"), QStringLiteral("error: please input decimal data")}));
+    // A refused cell stores nothing, not even the cells before it: the value
+    // shown and the DTD stay as they were.
+    const struct
+    {
+        const char *path;
+        QStringList cells;
+        const char *box;
+    } refused[] = {
+        {"peripherals/ir/key-window", {"0x3d", "10"}, "error: please input hex data"},  // hex without "0x"
+        {"peripherals/ir/key-window", {"0x3d", "0x", "0x1e", "0xg"}, "error: please input hex data"},
+        {"peripherals/ir/key-window", {"0x3d", "0x100000000"}, "error: please input hex data"},  // 33 bits
+        {"peripherals/uart_AO/current-speed", {"fast"}, "error: please input decimal data"},
+        {"peripherals/uart_AO/current-speed", {"0x10"}, "error: please input decimal data"},  // hex in a decimal cell
+        {"peripherals/uart_AO/current-speed", {"-5"}, "error: please input decimal data"},
+        {"peripherals/uart_AO/current-speed", {"4294967296"}, "error: please input decimal data"},  // 2^32
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.cells.join(QLatin1Char(' ')).toStdString());
+        clickPath(QLatin1String(c.path));
+        const QString shown = value();
+        EXPECT_EQ(modify(fillCells(c.cells)), (QStringList{QStringLiteral("DtdProp"), QLatin1String(c.box)}));
+        EXPECT_EQ(value(), shown);
+        EXPECT_EQ(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")), before);
+    }
+
+    // Decimal cells are read in base 10 whatever they start with; the
+    // largest cell fits.
+    const struct
+    {
+        const char *typed;
+        const char *shown;
+        const char *stored;
+    } decimals[] = {
+        {"010", "10; \n", "current-speed = <10>;"},
+        {"4294967295", "4294967295; \n", "current-speed = <4294967295>;"},
+        {" 0 ", "0; \n", "current-speed = <0>;"},
+    };
+    for (const auto &c : decimals) {
+        SCOPED_TRACE(c.typed);
+        clickPath(QStringLiteral("peripherals/uart_AO/current-speed"));
+        EXPECT_EQ(modify(fillCells({QLatin1String(c.typed)})), QStringList{QStringLiteral("DtdProp")});
+        EXPECT_EQ(value(), QLatin1String(c.shown));
+        EXPECT_TRUE(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")).contains(c.stored));
+    }
 
     // Accepted cells reach the value, the DTD and the DTS.
     clickPath(QStringLiteral("peripherals/ir/key-window"));
@@ -347,6 +411,44 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
     EXPECT_TRUE(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd"))
                     .contains("pinctrl-0 = <&hdmi_hpd_pins &hdmi_i2c_pins>;"));
     EXPECT_TRUE(readFile(QStringLiteral("tmp/tarvo_target.dts")).contains("pinctrl-0 = <&hdmi_hpd_pins &hdmi_i2c_pins>;"));
+
+    // A change the stored lines cannot take is refused, and the value shown,
+    // the files and a dialog opened again all keep what the lines say.
+    load({{QStringLiteral("tarvo_target.dtd"), kUnwritableDtd}});
+    const QByteArray named = readFile(QStringLiteral("tmp/level1/tarvo_target.dtd"));
+    const QByteArray namedDts = readFile(QStringLiteral("tmp/tarvo_target.dts"));
+    const struct
+    {
+        const char *path;
+        const char *shown;
+        ModalAnswerer::Handler answer;
+    } unwritable[] = {
+        {"board/fan/speed", "0; \n", fillCells({QStringLiteral("5")})},
+        {"board/fan/pins", "pa;pb;",
+         [](QWidget *w) {
+             w->findChild<QCheckBox *>(QStringLiteral("checkBox_Choice_2"))->setChecked(true);
+             pressLater(w, "pushButton_OK");
+         }},
+    };
+    for (const auto &c : unwritable) {
+        SCOPED_TRACE(c.path);
+        clickPath(QLatin1String(c.path));
+        ASSERT_EQ(value(), QLatin1String(c.shown));
+        EXPECT_EQ(modify(c.answer),
+                  (QStringList{QStringLiteral("DtdProp"), QStringLiteral("error: Set values failed!")}));
+        EXPECT_EQ(value(), QLatin1String(c.shown));
+        EXPECT_EQ(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")), named);
+        EXPECT_EQ(readFile(QStringLiteral("tmp/tarvo_target.dts")), namedDts);
+        clickPath(QLatin1String(c.path));
+        EXPECT_EQ(value(), QLatin1String(c.shown));
+    }
+    clickPath(QStringLiteral("board/fan/speed"));
+    QString offered;
+    modify([&offered](QWidget *w) {
+        offered = w->findChild<QLineEdit *>(QStringLiteral("lineEdit_Value_0"))->text();
+        pressLater(w, "pushButton_CanCel");
+    });
+    EXPECT_EQ(offered, QStringLiteral("0"));
 }
 
 TEST_F(KernelDtdPage, ChangesReachTheBlobAndTwoFilesCombine)

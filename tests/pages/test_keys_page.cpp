@@ -56,8 +56,11 @@ TEST_F(KeysPage, SavedConfigurationListsTheTickedNamesInTableOrder)
     table()->item(20, 0)->setText("customer_key");
     tick(20);
     table()->item(3, 0)->setText("usid_v2");
+    // The last spare row counts like any other.
+    table()->item(25, 0)->setText("last_key");
+    tick(25);
     save();
-    EXPECT_EQ(readFile("tmp/level1/keys.conf"), "usid_v2\nhdcp2\ncustomer_key\n");
+    EXPECT_EQ(readFile("tmp/level1/keys.conf"), "usid_v2\nhdcp2\ncustomer_key\nlast_key\n");
 
     // The next key step of an unpack starts again from the catalogue.
     window->handleLoadKeyUI();

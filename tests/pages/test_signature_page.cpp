@@ -146,6 +146,9 @@ TEST_F(SignaturePage, GeneratedOtaKeysGoIntoTheRecoveryAndTheSystem)
     // Nothing typed: said, nothing changed.
     EXPECT_EQ(select("pushButton_GenerateKey", {}), QStringList{"Error: Please input OTA signature key!"});
     EXPECT_TRUE(readFile("tmp/level2/system/build.prop").contains("test-keys"));
+    EXPECT_EQ(readFile("tmp/level2/recovery/initrd/default.prop"), "ro.build.tags=test-keys\r\n");
+    EXPECT_EQ(readFile("tmp/level2/recovery/initrd/res/keys"), "old list\n");
+    EXPECT_FALSE(QFile::exists("tmp/level2/system/etc/security/otacerts.zip"));
 
     // Two certificates through "extra", one path with blanks.
     click("radioButton_ExtraKey");
