@@ -121,6 +121,14 @@ TEST(RunButtons, UnpackAndPackTheSampleThroughTheButtons)
     EXPECT_EQ(statusText(*window), QStringLiteral("Pack success"));
     COrvImagePack library;
     EXPECT_GE(library.OrvImg_check(QFile::encodeName(output).constData()), 0) << library.lastError();
+    // Only the boot image held the edit: the others, the media image in the
+    // sizes the page showed among them, go into the package as they came.
+    const QString log = runLogText();
+    for (const char *kept : {"system.PARTITION", "data.PARTITION", "media.PARTITION", "logo.PARTITION",
+                             "recovery.PARTITION"})
+        EXPECT_TRUE(log.contains(QLatin1String(kept) + QStringLiteral(" unchanged, kept as is"))) << kept;
+    EXPECT_FALSE(log.contains(QStringLiteral("boot.PARTITION unchanged")));
+    EXPECT_LE(QFileInfo(output).size(), QFileInfo(package).size() + 1024 * 1024);
 }
 
 // After the data step's conversion error the run goes on; the run controls

@@ -209,3 +209,15 @@ TEST(RoundTrip, ALoadOfANonPackageLeavesTheWorkTreeAsItWas)
     EXPECT_EQ(treeContents(ws.file(QStringLiteral("tmp"))), before);
     EXPECT_TRUE(QDir(ws.path()).entryList({QStringLiteral("tmp?*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
+
+TEST(RoundTrip, ASizeOtherThanTheLoadedOneRebuildsOnlyThatPartition)
+{
+    TempWorkspace ws;
+    const QString original = ws.file(QStringLiteral("sample.img"));
+    const QString packed = ws.file(QStringLiteral("packed.img"));
+    unpackSample(ws, original);
+    cli(ws, {QStringLiteral("pack"), packed, QStringLiteral("--media-size"), QStringLiteral("0.5")});
+    EXPECT_EQ(differingEntries(packageEntries(ws, original), packageEntries(ws, packed)),
+              QStringList{QStringLiteral("media.PARTITION")});
+    EXPECT_TRUE(cliLogText(ws).contains(QStringLiteral("Pack media.img size: 512m")));
+}
