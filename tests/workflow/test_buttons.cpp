@@ -203,18 +203,38 @@ TEST(RunButtons, ALoadOfANonPackageKeepsTheTreeAndThePages)
 
     const QString notAPackage = ws.file(QStringLiteral("notes.img"));
     ASSERT_TRUE(writeFile(notAPackage, "a text file renamed\n"));
+    // And a whole package that fails half-way, its first level written.
+    const QString broken = ws.file(QStringLiteral("no recovery.img"));
+    FixtureOptions noRecovery;
+    noRecovery.recovery = false;
+    writeFixturePackage(broken, noRecovery);
+    const struct
     {
-        ModalAnswerer answerer({tickDepth({QStringLiteral("checkBox_Logo")}), chooseFile(notAPackage),
-                                ModalAnswerer::close});
-        load->click();
-        ASSERT_TRUE(waitForRunEnd(*window));
-        ASSERT_EQ(answerer.shown.size(), 3);
-        EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
-        EXPECT_TRUE(answerer.shown[2].text.startsWith(notAPackage + QStringLiteral(" is not an upgrade package.")))
-            << answerer.shown[2].text.toStdString();
+        QString file;
+        QString area;
+        QString says;
+    } loads[] = {
+        {notAPackage, QStringLiteral("checkBox_Logo"), notAPackage + QStringLiteral(" is not an upgrade package.")},
+        {broken, QStringLiteral("checkBox_Kernel"), QStringLiteral("Unpack recovery.partition failed!")},
+    };
+    for (const auto &bad : loads) {
+        SCOPED_TRACE(bad.file.toStdString());
+        {
+            ModalAnswerer answerer({tickDepth({bad.area}), chooseFile(bad.file), ModalAnswerer::close});
+            load->click();
+            ASSERT_TRUE(waitForRunEnd(*window));
+            ASSERT_EQ(answerer.shown.size(), 3);
+            EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
+            EXPECT_TRUE(answerer.shown[2].text.startsWith(bad.says)) << answerer.shown[2].text.toStdString();
+        }
+        // Let the views take in what changed on disk, as they would for a user.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(treeContents(QStringLiteral("./tmp")), treeBefore);
+        EXPECT_EQ(pageState(), pagesBefore);
+        EXPECT_TRUE(load->isEnabled());
+        EXPECT_TRUE(child<QAction>(*window, QStringLiteral("actionUnpackDepth"))->isEnabled());
     }
-    EXPECT_EQ(treeContents(QStringLiteral("./tmp")), treeBefore);
-    EXPECT_EQ(pageState(), pagesBefore);
-    EXPECT_TRUE(load->isEnabled());
-    EXPECT_TRUE(child<QAction>(*window, QStringLiteral("actionUnpackDepth"))->isEnabled());
 }
