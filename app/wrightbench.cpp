@@ -399,9 +399,9 @@ void Wrightbench::releasePagesAfterRun()
 
 void Wrightbench::handleShowUnpackError(const QString &strTip)
 {
-    // An unpack that went wrong leaves nothing to pack; the pack button stays
-    // as it is.
-    releaseRunControls(false);
+    // An unpack that went wrong before its tree replaced the previous one
+    // leaves the previous tree, and the pack button as it was for it.
+    releaseRunControls(packEnabledBeforeLoad);
     showDoneStatus(QStringLiteral("./res/Redpot1.png"), strTip);
     // The worker logged the text already.
     QMessageBox::critical(this, tr("Unpack Error"), strTip, QMessageBox::Ok);

@@ -334,6 +334,15 @@ private:
     void resetPageStates();
     void disconnectDefaultSettingEditors();
     void startUnpackThread(const QString &path);
+    // The unpack's new tree replaced the previous one: the pages are reset
+    // (and then loaded from it); until then they show the previous tree.
+    void handleWorkTreeReplaced();
+    // The pack button as it was before a load, for a load that fails or is
+    // refused to leave it so; the package and the depth of the load, the
+    // window's once the new tree replaced the previous one.
+    bool packEnabledBeforeLoad = false;
+    QString loadingPath;
+    int loadingDepth = 0;
 
     bool unpackedOnce = false;
     QPointer<UnpackThread> unpackThread; // the latest unpack worker, until it is released

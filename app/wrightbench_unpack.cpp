@@ -16,6 +16,7 @@
 
 void Wrightbench::handleUsbUnpackBtn()
 {
+    const int depthBeforeLoad = depth;
     if (!chooseDepth())
         return;
     const QString path = QFileDialog::getOpenFileName(this, tr("Open USB package"), QStringLiteral("./"),
@@ -29,21 +30,37 @@ void Wrightbench::handleUsbUnpackBtn()
     }
     logInfo(QStringLiteral("handleUsbUnpackBtn Unpack ") + path);
 
+    // The pages keep showing the current tree, disabled, until the new tree
+    // has replaced it (handleWorkTreeReplaced): a load that fails or is
+    // refused gives them back as they were.
+    packEnabledBeforeLoad = ui->usbPackBtn->isEnabled();
+    loadingPath = path;
+    holdPagesForRun();
+    ui->usbPackBtn->setEnabled(false);
+    ui->usbUnpackBtn->setEnabled(false);
+    showBusyStatus(QStringLiteral("./res/Unpacking.png"), tr("Unpack images ..."));
+    // The worker's results reach the window only after this handler returns,
+    // so this may come before the start.
+    ui->actionUnpackDepth->setEnabled(false);
+    startUnpackThread(path);
+    // The chosen depth becomes the window's with the new tree.
+    loadingDepth = depth;
+    depth = depthBeforeLoad;
+}
+
+void Wrightbench::handleWorkTreeReplaced()
+{
     resetForUnpack();
     // Loading the new values must not write them back into the new tree.
     if (unpackedOnce)
         disconnectDefaultSettingEditors();
-
-    setWidgetEnabled(false);
-    ui->usbUnpackBtn->setEnabled(false);
-    // The pages come when the unpack is over (each loaded step is noted).
-    holdPagesForRun();
-    showBusyStatus(QStringLiteral("./res/Unpacking.png"), tr("Unpack images ..."));
-    // The worker's results reach the window only after this handler returns,
-    // so these two may come before the start.
-    ui->actionUnpackDepth->setEnabled(false);
-    ui->pathLabel->setText(path);
-    startUnpackThread(path);
+    // Nothing of the previous tree is handed out any more: what comes back
+    // after the run is what the new tree's steps enable.
+    heldPages.tabs.fill(false);
+    heldPages.actions.fill(false);
+    packEnabledBeforeLoad = false;
+    depth = loadingDepth;
+    ui->pathLabel->setText(loadingPath);
 }
 
 void Wrightbench::resetForUnpack()
@@ -75,6 +92,7 @@ void Wrightbench::startUnpackThread(const QString &path)
     const auto blocking = Qt::BlockingQueuedConnection;
     connect(worker, &UnpackThread::SendErrorMessage, this, &Wrightbench::handleShowUnpackError, blocking);
     connect(worker, &UnpackThread::SendUnpackMessage, this, &Wrightbench::handleShowMessage, blocking);
+    connect(worker, &UnpackThread::WorkTreeReplaced, this, &Wrightbench::handleWorkTreeReplaced, blocking);
     connect(worker, &UnpackThread::loadSystemimgValue, this, &Wrightbench::handleSystemImgValue, blocking);
     connect(worker, &UnpackThread::loadDefaultValue, this, &Wrightbench::handleDefaultValue, blocking);
     connect(worker, &UnpackThread::loadLogo, this, &Wrightbench::handleloadLogo, blocking);

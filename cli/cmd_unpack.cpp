@@ -21,8 +21,7 @@ int runUnpack(const CliArgs &a)
     if (!readApkJobs(command, a, &apkJobs))
         return CliUsage;
 
-    // The unpack starts by deleting the work tree: make sure there is
-    // something to put in its place first.
+    // Nothing to unpack: said before the worker starts.
     const QString package = a.positional.first();
     const QFileInfo info(package);
     if (!info.isFile() || !info.isReadable())
@@ -47,7 +46,9 @@ const CliRegistrar registrar(
         "Usage: imagewright-cli unpack PACKAGE [--depth D] [--apk-jobs N]\n\n"
         "Unpacks the upgrade package PACKAGE into the workspace's work tree tmp/ (tmp/level1:\n"
         "the package's images, tmp/level2: their contents), as the Load button does. The\n"
-        "previous work tree is deleted first.\n\n"
+        "package is checked whole first. The previous work tree waits beside the new one\n"
+        "(tmp-previous) and is replaced only when the unpack succeeded; a refused or\n"
+        "failed unpack leaves it as it was.\n\n"
         "D chooses what is unpacked to the second level: a number (decimal or 0x...) or a\n"
         "comma list of dtd, ddr, partition, key, replace, media, data, logo, kernel,\n"
         "product, default; or all (the default). media and data bring partition, default\n"

@@ -120,7 +120,9 @@ bool copyDirTree(const QString &source, const QString &destination, bool replace
         if (!QDir().mkdir(destDir.absolutePath()))
             return false;
     }
-    const QFileInfoList entries = sourceDir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // Hidden entries (".nomedia") are part of the tree like any other.
+    const QFileInfoList entries =
+        sourceDir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
         const QString target = destDir.absolutePath() + QLatin1Char('/') + entry.fileName();
         if (entry.isSymLink()) {

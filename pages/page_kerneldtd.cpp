@@ -9,6 +9,7 @@
 #include "dtparser/vellum.h"
 #include "imageformats/dtbcombine.h"
 #include "messageboxes.h"
+#include "pipeline/devicetree.h"
 #include "pipeline/worktree.h"
 #include "wrightbench.h"
 
@@ -820,20 +821,8 @@ bool Wrightbench::compileDtsFiles()
         const QString base = entry.completeBaseName();
         const QString blob = kTmp + base + QStringLiteral(".dtb");
         const QString source = kTmp + base + QStringLiteral(".dts");
-        // A blob of an earlier run must not pass for this one's.
-        QFile::remove(blob);
-        const QStringList arguments = {QStringLiteral("-I"), QStringLiteral("dts"), QStringLiteral("-O"),
-                                       QStringLiteral("dtb"), QStringLiteral("-o"), blob, source};
-        const QString program = QStringLiteral("dtc");
-        const ProcessResult result = runProcess(program, arguments);
-        logInfo(QStringLiteral("%1 results:%2")
-                    .arg(commandLineText(program, arguments),
-                         result.ok() ? QStringLiteral("success") : QStringLiteral("failed")));
-        if (!result.ok() || !QFileInfo::exists(blob)) {
-            QString why = QString::fromLocal8Bit(result.errorOutput).trimmed();
-            if (why.isEmpty())
-                why = result.errorString;
-            QFile::remove(blob);
+        QString why;
+        if (!compileDeviceTreeSource(source, blob, &why)) {
             infoBox(this, tr("Info"), tr("Not generate dtb file! ") + QLatin1Char('\n') + why);
             return false;
         }

@@ -93,6 +93,18 @@ bool unpackFirstLevel(const QString &packagePath, QString *detail)
     return true;
 }
 
+int checkPackageFile(const QString &packagePath, QString *detail)
+{
+    const auto pack = std::make_unique<COrvImagePack>();
+    const int rc = pack->OrvImg_check(packagePath.toLocal8Bit().constData());
+    if (rc < 0) {
+        logInfo(QStringLiteral("Fail to check %1").arg(packagePath));
+        passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
+        return rc;
+    }
+    return 0;
+}
+
 bool packFirstLevel(const QString &imageListPath, const QString &outputPath, QString *detail)
 {
     const auto pack = std::make_unique<COrvImagePack>();

@@ -15,6 +15,12 @@
 // level of %1 success".
 bool unpackFirstLevel(const QString &packagePath, QString *detail = nullptr);
 
+// The whole package checked before an unpack touches the work tree
+// (OrvImg_check): 0, or the package library's negative PackageResult
+// (outside/orvimagepack/package.h), with the library's explanation logged and
+// handed back in detail.
+int checkPackageFile(const QString &packagePath, QString *detail = nullptr);
+
 // Final pack and key image: packs the files imageListPath names from
 // ./tmp/level1/ into outputPath ("Fail to image_pack,return: %1"), then
 // logs "Check %1 image" and checks the result ("Fail to check %1").

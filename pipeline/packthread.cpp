@@ -12,8 +12,10 @@
 #include "android/apkpipeline.h"
 #include "android/buildprop.h"
 #include "pipeline/depth.h"
+#include "pipeline/devicetree.h"
 #include "pipeline/imagelist.h"
 #include "pipeline/outsidelibs.h"
+#include "pipeline/partitioninputs.h"
 #include "pipeline/worktree.h"
 
 #include <QDir>
@@ -77,6 +79,8 @@ void PackThread::run()
 {
     const OpenSslThreadScope openssl;
     const int depth = opts.depth;
+    if (!deviceTreeStep())
+        return;
     if (depth & DEPTH_DEFAULT_SET) {
         emit SendPackMessage(tr("Pack system apk ..."));
         if (rebuildAllApks(opts.apkJobs) != 0) {
@@ -88,54 +92,71 @@ void PackThread::run()
     if (depth & DEPTH_PRODUCT_INFO) {
         if (!applySystemPatch())
             return;
-        emit SendPackMessage(tr("Pack system image..."));
-        if (!systemStep()) {
-            fail(tr("Fail to pack system.partition"));
-            return;
+        const PartitionBuild build{opts.systemSizeMb, QString()};
+        if (!keptAsIs(QStringLiteral("system"), build)) {
+            emit SendPackMessage(tr("Pack system image..."));
+            if (!systemStep()) {
+                fail(tr("Fail to pack system.partition"));
+                return;
+            }
+            notePartitionBuilt(QStringLiteral("system"), build);
         }
     }
     if (depth & DEPTH_MEDIA) {
         if (opts.mediaEnabled) {
-            logInfo(QStringLiteral("Pack Media image ..."));
-            emit SendPackMessage(tr("Pack Media image ..."));
-            if (!mediaStep()) {
-                fail(tr("Fail to pack Media.partition "));
-                return;
+            const PartitionBuild build{opts.mediaSizeMb, mediaLabel()};
+            if (!keptAsIs(QStringLiteral("media"), build)) {
+                logInfo(QStringLiteral("Pack Media image ..."));
+                emit SendPackMessage(tr("Pack Media image ..."));
+                if (!mediaStep()) {
+                    fail(tr("Fail to pack Media.partition "));
+                    return;
+                }
+                notePartitionBuilt(QStringLiteral("media"), build);
+                listMediaPartition();
             }
-            listMediaPartition();
         }
         logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
     }
     if ((depth & DEPTH_DATA) && opts.dataEnabled) {
-        emit SendPackMessage(tr("Pack Data image ..."));
-        if (!dataStep()) {
-            fail(tr("Fail to pack Data.partition "));
-            return;
+        const PartitionBuild build{opts.dataSizeMb, QString()};
+        if (!keptAsIs(QStringLiteral("data"), build)) {
+            emit SendPackMessage(tr("Pack Data image ..."));
+            if (!dataStep()) {
+                fail(tr("Fail to pack Data.partition "));
+                return;
+            }
+            notePartitionBuilt(QStringLiteral("data"), build);
+            listDataPartition();
         }
-        listDataPartition();
     }
-    if (depth & DEPTH_LOGO) {
+    if ((depth & DEPTH_LOGO) && !keptAsIs(QStringLiteral("logo"), {})) {
         logInfo(QStringLiteral("Pack logo image "));
         emit SendPackMessage(tr("Pack logo image..."));
         if (!logoStep()) {
             fail(tr("Fail to pack logo.partition"));
             return;
         }
+        notePartitionBuilt(QStringLiteral("logo"));
     }
     if (depth & DEPTH_KERNEL) {
-        logInfo(QStringLiteral("Pack recovery image "));
-        emit SendPackMessage(tr("Pack recovery image ..."));
-        if (!bootImageStep(true)) {
-            fail(tr("Fail to pack recovery.partition"));
-            return;
+        if (!keptAsIs(QStringLiteral("recovery"), {})) {
+            logInfo(QStringLiteral("Pack recovery image "));
+            emit SendPackMessage(tr("Pack recovery image ..."));
+            if (!bootImageStep(true)) {
+                fail(tr("Fail to pack recovery.partition"));
+                return;
+            }
+            notePartitionBuilt(QStringLiteral("recovery"));
         }
-        if (!opts.bootPartitionReplaced) {
+        if (!opts.bootPartitionReplaced && !keptAsIs(QStringLiteral("boot"), {})) {
             logInfo(QStringLiteral("Pack kernel image "));
             emit SendPackMessage(tr("Pack boot image ..."));
             if (!bootImageStep(false)) {
                 fail(tr("Fail to pack boot.partition"));
                 return;
             }
+            notePartitionBuilt(QStringLiteral("boot"));
         }
     }
     logInfo(QStringLiteral("Pack images to the complete image "));
@@ -146,6 +167,38 @@ void PackThread::run()
     logInfo(QStringLiteral("Pack success!"));
     emit SendPackMessage(tr("Pack success"));
     emit PackSuccess();
+}
+
+bool PackThread::keptAsIs(const QString &name, const PartitionBuild &build)
+{
+    if (!partitionUnchanged(name, build))
+        return false;
+    logInfo(QStringLiteral("%1 unchanged, kept as is").arg(QFileInfo(level1File(partitionImageName(name))).fileName()));
+    return true;
+}
+
+QString PackThread::mediaLabel()
+{
+    // The volume label is the media disk name the product page edits.
+    return QString::fromLocal8Bit(getDiskName().value_or(QByteArray()));
+}
+
+bool PackThread::deviceTreeStep()
+{
+    // The blob in the package and in the boot images must be the one the
+    // description says: one changed since the blob was made is compiled
+    // again first.
+    if (!deviceTreeDescriptionChanged())
+        return true;
+    logInfo(QStringLiteral("The device-tree description changed since the DTB was generated: generate the DTB"));
+    emit SendPackMessage(tr("Generate DTB ..."));
+    const DeviceTreeResult generated = generateDeviceTreeBlob();
+    if (!generated.ok)
+        return fail(tr("Fail to generate the DTB: %1").arg(generated.error));
+    if (generated.combined)
+        opts.useCombinedDeviceTree = true;
+    noteDeviceTreeGenerated();
+    return true;
 }
 
 bool PackThread::applySystemPatch()
@@ -226,9 +279,7 @@ bool PackThread::dataStep()
 
 bool PackThread::mediaStep()
 {
-    // The volume label is the media disk name the product page edits.
-    const QString label = QString::fromLocal8Bit(getDiskName().value_or(QByteArray()));
-    return makeMediaImage(opts.mediaSizeMb, label);
+    return makeMediaImage(opts.mediaSizeMb, mediaLabel());
 }
 
 bool PackThread::logoStep()

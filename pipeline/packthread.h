@@ -12,8 +12,16 @@
 // Every image is built beside its first-level file and renamed over it only
 // when complete, and the package library writes the output the same way, so a
 // failed run never leaves a half-written image or package behind.
+//
+// An image whose inputs did not change since it was made (the unpack's
+// record, pipeline/partitioninputs.h) is not rebuilt: it goes into the
+// package byte for byte as the package carried it. When the device-tree
+// description changed since the DTB was made, the run generates the DTB
+// first, so the package and its boot images carry what the description says.
 
 #include "pipeline/packoptions.h"
+
+struct PartitionBuild;
 
 #include <QString>
 #include <QThread>
@@ -40,6 +48,13 @@ protected:
 
 private:
     bool fail(const QString &text);
+    // Whether the partition's image is carried over as it is: its inputs
+    // did not change since it was made ("<image> unchanged, kept as is").
+    bool keptAsIs(const QString &name, const PartitionBuild &build);
+    static QString mediaLabel();
+    // Generates the DTB first when the device-tree description changed
+    // since it was made; a failure ends the run with the reason.
+    bool deviceTreeStep();
     bool applySystemPatch();
     bool systemStep();
     bool dataStep();

@@ -13,8 +13,10 @@
 #include "android/buildprop.h"
 #include "pipeline/depth.h"
 #include "pipeline/outsidelibs.h"
+#include "pipeline/partitioninputs.h"
 #include "pipeline/showlevel.h"
 #include "pipeline/worktree.h"
+#include "outside/orvimagepack/package.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,35 +49,97 @@ void UnpackThread::run()
 {
     const OpenSslThreadScope openssl;
     systemSize = 0;
+    pageLoads.clear();
+    const QString package = QString::fromLocal8Bit(packagePath);
+    // Nothing of the current work is touched for a file that is no package.
+    if (!checkPackage(package))
+        return;
     if (!prepareWorkTree())
         return;
+    if (!unpackSteps(package)) {
+        restorePreviousWorkTree();
+        return;
+    }
+    // The new tree is complete: it takes the place of the previous one, and
+    // only now are the pages loaded from it.
+    dropPreviousWorkTree();
+    // What each image was made from, for the pack to carry over the images
+    // nobody changed.
+    recordUnpackedInputs(systemSize);
+    emit WorkTreeReplaced();
+    for (const auto &load : pageLoads)
+        load();
+    pageLoads.clear();
+    emit SendUnpackMessage(tr("Unpack success!"));
+    emit UnpackSuccess();
+}
 
-    const QString package = QString::fromLocal8Bit(packagePath);
+void UnpackThread::later(std::function<void()> pageLoad)
+{
+    pageLoads.push_back(std::move(pageLoad));
+}
+
+bool UnpackThread::checkPackage(const QString &package)
+{
+    emit SendUnpackMessage(tr("Check %1 ...").arg(package));
+    QString detail;
+    const int rc = checkPackageFile(package, &detail);
+    if (rc == 0)
+        return true;
+    QString why;
+    switch (rc) {
+    case orvpkg::PKG_E_IO:
+    case orvpkg::PKG_E_ARGUMENT:
+        why = tr("%1 cannot be read.").arg(package);
+        break;
+    case orvpkg::PKG_E_NOT_PACKAGE:
+        why = tr("%1 is not an upgrade package.").arg(package);
+        break;
+    case orvpkg::PKG_E_VERSION:
+        why = tr("%1 is an upgrade package of a newer format that this program cannot read.").arg(package);
+        break;
+    default:
+        why = tr("%1 is damaged: it is incomplete or its contents do not match their checksums.").arg(package);
+        break;
+    }
+    return fail(why + QLatin1Char('\n') + tr("The current work tree was kept as it was; the run log has the details."));
+}
+
+bool UnpackThread::unpackSteps(const QString &package)
+{
     logInfo(QStringLiteral("Unpack %1").arg(package));
     emit SendUnpackMessage(tr("Unpack images ..."));
     if (!unpackFirstLevel()) {
         fail(tr("Unpack %1 failed").arg(package));
-        return;
+        return false;
     }
 
     if (depth & DEPTH_DTD) {
-        emit loadDtd();
-        showWidgets(ShowLevel::DeviceTree, 0);
+        later([this] {
+            emit loadDtd();
+            showWidgets(ShowLevel::DeviceTree, 0);
+        });
     }
     if (depth & DEPTH_DDR) {
-        emit loadDDR();
-        showWidgets(ShowLevel::Ddr, 0);
+        later([this] {
+            emit loadDDR();
+            showWidgets(ShowLevel::Ddr, 0);
+        });
     }
     if (depth & DEPTH_KEY) {
-        emit loadKeyUI();
-        showWidgets(ShowLevel::Keys, 0);
+        later([this] {
+            emit loadKeyUI();
+            showWidgets(ShowLevel::Keys, 0);
+        });
     }
     if (depth & DEPTH_PARTITION_TABLE) {
-        emit loadPartTable();
-        showWidgets(ShowLevel::PartitionTable, 0);
+        later([this] {
+            emit loadPartTable();
+            showWidgets(ShowLevel::PartitionTable, 0);
+        });
     }
     if (depth & DEPTH_REPLACE_UBOOT)
-        showWidgets(ShowLevel::ReplaceImages, 1);
+        later([this] { showWidgets(ShowLevel::ReplaceImages, 1); });
 
     // Only the flags from DEPTH_MEDIA up need the second level.
     if (depth > 31) {
@@ -88,51 +152,59 @@ void UnpackThread::run()
                 emit SendErrorMessage(text);
                 logInfo(text);
             }
-            emit loadMedia(result);
             logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
-            showWidgets(ShowLevel::DataMedia, 0);
+            later([this, result] {
+                emit loadMedia(result);
+                showWidgets(ShowLevel::DataMedia, 0);
+            });
         }
         if (depth & DEPTH_DATA) {
             emit SendUnpackMessage(tr("Unpack Data image ..."));
             const int result = dataStep();
-            emit loadData(result);
-            showWidgets(ShowLevel::DataMedia, 1);
+            later([this, result] {
+                emit loadData(result);
+                showWidgets(ShowLevel::DataMedia, 1);
+            });
         }
         if (depth & DEPTH_LOGO) {
             emit SendUnpackMessage(tr("Unpack logo image ..."));
             if (!logoStep()) {
                 fail(tr("Unpack logo.partition failed"));
-                return;
+                return false;
             }
-            emit loadLogo();
-            showWidgets(ShowLevel::Logo, 1);
+            later([this] {
+                emit loadLogo();
+                showWidgets(ShowLevel::Logo, 1);
+            });
         }
         if (depth & DEPTH_KERNEL) {
             emit SendUnpackMessage(tr("Unpack recovery image ..."));
             if (!ramdiskStep(QStringLiteral("recovery"), QStringLiteral("recovery.partition"))) {
                 fail(tr("Unpack recovery.partition failed!"));
-                return;
+                return false;
             }
             emit SendUnpackMessage(tr("Unpack boot image ..."));
             if (!ramdiskStep(QStringLiteral("kernel"), QStringLiteral("boot.partition"))) {
                 fail(tr("Unpack boot.partition failed"));
-                return;
+                return false;
             }
-            showWidgets(ShowLevel::Kernel, 0);
+            later([this] { showWidgets(ShowLevel::Kernel, 0); });
         }
         if (depth & DEPTH_PRODUCT_INFO) {
             emit SendUnpackMessage(tr("Unpack system image ..."));
             if (!systemStep()) {
                 fail(tr("Unpack system.partition failed"));
-                return;
+                return false;
             }
             initApkInfo();
-            emit loadSystemimgValue(systemSize);
             emit SendUnpackMessage(tr("Unpack bootanimation ..."));
             bootAnimationStep();
-            emit LoadAnimation();
-            emit LoadApks();
-            showWidgets(ShowLevel::System, 0);
+            later([this] {
+                emit loadSystemimgValue(systemSize);
+                emit LoadAnimation();
+                emit LoadApks();
+                showWidgets(ShowLevel::System, 0);
+            });
         }
         if (depth & DEPTH_DEFAULT_SET) {
             emit SendUnpackMessage(tr("Delete old apk directory..."));
@@ -140,46 +212,46 @@ void UnpackThread::run()
             emit SendUnpackMessage(tr("Unpack system apk information ..."));
             if (!apkStep()) {
                 fail(tr("Unpack system apk failed"));
-                return;
+                return false;
             }
-            emit SendUnpackMessage(tr("Load product infomation ..."));
-            emit loadDefaultValue();
-            emit LoadDefaultWallpaper();
-            showWidgets(ShowLevel::DefaultSettings, 0);
+            later([this] {
+                emit SendUnpackMessage(tr("Load product infomation ..."));
+                emit loadDefaultValue();
+                emit LoadDefaultWallpaper();
+                showWidgets(ShowLevel::DefaultSettings, 0);
+            });
         }
         logInfo(QStringLiteral("Unpack success!"));
     }
-    emit SendUnpackMessage(tr("Unpack success!"));
-    emit UnpackSuccess();
+    return true;
 }
 
 bool UnpackThread::prepareWorkTree()
 {
     emit SendUnpackMessage(tr("Delete former image file"));
-    clearDirFiles(QStringLiteral("./tmp/level1/"));
-    removeDirTree(QStringLiteral("./tmp/"));
-    // The two calls above keep hidden entries (a data or media partition may
-    // hold some); nothing of an earlier unpack may survive into this one.
-    removeDirByShell(QStringLiteral("./tmp/"));
+    // The previous tree waits beside the new one until the unpack is over:
+    // a failed unpack puts it back as it was.
+    QString why;
+    if (!setAsideWorkTree(&why)) {
+        logInfo(why);
+        return fail(tr("The work tree ./tmp cannot be replaced: %1").arg(why));
+    }
 
     emit SendUnpackMessage(tr("Creat new directory "));
     QDir dir(QStringLiteral("."));
-    if (!dir.exists(QStringLiteral("tmp"))) {
-        dir.mkdir(QStringLiteral("tmp"));
-        logInfo(QStringLiteral("Create tmp/"));
-    }
+    QString failure;
     if (!dir.cd(QStringLiteral("tmp")))
-        return fail(tr("cd ./tmp failed!"));
-    if (!dir.exists(QStringLiteral("level1"))) {
-        if (!dir.mkdir(QStringLiteral("level1")))
-            return fail(tr("create tmp/level1 failed!"));
-        logInfo(QStringLiteral("Create tmp/level1/"));
+        failure = tr("cd ./tmp failed!");
+    else if (!dir.exists(QStringLiteral("level1")) && !dir.mkdir(QStringLiteral("level1")))
+        failure = tr("create tmp/level1 failed!");
+    else if (!dir.exists(QStringLiteral("level2")) && !dir.mkdir(QStringLiteral("level2")))
+        failure = tr("create ./tmp/level2 failed!");
+    if (!failure.isEmpty()) {
+        restorePreviousWorkTree();
+        return fail(failure);
     }
-    if (!dir.exists(QStringLiteral("level2"))) {
-        if (!dir.mkdir(QStringLiteral("level2")))
-            return fail(tr("create ./tmp/level2 failed!"));
-        logInfo(QStringLiteral("Create tmp/level2"));
-    }
+    logInfo(QStringLiteral("Create tmp/level1/"));
+    logInfo(QStringLiteral("Create tmp/level2"));
     return true;
 }
 

@@ -11,12 +11,22 @@
 // each page is loaded (and each error box closed) before the run goes on; the
 // command-line companion connects them directly to console printers. The
 // thread touches nothing of its front end but its signals.
+//
+// The package is checked whole before anything else; the new tree is made
+// while the previous one waits beside it (pipeline/worktree.h), and takes its
+// place only when every step succeeded. The pages are loaded from the new tree
+// after that (WorkTreeReplaced(), then the page signals in step order), so a
+// refused or failed unpack leaves the previous tree, and the pages showing it,
+// as they were.
 
 #include "pipeline/showlevel.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QThread>
+
+#include <functional>
+#include <vector>
 
 class UnpackThread : public QThread
 {
@@ -58,6 +68,9 @@ signals:
     void loadDDR();
     void WifiConfigEnable(bool bEnable);
     void LoadDefaultWallpaper();
+    // The new tree replaced the previous one: the pages are reset before
+    // they are loaded from it.
+    void WorkTreeReplaced();
 
 protected:
     void run() override;
@@ -66,6 +79,11 @@ private:
     // Each step returns false after logging why; run() turns that into the
     // step's error text.
     bool fail(const QString &text);
+    bool checkPackage(const QString &package);
+    bool unpackSteps(const QString &package);
+    // A page load, sent once the new tree has replaced the previous one.
+    void later(std::function<void()> pageLoad);
+    std::vector<std::function<void()>> pageLoads;
     void showWidgets(ShowLevel level, int tabInsideShow);
     bool prepareWorkTree();
     bool unpackFirstLevel();

@@ -1,6 +1,8 @@
 #include "worktree.h"
 
 #include "bootloader/ascsetting.h"
+#include "core/dirhelpers.h"
+#include "core/runlog.h"
 #include "imageformats/rangecopy.h"
 #include "imageformats/sparseformat.h"
 
@@ -8,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 
 QString findFileIgnoringCase(const QString &folder, const QString &name)
 {
@@ -20,6 +25,79 @@ QString findFileIgnoringCase(const QString &folder, const QString &name)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return folder.endsWith(QLatin1Char('/')) ? folder + entry : folder + QLatin1Char('/') + entry;
     return spelled;
+}
+
+namespace {
+
+const QString kTmp = QStringLiteral("./tmp");
+
+bool renameFolder(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A tree an interrupted unpack left: the previous one waits beside it.
+void recoverInterruptedUnpack()
+{
+    const QString previous = QString::fromLatin1(kPreviousWorkTree);
+    if (!QFileInfo(previous).isDir())
+        return;
+    if (QFileInfo::exists(kTmp) && !QFileInfo::exists(QString::fromLatin1(kUnpackingMarker))) {
+        // The new tree was complete; only the removal of the old one was cut short.
+        removeDirByShell(previous);
+        return;
+    }
+    logInfo(QStringLiteral("An unpack was interrupted: the work tree before it is put back"));
+    removeDirByShell(kTmp);
+    if (!renameFolder(previous, kTmp))
+        logWarning(QStringLiteral("Cannot rename %1 to %2: %3").arg(previous, kTmp, QString::fromLocal8Bit(strerror(errno))));
+}
+
+} // namespace
+
+bool setAsideWorkTree(QString *error)
+{
+    recoverInterruptedUnpack();
+    const QString previous = QString::fromLatin1(kPreviousWorkTree);
+    if (QFileInfo::exists(previous)) {
+        *error = QStringLiteral("%1 is in the way and cannot be removed").arg(previous);
+        return false;
+    }
+    const bool hadTree = QFileInfo::exists(kTmp) || QFileInfo(kTmp).isSymLink();
+    if (hadTree && !renameFolder(kTmp, previous)) {
+        *error = QStringLiteral("Cannot rename %1 to %2: %3").arg(kTmp, previous, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    if (!QDir().mkdir(kTmp)
+        || !QFile(QString::fromLatin1(kUnpackingMarker)).open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = QStringLiteral("Cannot create %1").arg(kTmp);
+        removeDirByShell(kTmp);
+        if (hadTree)
+            renameFolder(previous, kTmp);
+        return false;
+    }
+    return true;
+}
+
+bool restorePreviousWorkTree()
+{
+    removeDirByShell(kTmp);
+    const QString previous = QString::fromLatin1(kPreviousWorkTree);
+    if (!QFileInfo(previous).isDir())
+        return true;
+    if (!renameFolder(previous, kTmp)) {
+        logWarning(QStringLiteral("Cannot rename %1 back to %2: %3")
+                       .arg(previous, kTmp, QString::fromLocal8Bit(strerror(errno))));
+        return false;
+    }
+    logInfo(QStringLiteral("The previous work tree was kept"));
+    return true;
+}
+
+void dropPreviousWorkTree()
+{
+    QFile::remove(QString::fromLatin1(kUnpackingMarker));
+    removeDirByShell(QString::fromLatin1(kPreviousWorkTree));
 }
 
 QString level1File(const QString &name)

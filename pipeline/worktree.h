@@ -18,6 +18,28 @@
 inline constexpr const char *kBootAnimationZip = "./tmp/level2/system/media/bootanimation.zip";
 inline constexpr const char *kBootAnimationFolder = "./tmp/level2/bootanimation";
 
+// While an unpack makes a new work tree, the previous one waits beside it
+// under this name: an unpack that fails or is refused puts it back, one that
+// succeeds removes it. The new tree carries kUnpackingMarker until it is
+// complete, so a tree left half-made by an interrupted unpack is recognised
+// and the previous one put back before anything else.
+inline constexpr const char *kPreviousWorkTree = "./tmp-previous";
+inline constexpr const char *kUnpackingMarker = "./tmp/.unpacking";
+
+// Moves ./tmp aside to kPreviousWorkTree (a rename: nothing is copied or
+// deleted) and creates an empty ./tmp carrying kUnpackingMarker. False, with
+// the reason in error and ./tmp as it was, when that is not possible.
+bool setAsideWorkTree(QString *error);
+
+// The unpack failed: removes the new ./tmp and renames the previous tree back
+// (when there was one). False (logged) when the previous tree could not be
+// put back; it then stays under kPreviousWorkTree.
+bool restorePreviousWorkTree();
+
+// The unpack succeeded: the new tree is complete (its marker goes) and the
+// previous one is removed.
+void dropPreviousWorkTree();
+
 // The file called name in folder, matched without regard to case: the exact
 // name when it is a file, else the first file whose name equals it ignoring
 // case (in name order), else folder + "/" + name as spelled (for a file that

@@ -500,6 +500,14 @@
         <source>Pack images to %1 ...</source>
         <translation>正在打包镜像到 %1 ...</translation>
     </message>
+    <message>
+        <source>Generate DTB ...</source>
+        <translation>正在生成 DTB ...</translation>
+    </message>
+    <message>
+        <source>Fail to generate the DTB: %1</source>
+        <translation>生成 DTB 失败：%1</translation>
+    </message>
 </context>
 <context>
     <name>PageAdvance</name>
@@ -1197,6 +1205,34 @@
     <message>
         <source>Unpack data.partition failed</source>
         <translation>解包 data.partition 失败</translation>
+    </message>
+    <message>
+        <source>Check %1 ...</source>
+        <translation>正在检查 %1 ...</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read.</source>
+        <translation>无法读取 %1。</translation>
+    </message>
+    <message>
+        <source>%1 is not an upgrade package.</source>
+        <translation>%1 不是升级包。</translation>
+    </message>
+    <message>
+        <source>%1 is an upgrade package of a newer format that this program cannot read.</source>
+        <translation>%1 是本程序无法读取的较新格式的升级包。</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: it is incomplete or its contents do not match their checksums.</source>
+        <translation>%1 已损坏：文件不完整，或其内容与校验和不符。</translation>
+    </message>
+    <message>
+        <source>The current work tree was kept as it was; the run log has the details.</source>
+        <translation>当前工作目录保持原样；详细信息请查看运行日志。</translation>
+    </message>
+    <message>
+        <source>The work tree ./tmp cannot be replaced: %1</source>
+        <translation>无法替换工作目录 ./tmp：%1</translation>
     </message>
 </context>
 <context>

@@ -500,6 +500,14 @@
         <source>Pack images to %1 ...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Generate DTB ...</source>
+        <translation>Generate DTB ...</translation>
+    </message>
+    <message>
+        <source>Fail to generate the DTB: %1</source>
+        <translation>Fail to generate the DTB: %1</translation>
+    </message>
 </context>
 <context>
     <name>PageAdvance</name>
@@ -1197,6 +1205,34 @@
     <message>
         <source>Unpack data.partition failed</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check %1 ...</source>
+        <translation>Check %1 ...</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read.</source>
+        <translation>%1 cannot be read.</translation>
+    </message>
+    <message>
+        <source>%1 is not an upgrade package.</source>
+        <translation>%1 is not an upgrade package.</translation>
+    </message>
+    <message>
+        <source>%1 is an upgrade package of a newer format that this program cannot read.</source>
+        <translation>%1 is an upgrade package of a newer format that this program cannot read.</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: it is incomplete or its contents do not match their checksums.</source>
+        <translation>%1 is damaged: it is incomplete or its contents do not match their checksums.</translation>
+    </message>
+    <message>
+        <source>The current work tree was kept as it was; the run log has the details.</source>
+        <translation>The current work tree was kept as it was; the run log has the details.</translation>
+    </message>
+    <message>
+        <source>The work tree ./tmp cannot be replaced: %1</source>
+        <translation>The work tree ./tmp cannot be replaced: %1</translation>
     </message>
 </context>
 <context>

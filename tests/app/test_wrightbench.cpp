@@ -6,6 +6,7 @@
 #include "core/runlog.h"
 #include "guitesting.h"
 #include "pageenabling.h"
+#include "pipeline/samplepackage.h"
 #include "pipeline/showlevel.h"
 #include "testsupport.h"
 
@@ -354,7 +355,9 @@ TEST(Wrightbench, LoadAsksForDepthThenPackage)
     EXPECT_FALSE(logText().contains(QStringLiteral("handleUsbUnpackBtn Unpack")));
 
     // Media needs no Java: the unpack starts, and ends with the error of a
-    // file that is no package; the Load button comes back when it has ended.
+    // file that is no package, in words; the Load button comes back when it
+    // has ended, and the window keeps the depth and the path of the tree it
+    // still has.
     {
         ModalAnswerer answerer({tickDepth({QStringLiteral("checkBox_Media")}), chooseFile(package)});
         load->click();
@@ -362,12 +365,14 @@ TEST(Wrightbench, LoadAsksForDepthThenPackage)
         waitUntilEnabled(load);
         ASSERT_EQ(answerer.shown.size(), 3);
         EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
-        EXPECT_EQ(answerer.shown[2].text, QStringLiteral("Unpack %1 failed").arg(package));
+        EXPECT_EQ(answerer.shown[2].text, QStringLiteral("%1 is not an upgrade package.\nThe current work tree was "
+                                                         "kept as it was; the run log has the details.")
+                                              .arg(package));
     }
     EXPECT_TRUE(load->isEnabled());
-    EXPECT_EQ(window->unpackDepth(), 0x24);
+    EXPECT_EQ(window->unpackDepth(), 0x61f);
     EXPECT_TRUE(logText().contains(QStringLiteral("handleUsbUnpackBtn Unpack ") + package));
-    EXPECT_EQ(child<QLineEdit>(*window, QStringLiteral("pathLabel"))->text(), package);
+    EXPECT_EQ(child<QLineEdit>(*window, QStringLiteral("pathLabel"))->text(), QString());
 }
 
 // The checks before a pack: brightness, then each partition size in use,
@@ -436,13 +441,15 @@ TEST(Wrightbench, CheckPackReadsTheSizesIntoThePackOptions)
     }
 }
 
-// An unpack starts from nothing: what the previous package enabled is
-// disabled again and what the pages kept is gone.
+// An unpack starts from nothing: once its tree replaced the previous one,
+// what the previous package enabled is disabled again and what the pages
+// kept is gone.
 TEST(Wrightbench, AnUnpackTakesBackWhatThePreviousOneHandedOut)
 {
     TempWorkspace ws;
     const QString package = ws.file(QStringLiteral("upgrade.img"));
-    ASSERT_TRUE(writeFile(package, "not a package"));
+    QString error;
+    ASSERT_EQ(makeSamplePackage(package, {}, &error), 0) << error.toStdString();
     auto window = makeInitializedWindow();
     window->handleSystemImgValue(300);
     for (int level = 1; level <= 10; ++level)
@@ -452,11 +459,12 @@ TEST(Wrightbench, AnUnpackTakesBackWhatThePreviousOneHandedOut)
 
     auto *load = child<QPushButton>(*window, QStringLiteral("usbUnpackBtn"));
     {
-        ModalAnswerer answerer({tickDepth({QStringLiteral("checkBox_Media")}), chooseFile(package)});
+        // The device tree only: its step hands out none of these controls.
+        ModalAnswerer answerer({tickDepth({QStringLiteral("checkBox_DTD")}), chooseFile(package)});
         load->click();
         waitUntilEnabled(load);
         ASSERT_EQ(answerer.shown.size(), 3);
-        EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
+        EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Success"));
     }
     for (const QString &name : unpackControls().actions)
         EXPECT_FALSE(child<QAction>(*window, name)->isEnabled()) << name.toStdString();

@@ -102,7 +102,8 @@ TEST(DirHelpers, CopyDirTreeWithAndWithoutReplace)
     EXPECT_TRUE(copyDirTree(QStringLiteral("src"), QStringLiteral("dst"), true));
     EXPECT_EQ(readFile(ws.file("dst/a.txt")), QByteArray("new"));
     EXPECT_EQ(readFile(ws.file("dst/sub/b.txt")), QByteArray("b"));
-    EXPECT_FALSE(QFileInfo::exists(ws.file("dst/.hidden")));
+    // Hidden files (".nomedia") belong to the tree.
+    EXPECT_EQ(readFile(ws.file("dst/.hidden")), QByteArray("h"));
 }
 
 TEST(DirHelpers, CopyDirTreeFromAMissingSource)

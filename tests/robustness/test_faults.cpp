@@ -206,6 +206,9 @@ TEST_F(Faults, MissingOrKilledToolsFailClearlyAndTheNextRunWorks)
     const QString output = out + QStringLiteral("/new.img");
     ASSERT_TRUE(cli(ws, {QStringLiteral("pack"), output, QStringLiteral("--media-size"), kSmallMedia}).ok());
     const QByteArray previous = readFile(output);
+    // An edit: the pack below has to build the system image again (one
+    // without edits carries every image over and needs no tool).
+    ASSERT_TRUE(writeFile(ws + QStringLiteral("/tmp/level2/system/edited.txt"), "edited\n"));
 
     // A tool that kills itself, first on the search path.
     const QProcessEnvironment real = QProcessEnvironment::systemEnvironment();
@@ -277,6 +280,8 @@ TEST_F(Faults, ProgramKilledWhilePackingLeavesThePreviousPackage)
     // while the package itself is written.
     for (int delayMs : {300, 1500, 4000}) {
         SCOPED_TRACE(delayMs);
+        // An edit each time, so the pack builds the system image again.
+        ASSERT_TRUE(writeFile(ws + QStringLiteral("/tmp/level2/system/edited.txt"), QByteArray::number(delayMs)));
         // In a process group of its own, so the tools it runs go with it,
         // as they would when the machine loses power.
         QProcess p;

@@ -10,6 +10,7 @@
 #include "outside/orvimagepack/orvimagepack.h"
 #include "pipeline/samplepackage.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -120,6 +121,14 @@ TEST(RunButtons, UnpackAndPackTheSampleThroughTheButtons)
     EXPECT_EQ(statusText(*window), QStringLiteral("Pack success"));
     COrvImagePack library;
     EXPECT_GE(library.OrvImg_check(QFile::encodeName(output).constData()), 0) << library.lastError();
+    // Only the boot image held the edit: the others, the media image in the
+    // sizes the page showed among them, go into the package as they came.
+    const QString log = runLogText();
+    for (const char *kept : {"system.PARTITION", "data.PARTITION", "media.PARTITION", "logo.PARTITION",
+                             "recovery.PARTITION"})
+        EXPECT_TRUE(log.contains(QLatin1String(kept) + QStringLiteral(" unchanged, kept as is"))) << kept;
+    EXPECT_FALSE(log.contains(QStringLiteral("boot.PARTITION unchanged")));
+    EXPECT_LE(QFileInfo(output).size(), QFileInfo(package).size() + 1024 * 1024);
 }
 
 // After the data step's conversion error the run goes on; the run controls
@@ -146,4 +155,86 @@ TEST(RunButtons, ControlsStayDisabledAfterAnErrorTheRunSurvives)
     EXPECT_EQ(controlsDuringBoxes, (QList<bool>{false, false}));
     EXPECT_TRUE(load->isEnabled());
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("./tmp/level2/kernel/initrd/init.rc")));
+}
+
+// A load of a file that is not a package, after a good one: refused in the
+// user's words before anything is cleared; the work tree, the pages and what
+// is enabled stay as they were.
+TEST(RunButtons, ALoadOfANonPackageKeepsTheTreeAndThePages)
+{
+    TempWorkspace ws;
+    const QString package = ws.file(QStringLiteral("sample.img"));
+    QString error;
+    ASSERT_EQ(makeSamplePackage(package, {}, &error), 0) << error.toStdString();
+    auto window = makeInitializedWindow();
+    auto *load = child<QPushButton>(*window, QStringLiteral("usbUnpackBtn"));
+    auto *pack = child<QPushButton>(*window, QStringLiteral("usbPackBtn"));
+    const QStringList areas = {QStringLiteral("checkBox_Kernel"), QStringLiteral("checkBox_Product"),
+                               QStringLiteral("checkBox_Media"), QStringLiteral("checkBox_Data"),
+                               QStringLiteral("checkBox_DTD")};
+    {
+        ModalAnswerer answerer({tickDepth(areas), chooseFile(package), ModalAnswerer::close});
+        load->click();
+        ASSERT_TRUE(waitForRunEnd(*window));
+        ASSERT_EQ(answerer.shown.size(), 3);
+        ASSERT_EQ(answerer.shown[2].text, QStringLiteral("Unpack success!"));
+    }
+    // What a user sees of the loaded package.
+    auto pageState = [&] {
+        QStringList state = enabledPagesAndActions(*window);
+        for (const char *name : {"modelEdit", "lineEdit_MediaPartition", "lineEdit_DataPartitionSize", "pathLabel"}) {
+            auto *edit = child<QLineEdit>(*window, QLatin1String(name));
+            state << QStringLiteral("%1=%2 %3").arg(QLatin1String(name), edit->text()).arg(edit->isEnabled());
+        }
+        for (const char *name : {"treeView", "treeView_Data", "treeView_Kernal"}) {
+            auto *view = child<QAbstractItemView>(*window, QLatin1String(name));
+            state << QStringLiteral("%1 rows %2 %3")
+                         .arg(QLatin1String(name))
+                         .arg(view->model() ? view->model()->rowCount(view->rootIndex()) : -1)
+                         .arg(view->isEnabled());
+        }
+        state << QStringLiteral("pack %1").arg(pack->isEnabled());
+        return state;
+    };
+    const QStringList pagesBefore = pageState();
+    ASSERT_TRUE(pagesBefore.contains(QStringLiteral("pack 1")));
+    ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/system/my-work.txt"), "kept\n"));
+    const QMap<QString, QByteArray> treeBefore = treeContents(QStringLiteral("./tmp"));
+
+    const QString notAPackage = ws.file(QStringLiteral("notes.img"));
+    ASSERT_TRUE(writeFile(notAPackage, "a text file renamed\n"));
+    // And a whole package that fails half-way, its first level written.
+    const QString broken = ws.file(QStringLiteral("no recovery.img"));
+    FixtureOptions noRecovery;
+    noRecovery.recovery = false;
+    writeFixturePackage(broken, noRecovery);
+    const struct
+    {
+        QString file;
+        QString area;
+        QString says;
+    } loads[] = {
+        {notAPackage, QStringLiteral("checkBox_Logo"), notAPackage + QStringLiteral(" is not an upgrade package.")},
+        {broken, QStringLiteral("checkBox_Kernel"), QStringLiteral("Unpack recovery.partition failed!")},
+    };
+    for (const auto &bad : loads) {
+        SCOPED_TRACE(bad.file.toStdString());
+        {
+            ModalAnswerer answerer({tickDepth({bad.area}), chooseFile(bad.file), ModalAnswerer::close});
+            load->click();
+            ASSERT_TRUE(waitForRunEnd(*window));
+            ASSERT_EQ(answerer.shown.size(), 3);
+            EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
+            EXPECT_TRUE(answerer.shown[2].text.startsWith(bad.says)) << answerer.shown[2].text.toStdString();
+        }
+        // Let the views take in what changed on disk, as they would for a user.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(treeContents(QStringLiteral("./tmp")), treeBefore);
+        EXPECT_EQ(pageState(), pagesBefore);
+        EXPECT_TRUE(load->isEnabled());
+        EXPECT_TRUE(child<QAction>(*window, QStringLiteral("actionUnpackDepth"))->isEnabled());
+    }
 }

@@ -77,15 +77,16 @@ TEST(PackThread, RoundTripKeepsEverythingButTheEdits)
     settings.patchFolder = QStringLiteral("./tmp/level2/patch");
     const WorkerRecord pack = runPack(output, kSecondLevel, settings);
     ASSERT_TRUE(pack.succeeded) << pack.errorTexts.join(' ').toStdString();
-    EXPECT_EQ(pack.statusTexts,
-              (QStringList{"Pack system image...", "Pack Data image ...", "Pack recovery image ...",
-                           "Pack boot image ...", "Pack images to " + output + " ...", "Pack success"}));
+    // The recovery image was not edited: it stays as the package carried it.
+    EXPECT_EQ(pack.statusTexts, (QStringList{"Pack system image...", "Pack Data image ...", "Pack boot image ...",
+                                             "Pack images to " + output + " ...", "Pack success"}));
     EXPECT_EQ(QDir(first.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"new.img"});
     COrvImagePack library;
     EXPECT_GE(library.OrvImg_check(QFile::encodeName(output).constData()), 0) << library.lastError();
     const QString log = runLogText();
     for (const char *line : {"Pack Sytem size: 16m", "pack system return true", "Pack data.partition return true",
-                             "Copy ./tmp/level2/patch/system complete", "]:Pack success!"})
+                             "Copy ./tmp/level2/patch/system complete", "recovery.PARTITION unchanged, kept as is",
+                             "]:Pack success!"})
         EXPECT_TRUE(log.contains(QLatin1String(line))) << line;
 
     const QString before = first.file(QStringLiteral("tmp/level2/"));
@@ -148,7 +149,7 @@ TEST(PackThread, FailuresKeepTheOldImagesAndTheOldOutput)
     emptyPatch.patchFolder = QStringLiteral("./tmp/level2/patch");
     const QList<Case> cases = {
         {"boot image replaced by the user", [] {}, DEPTH_KERNEL, replacedBoot, {}, {"boot.PARTITION"},
-         {"Pack recovery image "}},
+         {"recovery.PARTITION unchanged, kept as is"}},
         {"recovery image cannot be built", [] { QFile::remove(QStringLiteral("./tmp/level2/recovery/uImage")); },
          DEPTH_KERNEL, {}, {"Fail to pack recovery.partition"}, {"boot.PARTITION", "recovery.PARTITION"},
          {"Can not generate new recovery.img!"}},

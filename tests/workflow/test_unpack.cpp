@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include "pipeline/depth.h"
+#include "pipeline/worktree.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,10 @@ TEST(UnpackThread, UnpacksEveryAreaOfTheDepthInOrder)
                            "loadMedia(1)", "ShowWidgets(6,0)", "loadData(0)", "ShowWidgets(6,1)", "loadLogo()",
                            "ShowWidgets(7,1)", "ShowWidgets(8,0)", "loadSystemimgValue(16)", "LoadAnimation()",
                            "LoadApks()", "ShowWidgets(9,0)", "UnpackSuccess()"}));
-    EXPECT_EQ(run.statusTexts.first(), QStringLiteral("Delete former image file"));
+    // The package is checked whole before the work tree is touched.
+    ASSERT_GE(run.statusTexts.size(), 2);
+    EXPECT_EQ(run.statusTexts.at(0), QStringLiteral("Check %1 ...").arg(package));
+    EXPECT_EQ(run.statusTexts.at(1), QStringLiteral("Delete former image file"));
     EXPECT_EQ(run.statusTexts.last(), QStringLiteral("Unpack success!"));
     for (const char *status : {"Unpack images ...", "Unpack Data image ...", "Unpack recovery image ...",
                                "Unpack boot image ...", "Unpack system image ...", "Unpack bootanimation ..."})
@@ -167,9 +171,14 @@ TEST(UnpackThread, PackageThatCannotBeOpenedKeepsNothing)
     const QString package = ws.file(QStringLiteral("not a package.img"));
     ASSERT_TRUE(writeFile(package, "certainly not a package"));
     const WorkerRecord run = runUnpack(package, DEPTH_ALL);
-    EXPECT_EQ(run.errorTexts, QStringList{QStringLiteral("Unpack %1 failed").arg(package)});
+    // Refused in the user's words before anything was cleared or created.
+    EXPECT_EQ(run.errorTexts, QStringList{QStringLiteral("%1 is not an upgrade package.\nThe current work tree was "
+                                                         "kept as it was; the run log has the details.")
+                                              .arg(package)});
     EXPECT_FALSE(run.succeeded);
-    EXPECT_TRUE(runLogText().contains(QStringLiteral("Open %1 failed!").arg(package)));
+    EXPECT_EQ(run.signalLines, QStringList{QStringLiteral("SendErrorMessage(%1)").arg(run.errorTexts.value(0))});
+    EXPECT_TRUE(runLogText().contains(QStringLiteral("Fail to check %1").arg(package)));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("./tmp")));
 }
 
 TEST(UnpackThread, SecondUnpackLeavesNothingOfTheFirst)
@@ -198,9 +207,35 @@ TEST(UnpackThread, SecondUnpackLeavesNothingOfTheFirst)
     EXPECT_EQ(level1, (QStringList{"boot.PARTITION", "bootloader.PARTITION", "image.cfg", "recovery.PARTITION",
                                    "system.PARTITION", "tarvo.dtb"}));
     EXPECT_EQ(QDir(QStringLiteral("./tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"level1", "level2"}));
+              (QStringList{"level1", "level2", "partition-inputs.txt"}));
     EXPECT_EQ(QDir(QStringLiteral("./tmp/level2")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"kernel", "recovery"}));
     // The link was removed, not followed.
     EXPECT_TRUE(exists(package));
+}
+
+TEST(UnpackThread, AFailedUnpackPutsThePreviousTreeBack)
+{
+    TempWorkspace ws;
+    const QString good = ws.file(QStringLiteral("good.img"));
+    writeFixturePackage(good);
+    ASSERT_TRUE(runUnpack(good, DEPTH_KERNEL).succeeded);
+    ASSERT_TRUE(writeFile(QStringLiteral("./tmp/level2/kernel/initrd/init.rc"), "my edit\n"));
+    const QStringList before = treeListing(QStringLiteral("./tmp"));
+
+    // A whole package whose recovery image is missing: the unpack fails
+    // half-way, after the first level was written.
+    FixtureOptions noRecovery;
+    noRecovery.recovery = false;
+    const QString broken = ws.file(QStringLiteral("broken.img"));
+    writeFixturePackage(broken, noRecovery);
+    const WorkerRecord run = runUnpack(broken, DEPTH_KERNEL | DEPTH_DTD);
+    EXPECT_FALSE(run.succeeded);
+    EXPECT_EQ(run.errorTexts, QStringList{QStringLiteral("Unpack recovery.partition failed!")});
+    // No page was reset or loaded, and the tree is the one before.
+    EXPECT_EQ(run.signalLines, QStringList{QStringLiteral("SendErrorMessage(Unpack recovery.partition failed!)")});
+    EXPECT_EQ(treeListing(QStringLiteral("./tmp")), before);
+    EXPECT_EQ(readFile(QStringLiteral("./tmp/level2/kernel/initrd/init.rc")), QByteArray("my edit\n"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromLatin1(kPreviousWorkTree)));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromLatin1(kUnpackingMarker)));
 }

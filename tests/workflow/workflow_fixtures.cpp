@@ -14,6 +14,7 @@
 #include "pipeline/unpackthread.h"
 
 #include <QDir>
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -288,6 +290,28 @@ QStringList treeListing(const QString &root)
     }
     out.sort();
     return out;
+}
+
+QMap<QString, QByteArray> treeContents(const QString &root)
+{
+    QMap<QString, QByteArray> state;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QByteArray value;
+        if (info.isSymLink())
+            value = "link " + QByteArray::fromStdString(
+                                  std::filesystem::read_symlink(QFile::encodeName(path).toStdString()).string());
+        else if (info.isDir())
+            value = QByteArray::number(int(info.permissions()), 16) + " dir";
+        else
+            value = QByteArray::number(int(info.permissions()), 16) + ' '
+                    + QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex();
+        state[QDir(root).relativeFilePath(path)] = value;
+    }
+    return state;
 }
 
 QString compareExtractedTrees(const QString &first, const QString &second, QStringList *added)

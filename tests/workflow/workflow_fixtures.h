@@ -8,6 +8,7 @@
 #include "pipeline/packoptions.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,12 @@ QString runLogText();
 // Relative paths of every entry below root (folders with a trailing "/"),
 // sorted; links are listed, not followed.
 QStringList treeListing(const QString &root);
+
+// Every entry below root by relative name: folders and files with their
+// permissions, files with the SHA-256 of their contents, links with their
+// targets (not followed). Two trees are byte for byte the same when their
+// maps are equal.
+QMap<QString, QByteArray> treeContents(const QString &root);
 
 // Compares two trees extracted from ext images: every file, folder and link
 // the same (diff -r), and the link list and the owner records (orv_link_list,
