@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -724,5 +725,173 @@ bool writeSuperImage(const SuperLayout &layout, const std::string &destination, 
         return status.fail(IMG_E_WRITE, why);
     if (metadataOut)
         *metadataOut = std::move(m);
+    return true;
+}
+
+std::string formatSuperLayout(const SuperLayout &layout)
+{
+    std::string out = "# super image layout: partitions in order, their images beside this file\n";
+    out += formatMessage("metadata version=%u.%u flags=0x%x slot-size=%u slots=%u block-size=%u\n", kMajorVersion,
+                         layout.minorVersion, layout.headerFlags, layout.geometry.metadataMaxSize,
+                         layout.geometry.slotCount, layout.geometry.logicalBlockSize);
+    const BlockDevice &d = layout.device;
+    out += formatMessage("device name=%s size=%" PRIu64 " alignment=%u alignment-offset=%u first-sector=%" PRIu64
+                         " flags=0x%x\n",
+                         d.name.c_str(), d.size, d.alignment, d.alignmentOffset, d.firstLogicalSector, d.flags);
+    out += std::string("sparse ") + (layout.sparse ? "yes" : "no") + "\n";
+    for (const Group &g : layout.groups)
+        out += formatMessage("group name=%s maximum=%" PRIu64 " flags=0x%x\n", g.name.c_str(), g.maximumSize, g.flags);
+    for (const SuperPartitionSource &p : layout.partitions) {
+        const bool hasImage = !p.imagePath.empty() || p.carryFrom;
+        out += formatMessage("partition name=%s group=%s attributes=0x%x%s%s%s\n", p.name.c_str(), p.group.c_str(),
+                             p.attributes, hasImage ? " image=" : "", hasImage ? p.name.c_str() : "",
+                             hasImage ? ".img" : "");
+    }
+    return out;
+}
+
+namespace {
+
+bool parseNumber(const std::string &text, std::uint64_t max, std::uint64_t &value)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    if (errno || !end || *end || v > max)
+        return false;
+    value = v;
+    return true;
+}
+
+} // namespace
+
+bool parseSuperLayout(const std::string &text, const std::string &folder, SuperLayout &result, std::string &error)
+{
+    error.clear();
+    SuperLayout layout;
+    bool sawMetadata = false, sawDevice = false;
+    std::size_t lineNo = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t eol = text.find('\n', pos);
+        if (eol == std::string::npos)
+            eol = text.size();
+        std::string line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> words;
+        for (std::size_t i = 0; i < line.size();) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+                ++i;
+            std::size_t j = i;
+            while (j < line.size() && line[j] != ' ' && line[j] != '\t')
+                ++j;
+            if (j > i)
+                words.push_back(line.substr(i, j - i));
+            i = j;
+        }
+        if (words.empty())
+            continue;
+        std::map<std::string, std::string> fields;
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            const std::size_t eq = words[i].find('=');
+            if (eq == std::string::npos || eq == 0) {
+                if (words[0] == "sparse" && i == 1)
+                    continue;
+                error = formatMessage("line %zu: \"%s\" is not KEY=VALUE", lineNo, words[i].c_str());
+                return false;
+            }
+            fields[words[i].substr(0, eq)] = words[i].substr(eq + 1);
+        }
+        bool bad = false;
+        auto number = [&](const char *key, std::uint64_t max, std::uint64_t fallback = UINT64_MAX) {
+            std::uint64_t v = 0;
+            auto it = fields.find(key);
+            if (it == fields.end()) {
+                if (fallback != UINT64_MAX)
+                    return fallback;
+                bad = true;
+            } else if (!parseNumber(it->second, max, v)) {
+                bad = true;
+            }
+            if (bad && error.empty())
+                error = formatMessage("line %zu: %s missing or out of range", lineNo, key);
+            return v;
+        };
+        auto name = [&](const char *key) {
+            const std::string v = fields.count(key) ? fields[key] : std::string();
+            if (!isValidName(v)) {
+                bad = true;
+                if (error.empty())
+                    error = formatMessage("line %zu: %s \"%s\" is not a valid name", lineNo, key, v.c_str());
+            }
+            return v;
+        };
+        const std::string &kind = words[0];
+        if (kind == "metadata") {
+            const std::string version = fields["version"];
+            if (version.size() != 4 || version.compare(0, 3, "10.") || version[3] < '0'
+                || version[3] > char('0' + kMinorVersionMax)) {
+                error = formatMessage("line %zu: metadata version \"%s\" not supported", lineNo, version.c_str());
+                return false;
+            }
+            layout.minorVersion = std::uint16_t(version[3] - '0');
+            layout.headerFlags = std::uint32_t(number("flags", UINT32_MAX, 0));
+            layout.geometry.metadataMaxSize = std::uint32_t(number("slot-size", kMaxMetadataSize));
+            layout.geometry.slotCount = std::uint32_t(number("slots", kMaxSlots));
+            layout.geometry.logicalBlockSize = std::uint32_t(number("block-size", 1u << 20));
+            sawMetadata = true;
+        } else if (kind == "device") {
+            layout.device.name = name("name");
+            layout.device.size = number("size", UINT64_MAX - 1);
+            layout.device.alignment = std::uint32_t(number("alignment", UINT32_MAX, 0));
+            layout.device.alignmentOffset = std::uint32_t(number("alignment-offset", UINT32_MAX, 0));
+            layout.device.firstLogicalSector = number("first-sector", UINT64_MAX / kSectorSize, 0);
+            layout.device.flags = std::uint32_t(number("flags", UINT32_MAX, 0));
+            sawDevice = true;
+        } else if (kind == "sparse") {
+            if (words.size() != 2 || (words[1] != "yes" && words[1] != "no")) {
+                error = formatMessage("line %zu: sparse takes yes or no", lineNo);
+                return false;
+            }
+            layout.sparse = words[1] == "yes";
+        } else if (kind == "group") {
+            Group g;
+            g.name = name("name");
+            g.maximumSize = number("maximum", UINT64_MAX - 1, 0);
+            g.flags = std::uint32_t(number("flags", UINT32_MAX, 0));
+            layout.groups.push_back(g);
+        } else if (kind == "partition") {
+            SuperPartitionSource p;
+            p.name = name("name");
+            p.group = name("group");
+            p.attributes = std::uint32_t(number("attributes", UINT32_MAX, 0));
+            if (fields.count("image")) {
+                if (fields["image"] != p.name + ".img") {
+                    error = formatMessage("line %zu: the image of partition %s must be %s.img", lineNo,
+                                          p.name.c_str(), p.name.c_str());
+                    return false;
+                }
+                p.imagePath = folder + "/" + p.name + ".img";
+            }
+            layout.partitions.push_back(p);
+        } else {
+            error = formatMessage("line %zu: unknown record \"%s\"", lineNo, kind.c_str());
+            return false;
+        }
+        if (bad)
+            return false;
+    }
+    if (!sawMetadata || !sawDevice) {
+        error = "the layout has no metadata or no device line";
+        return false;
+    }
+    result = std::move(layout);
     return true;
 }

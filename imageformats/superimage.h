@@ -147,3 +147,19 @@ SuperLayout layoutOf(SuperImage &image, std::uint32_t slot);
 // receives the metadata written.
 bool writeSuperImage(const SuperLayout &layout, const std::string &destination, ImageStatus &status,
                      dynpart::Metadata *metadataOut = nullptr);
+
+// The layout as text, so that an unpacked super image can be packed again
+// (the file "super.layout" beside the partition images), one record a line:
+//
+//   metadata version=10.2 flags=0x0 slot-size=65536 slots=2 block-size=4096
+//   device name=super size=N alignment=N alignment-offset=N first-sector=N flags=0x0
+//   sparse yes|no
+//   group name=main maximum=N flags=0x0
+//   partition name=system group=main attributes=0x1 image=system.img
+//
+// A partition without "image" was empty. Lines starting with "#" are notes.
+std::string formatSuperLayout(const SuperLayout &layout);
+// Reads that text; the image of a partition is folder/NAME.img (names are
+// checked, so no other path can come out of the file). False with error
+// naming the line on anything out of place.
+bool parseSuperLayout(const std::string &text, const std::string &folder, SuperLayout &layout, std::string &error);

@@ -347,3 +347,84 @@ TEST(SuperImage, WriterReplacesAPartitionCarriesTheOthersAndRefusesWhatDoesNotFi
     EXPECT_EQ(full.message(), "partition system needs 462848 bytes, but super has only 458752 bytes left");
     EXPECT_TRUE(readFile(out) == before);
 }
+
+// Through imagewright-cli: list, unpack the A/B image's slot, pack it again
+// to the same bytes (sparse as asked), a changed partition, a damaged image
+// and a layout file that points elsewhere.
+TEST(SuperImage, CliListUnpackPack)
+{
+    TempWorkspace ws;
+    ASSERT_TOOL(simg2img, "simg2img");
+    const QString workdir = QStringLiteral("--workdir=") + ws.path();
+    const HandSuper hand = abSuper();
+    const QString original = ws.file(QStringLiteral("super.img"));
+    ASSERT_TRUE(writeFile(original, hand.image()));
+    auto cli = [&](const QStringList &args) {
+        return runTool(QStringLiteral("imagewright-cli"), QStringList{workdir, QStringLiteral("super")} + args);
+    };
+
+    ProcessResult r = cli({QStringLiteral("list"), original});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("plain, 2 metadata slot(s) of 4096 bytes, logical block 4096 bytes"));
+    EXPECT_TRUE(r.output.contains("slot 1: metadata version 10.2"));
+    EXPECT_TRUE(r.output.contains("group main_a: maximum 262144 bytes"));
+    EXPECT_TRUE(r.output.contains("partition system_a: group main_a, readonly,slot-suffixed, 40960 bytes [128+80]"))
+        << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("partition vendor_b: group main_b, readonly,slot-suffixed, 0 bytes\n"));
+
+    const QString dir = ws.file(QStringLiteral("unpacked"));
+    r = cli({QStringLiteral("unpack"), original, dir});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_TRUE(readFile(dir + QStringLiteral("/system_a.img")) == hand.contents(0));
+    EXPECT_TRUE(readFile(dir + QStringLiteral("/vendor_a.img")) == hand.contents(2));
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/system_b.img")));
+    const QByteArray layout = readFile(dir + QStringLiteral("/super.layout"));
+    EXPECT_TRUE(layout.contains("metadata version=10.2 flags=0x0 slot-size=4096 slots=2 block-size=4096\n"));
+    EXPECT_TRUE(layout.contains("device name=super size=524288 alignment=65536 alignment-offset=0 first-sector=128"));
+    EXPECT_TRUE(layout.contains("partition name=system_a group=main_a attributes=0x3 image=system_a.img\n"));
+    EXPECT_TRUE(layout.contains("partition name=system_b group=main_b attributes=0x3\n"));
+
+    const QString packed = ws.file(QStringLiteral("packed.img"));
+    r = cli({QStringLiteral("pack"), dir, packed});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_TRUE(readFile(packed) == hand.image());
+    r = cli({QStringLiteral("pack"), QStringLiteral("--sparse"), dir, packed});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    const QString back = ws.file(QStringLiteral("back.raw"));
+    ASSERT_TRUE(runTool(QStringLiteral("simg2img"), {packed, back}).ok());
+    EXPECT_TRUE(readFile(back) == hand.image());
+
+    // A vendor too large for its group is refused, naming it.
+    ASSERT_TRUE(writeFile(dir + QStringLiteral("/vendor_a.img"), patternBytes(240000, 3)));
+    r = cli({QStringLiteral("pack"), dir, packed});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("partition vendor_a needs 241664 bytes, but group main_a has only 221184 bytes left"))
+        << r.output.toStdString();
+
+    // Damaged input: no folder content is written.
+    QByteArray damaged = hand.image();
+    damaged[12288 + 4096 + 300] = char(damaged[12288 + 4096 + 300] ^ 0x40); // past the 256-byte header
+    ASSERT_TRUE(writeFile(original, damaged));
+    r = cli({QStringLiteral("unpack"), original, ws.file(QStringLiteral("other"))});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("slot 1 primary metadata: metadata tables: checksum mismatch"))
+        << r.output.toStdString();
+    EXPECT_FALSE(QFile::exists(ws.file(QStringLiteral("other"))));
+
+    // Layout lines that would reach outside the folder or are malformed.
+    const QList<QPair<QByteArray, QByteArray>> badLayouts = {
+        {"partition name=system group=main image=../x.img", "the image of partition system must be system.img"},
+        {"partition name=../x group=main", "name \"../x\" is not a valid name"},
+        {"group name=main maximum=-5", "maximum missing or out of range"},
+        {"volume name=x", "unknown record \"volume\""},
+    };
+    for (const auto &[line, message] : badLayouts) {
+        SCOPED_TRACE(line.toStdString());
+        QByteArray text = layout;
+        text.append(line + '\n');
+        ASSERT_TRUE(writeFile(dir + QStringLiteral("/super.layout"), text));
+        r = cli({QStringLiteral("pack"), dir, packed});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.output.contains(message)) << r.output.toStdString();
+    }
+}
