@@ -14,6 +14,7 @@
 #include "pipeline/depth.h"
 #include "pipeline/imagelist.h"
 #include "pipeline/outsidelibs.h"
+#include "pipeline/superstage.h"
 #include "pipeline/worktree.h"
 
 #include <QDir>
@@ -199,6 +200,20 @@ bool PackThread::systemStep()
     const QString maker = findImageMaker();
     if (maker.isEmpty())
         return false;
+    if (packageHasSuper()) {
+        // system, vendor and product are logical partitions of super.
+        QString why;
+        const bool ok = packSuperPartitions(
+            [this](const QString &name) { emit SendPackMessage(tr("Pack %1 image ...").arg(name)); },
+            [this, &maker](const QString &mount, int sizeMb, const QString &imageName, const QString &folder) {
+                return makeExt4Image(maker, mount, sizeMb, imageName, folder, 300000,
+                                     QStringLiteral("pack ") + mount + QStringLiteral(" return %1"));
+            },
+            opts.systemSizeMb, &why);
+        if (!ok)
+            emit SendErrorMessage(tr("Fail to pack super.partition: %1").arg(why));
+        return ok;
+    }
     const int size = opts.systemSizeMb == 0 ? 1024 : opts.systemSizeMb;
     logInfo(QStringLiteral("Pack Sytem size: %1m").arg(size));
     logInfo(QStringLiteral("Orv_make_ext4fs.exe -l %1m -s -a system %2 ./tmp/level2/system/")

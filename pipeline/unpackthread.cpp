@@ -14,6 +14,7 @@
 #include "pipeline/depth.h"
 #include "pipeline/outsidelibs.h"
 #include "pipeline/showlevel.h"
+#include "pipeline/superstage.h"
 #include "pipeline/worktree.h"
 
 #include <QDir>
@@ -403,6 +404,18 @@ bool UnpackThread::systemStep()
         emit SendUnpackMessage(tr("Delete former system file ..."));
         removeDirByShell(folder);
         logInfo(QStringLiteral("Delete ./tmp/level2/system/"));
+    }
+    if (packageHasSuper()) {
+        // system, vendor and product are logical partitions of super.
+        emit SendUnpackMessage(tr("Unpack super image ..."));
+        qint64 rawSize = 0;
+        QString why;
+        const bool ok = unpackSuperPartitions(
+            [this](const QString &name) { emit SendUnpackMessage(tr("Unpack %1 image ...").arg(name)); }, &rawSize, &why);
+        systemSize = int(rawSize / 1048576);
+        if (!ok)
+            emit SendErrorMessage(tr("Unpack super.partition failed: %1").arg(why));
+        return ok;
     }
     const QString image = level1File(QStringLiteral("system.partition"));
     if (!QFileInfo::exists(image)) {
