@@ -210,3 +210,63 @@ TEST(EndToEnd, HeaderVersion2SampleKeepsItsBootImages)
     EXPECT_EQ(dtbo, readFile(a + QStringLiteral("level2/recovery/recovery_dtbo")));
     EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("level2/kernel/recovery_dtbo")));
 }
+
+// The modern sample, plain and A/B: unpacked whole, the model changed in
+// build.prop and an apk added to system, packed, unpacked again. The edits
+// are there (read by debugfs from the logical partition simg2img gives
+// back), vendor and product are the same bytes, and every metadata copy of
+// every slot verifies.
+TEST(EndToEnd, DynamicPartitionsSampleRoundTrip)
+{
+    for (const char *count : {"1", "2"}) {
+        SCOPED_TRACE(count);
+        TempWorkspace first;
+        const ProcessResult sample =
+            runCli(first.path(), {QStringLiteral("sample"), first.file(QStringLiteral("sample.img")),
+                                  QStringLiteral("--dynamic-partitions"), QStringLiteral("--slots"), QLatin1String(count)});
+        ASSERT_TRUE(sample.ok()) << sample.output.toStdString();
+        const ProcessResult unpack = runCli(first.path(), {QStringLiteral("unpack"), first.file(QStringLiteral("sample.img")),
+                                                           QStringLiteral("--depth"), QStringLiteral("all")});
+        ASSERT_TRUE(unpack.ok()) << unpack.output.toStdString();
+        const QString system = first.file(QStringLiteral("tmp/level2/system/"));
+        QByteArray prop = readFile(system + QStringLiteral("build.prop"));
+        ASSERT_TRUE(prop.contains("ro.product.model=Imagewright Sample\n"));
+        prop.replace("ro.product.model=Imagewright Sample\n", "ro.product.model=Round Trip Box\n");
+        ASSERT_TRUE(writeFile(system + QStringLiteral("build.prop"), prop));
+        ASSERT_TRUE(QDir().mkpath(system + QStringLiteral("app/Extra")));
+        const QByteArray apk = readFile(system + QStringLiteral("app/LatinIME/LatinIME.apk"));
+        ASSERT_FALSE(apk.isEmpty());
+        ASSERT_TRUE(writeFile(system + QStringLiteral("app/Extra/Extra.apk"), apk));
+        const QString packed = first.file(QStringLiteral("packed.img"));
+        const ProcessResult pack = runCli(first.path(), {QStringLiteral("pack"), packed, QStringLiteral("--media-size"),
+                                                         QStringLiteral("0.0625")});
+        ASSERT_TRUE(pack.ok()) << pack.output.toStdString();
+
+        QTemporaryDir second;
+        const QString l1a = first.file(QStringLiteral("orig/")), l1b = second.filePath(QStringLiteral("new/"));
+        for (const auto &[package, to] : {std::pair{first.file(QStringLiteral("sample.img")), l1a}, std::pair{packed, l1b}}) {
+            const ProcessResult r = runCli(second.path(), {QStringLiteral("package"), QStringLiteral("unpack"), package, to});
+            ASSERT_TRUE(r.ok()) << r.output.toStdString();
+            ASSERT_TRUE(runTool(QStringLiteral("simg2img"), {to + QStringLiteral("super.PARTITION"), to + QStringLiteral("super.raw")}).ok());
+            const ProcessResult list = runCli(second.path(), {QStringLiteral("super"), QStringLiteral("unpack"),
+                                                              to + QStringLiteral("super.raw"), to + QStringLiteral("parts")});
+            ASSERT_TRUE(list.ok()) << list.output.toStdString(); // every copy of every slot verified
+        }
+        const QString suffix = QLatin1String(count) == QLatin1String("2") ? QStringLiteral("_a") : QString();
+        for (const QString &name : {QStringLiteral("vendor"), QStringLiteral("product")}) {
+            const QString file = QStringLiteral("parts/") + name + suffix + QStringLiteral(".img");
+            EXPECT_EQ(sha(l1a + file), sha(l1b + file)) << name.toStdString();
+        }
+        const QString newSystem = l1b + QStringLiteral("parts/system") + suffix + QStringLiteral(".img");
+        EXPECT_TRUE(runTool(QStringLiteral("e2fsck"), {QStringLiteral("-fn"), newSystem}).ok());
+        const ProcessResult cat =
+            runTool(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("cat /build.prop"), newSystem});
+        EXPECT_TRUE(cat.output.contains("ro.product.model=Round Trip Box\n")) << cat.output.toStdString();
+        const ProcessResult extra = runTool(QStringLiteral("debugfs"),
+                                            {QStringLiteral("-R"), QStringLiteral("dump /app/Extra/Extra.apk ") + second.filePath(QStringLiteral("Extra.apk")), newSystem});
+        EXPECT_TRUE(extra.ok());
+        EXPECT_TRUE(readFile(second.filePath(QStringLiteral("Extra.apk"))) == apk);
+        // The layout is kept: the same metadata version, groups and partitions in order.
+        EXPECT_EQ(readFile(l1a + QStringLiteral("parts/super.layout")), readFile(l1b + QStringLiteral("parts/super.layout")));
+    }
+}
