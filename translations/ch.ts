@@ -500,6 +500,14 @@
         <source>Pack images to %1 ...</source>
         <translation>正在打包镜像到 %1 ...</translation>
     </message>
+    <message>
+        <source>Pack %1 image ...</source>
+        <translation>正在打包 %1 镜像 ...</translation>
+    </message>
+    <message>
+        <source>Fail to pack super.partition: %1</source>
+        <translation>打包 super.partition 失败：%1</translation>
+    </message>
 </context>
 <context>
     <name>PageAdvance</name>
@@ -1197,6 +1205,18 @@
     <message>
         <source>Unpack data.partition failed</source>
         <translation>解包 data.partition 失败</translation>
+    </message>
+    <message>
+        <source>Unpack super image ...</source>
+        <translation>正在解包 super 镜像 ...</translation>
+    </message>
+    <message>
+        <source>Unpack %1 image ...</source>
+        <translation>正在解包 %1 镜像 ...</translation>
+    </message>
+    <message>
+        <source>Unpack super.partition failed: %1</source>
+        <translation>解包 super.partition 失败：%1</translation>
     </message>
 </context>
 <context>

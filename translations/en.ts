@@ -500,6 +500,14 @@
         <source>Pack images to %1 ...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Pack %1 image ...</source>
+        <translation>Pack %1 image ...</translation>
+    </message>
+    <message>
+        <source>Fail to pack super.partition: %1</source>
+        <translation>Fail to pack super.partition: %1</translation>
+    </message>
 </context>
 <context>
     <name>PageAdvance</name>
@@ -1197,6 +1205,18 @@
     <message>
         <source>Unpack data.partition failed</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unpack super image ...</source>
+        <translation>Unpack super image ...</translation>
+    </message>
+    <message>
+        <source>Unpack %1 image ...</source>
+        <translation>Unpack %1 image ...</translation>
+    </message>
+    <message>
+        <source>Unpack super.partition failed: %1</source>
+        <translation>Unpack super.partition failed: %1</translation>
     </message>
 </context>
 <context>
