@@ -15,6 +15,7 @@
 #include "pipeline/imagelist.h"
 #include "pipeline/outsidelibs.h"
 #include "pipeline/superstage.h"
+#include "pipeline/vendorbootstage.h"
 #include "pipeline/worktree.h"
 
 #include <QDir>
@@ -135,6 +136,14 @@ void PackThread::run()
             emit SendPackMessage(tr("Pack boot image ..."));
             if (!bootImageStep(false)) {
                 fail(tr("Fail to pack boot.partition"));
+                return;
+            }
+        }
+        if (packageHasVendorBoot() && QFileInfo::exists(QStringLiteral("./tmp/level2/vendor_boot"))) {
+            emit SendPackMessage(tr("Pack vendor_boot image ..."));
+            QString why;
+            if (!packVendorBoot(&why)) {
+                fail(tr("Fail to pack vendor_boot.partition: %1").arg(why));
                 return;
             }
         }

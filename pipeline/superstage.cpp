@@ -43,29 +43,6 @@ QString currentSlotName(const std::string &name, std::uint32_t slotCount)
     return n;
 }
 
-// Every entry below folder: path, type, size, modification time and mode,
-// sorted, hashed. A tree that was not touched keeps its fingerprint.
-QByteArray treeFingerprint(const QString &folder)
-{
-    QStringList lines;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st{};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-            continue;
-        lines << QStringLiteral("%1 %2 %3 %4.%5")
-                     .arg(path.mid(folder.size()))
-                     .arg(st.st_mode, 0, 8)
-                     .arg(qint64(st.st_size))
-                     .arg(qint64(st.st_mtim.tv_sec))
-                     .arg(qint64(st.st_mtim.tv_nsec));
-    }
-    lines.sort();
-    return QCryptographicHash::hash(lines.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256).toHex();
-}
-
 QString fingerprintFile(const QString &name)
 {
     return kSuperFolder + QLatin1Char('/') + name + QStringLiteral(".tree");
@@ -86,6 +63,27 @@ bool failWith(QString *error, const QString &text)
 }
 
 } // namespace
+
+QByteArray treeFingerprint(const QString &folder)
+{
+    QStringList lines;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st{};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        lines << QStringLiteral("%1 %2 %3 %4.%5")
+                     .arg(path.mid(folder.size()))
+                     .arg(st.st_mode, 0, 8)
+                     .arg(qint64(st.st_size))
+                     .arg(qint64(st.st_mtim.tv_sec))
+                     .arg(qint64(st.st_mtim.tv_nsec));
+    }
+    lines.sort();
+    return QCryptographicHash::hash(lines.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256).toHex();
+}
 
 bool packageHasSuper()
 {

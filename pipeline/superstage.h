@@ -20,9 +20,14 @@
 // refused with its name, its size and the room left; super.PARTITION is then
 // left as it was.
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
+
+// Every entry below folder (path, type, size, modification time, mode),
+// hashed: a tree nobody touched keeps its fingerprint.
+QByteArray treeFingerprint(const QString &folder);
 
 // Whether the package in the work tree keeps its system in super.
 bool packageHasSuper();

@@ -15,6 +15,7 @@
 #include "pipeline/outsidelibs.h"
 #include "pipeline/showlevel.h"
 #include "pipeline/superstage.h"
+#include "pipeline/vendorbootstage.h"
 #include "pipeline/worktree.h"
 
 #include <QDir>
@@ -118,6 +119,15 @@ void UnpackThread::run()
             if (!ramdiskStep(QStringLiteral("kernel"), QStringLiteral("boot.partition"))) {
                 fail(tr("Unpack boot.partition failed"));
                 return;
+            }
+            if (packageHasVendorBoot()) {
+                // Header versions 3 and 4: the board's ramdisks, device tree and command line.
+                emit SendUnpackMessage(tr("Unpack vendor_boot image ..."));
+                QString why;
+                if (!unpackVendorBoot(&why)) {
+                    fail(tr("Unpack vendor_boot.partition failed: %1").arg(why));
+                    return;
+                }
             }
             showWidgets(ShowLevel::Kernel, 0);
         }

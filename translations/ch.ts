@@ -508,6 +508,14 @@
         <source>Fail to pack super.partition: %1</source>
         <translation>打包 super.partition 失败：%1</translation>
     </message>
+    <message>
+        <source>Pack vendor_boot image ...</source>
+        <translation>正在打包 vendor_boot 镜像 ...</translation>
+    </message>
+    <message>
+        <source>Fail to pack vendor_boot.partition: %1</source>
+        <translation>打包 vendor_boot.partition 失败：%1</translation>
+    </message>
 </context>
 <context>
     <name>PageAdvance</name>
@@ -1217,6 +1225,14 @@
     <message>
         <source>Unpack super.partition failed: %1</source>
         <translation>解包 super.partition 失败：%1</translation>
+    </message>
+    <message>
+        <source>Unpack vendor_boot image ...</source>
+        <translation>正在解包 vendor_boot 镜像 ...</translation>
+    </message>
+    <message>
+        <source>Unpack vendor_boot.partition failed: %1</source>
+        <translation>解包 vendor_boot.partition 失败：%1</translation>
     </message>
 </context>
 <context>

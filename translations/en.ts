@@ -508,6 +508,14 @@
         <source>Fail to pack super.partition: %1</source>
         <translation>Fail to pack super.partition: %1</translation>
     </message>
+    <message>
+        <source>Pack vendor_boot image ...</source>
+        <translation>Pack vendor_boot image ...</translation>
+    </message>
+    <message>
+        <source>Fail to pack vendor_boot.partition: %1</source>
+        <translation>Fail to pack vendor_boot.partition: %1</translation>
+    </message>
 </context>
 <context>
     <name>PageAdvance</name>
@@ -1217,6 +1225,14 @@
     <message>
         <source>Unpack super.partition failed: %1</source>
         <translation>Unpack super.partition failed: %1</translation>
+    </message>
+    <message>
+        <source>Unpack vendor_boot image ...</source>
+        <translation>Unpack vendor_boot image ...</translation>
+    </message>
+    <message>
+        <source>Unpack vendor_boot.partition failed: %1</source>
+        <translation>Unpack vendor_boot.partition failed: %1</translation>
     </message>
 </context>
 <context>

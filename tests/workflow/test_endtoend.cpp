@@ -211,11 +211,13 @@ TEST(EndToEnd, HeaderVersion2SampleKeepsItsBootImages)
     EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("level2/kernel/recovery_dtbo")));
 }
 
-// The modern sample, plain and A/B: unpacked whole, the model changed in
-// build.prop and an apk added to system, packed, unpacked again. The edits
-// are there (read by debugfs from the logical partition simg2img gives
-// back), vendor and product are the same bytes, and every metadata copy of
-// every slot verifies.
+// The modern sample, plain with vendor_boot v4 and A/B with vendor_boot v3:
+// unpacked whole, the model changed in build.prop, an apk added to system
+// and init.rc changed in the board's vendor ramdisk, packed, unpacked again.
+// The edits are there (system read by debugfs from the logical partition
+// simg2img gives back), vendor and product are the same bytes, every
+// metadata copy of every slot verifies, and the other vendor ramdisk, the
+// device tree and bootconfig are as they were.
 TEST(EndToEnd, DynamicPartitionsSampleRoundTrip)
 {
     for (const char *count : {"1", "2"}) {
@@ -223,7 +225,8 @@ TEST(EndToEnd, DynamicPartitionsSampleRoundTrip)
         TempWorkspace first;
         const ProcessResult sample =
             runCli(first.path(), {QStringLiteral("sample"), first.file(QStringLiteral("sample.img")),
-                                  QStringLiteral("--dynamic-partitions"), QStringLiteral("--slots"), QLatin1String(count)});
+                                  QStringLiteral("--dynamic-partitions"), QStringLiteral("--slots"), QLatin1String(count),
+                                  QStringLiteral("--boot-header-version"), QLatin1String(count[0] == '1' ? "4" : "3")});
         ASSERT_TRUE(sample.ok()) << sample.output.toStdString();
         const ProcessResult unpack = runCli(first.path(), {QStringLiteral("unpack"), first.file(QStringLiteral("sample.img")),
                                                            QStringLiteral("--depth"), QStringLiteral("all")});
@@ -237,6 +240,12 @@ TEST(EndToEnd, DynamicPartitionsSampleRoundTrip)
         const QByteArray apk = readFile(system + QStringLiteral("app/LatinIME/LatinIME.apk"));
         ASSERT_FALSE(apk.isEmpty());
         ASSERT_TRUE(writeFile(system + QStringLiteral("app/Extra/Extra.apk"), apk));
+        const QString vendorBoot = first.file(QStringLiteral("tmp/level2/vendor_boot/"));
+        const QString board = vendorBoot + (count[0] == '1' ? QStringLiteral("ramdisk_platform/") : QStringLiteral("ramdisk_vendor/"));
+        QByteArray initRc = readFile(board + QStringLiteral("initrd/init.rc"));
+        ASSERT_TRUE(initRc.contains("import /init.orvanix.rc"));
+        initRc += "\non property:sys.vendor_boot=1\n    start vb\n";
+        ASSERT_TRUE(writeFile(board + QStringLiteral("initrd/init.rc"), initRc));
         const QString packed = first.file(QStringLiteral("packed.img"));
         const ProcessResult pack = runCli(first.path(), {QStringLiteral("pack"), packed, QStringLiteral("--media-size"),
                                                          QStringLiteral("0.0625")});
@@ -268,5 +277,15 @@ TEST(EndToEnd, DynamicPartitionsSampleRoundTrip)
         EXPECT_TRUE(readFile(second.filePath(QStringLiteral("Extra.apk"))) == apk);
         // The layout is kept: the same metadata version, groups and partitions in order.
         EXPECT_EQ(readFile(l1a + QStringLiteral("parts/super.layout")), readFile(l1b + QStringLiteral("parts/super.layout")));
+
+        const ProcessResult kernel = runCli(second.path(), {QStringLiteral("unpack"), packed, QStringLiteral("--depth"),
+                                                            QStringLiteral("kernel")});
+        ASSERT_TRUE(kernel.ok()) << kernel.output.toStdString();
+        const QString again = second.filePath(QStringLiteral("tmp/level2/vendor_boot/"));
+        EXPECT_EQ(readFile(again + QStringLiteral("ramdisks.txt")), readFile(vendorBoot + QStringLiteral("ramdisks.txt")));
+        EXPECT_TRUE(readFile(again + board.mid(vendorBoot.size()) + QStringLiteral("initrd/init.rc")) == initRc);
+        for (const char *same : {"dtb", "bootconfig", "ramdisk_dlkm/ramdisk.img", "vendor_boot.PARTITION-cmdline",
+                                 "vendor_boot.PARTITION-header_version", "vendor_boot.PARTITION-board"})
+            EXPECT_EQ(sha(again + QLatin1String(same)), sha(vendorBoot + QLatin1String(same))) << same;
     }
 }
