@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -92,12 +95,16 @@ bool unpackVendorBoot(QString *error)
                                            .arg(i / kEntrySize)
                                            .arg(all.size()));
             const QByteArray raw(reinterpret_cast<const char *>(e + 12), 32);
-            const QString name = QString::fromLatin1(raw.left(raw.indexOf('\0') < 0 ? 32 : raw.indexOf('\0')));
+            QString name = QString::fromLatin1(raw.left(raw.indexOf('\0') < 0 ? 32 : raw.indexOf('\0')));
             QString folder = QStringLiteral("ramdisk_") + name;
-            // A name that cannot be a folder, or is used twice, gets its index.
+            // A name that is not a plain word (letters, digits, "_", "-", "."),
+            // or is used twice, gives way to the entry's index.
+            static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.-]+$"));
             const bool taken = std::any_of(slices.begin(), slices.end(), [&](const Slice &s) { return s.ramdisk.folder == folder; });
-            if (name.isEmpty() || taken || !isSafeEntryName(QFile::encodeName(folder).toStdString()))
+            if (!plain.match(name).hasMatch() || taken || !isSafeEntryName(QFile::encodeName(folder).toStdString())) {
                 folder = QStringLiteral("ramdisk%1").arg(i / kEntrySize);
+                name = folder;
+            }
             slices.append({{folder, name, getLe32(e + 8)}, offset, size});
         }
     } else {
