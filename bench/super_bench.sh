@@ -4,15 +4,16 @@
 # the plain sample (a sparse system partition), both with about 1 GiB of
 # extra system files. Before each pack the model in build.prop is changed, so
 # both pipelines make the system image again; the super pack also lays super
-# out again and carries vendor and product over. Each pair runs twice,
+# out again and carries vendor and product over. Each pair runs ROUNDS times,
 # alternating, and the ratio is super / plain of the sums.
 #
-# Usage: bench/super_bench.sh [BUILD_DIR] [SYSTEM_EXTRA_MB]   (defaults: build, 1024)
+# Usage: bench/super_bench.sh [BUILD_DIR] [SYSTEM_EXTRA_MB] [ROUNDS]   (defaults: build, 1024, 3)
 # Runs on demand only; needs a few GiB of free space in $TMPDIR.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$top/build}" && pwd)"
 extra="${2:-1024}"
+rounds="${3:-3}"
 cli="$build/imagewright-cli"
 work="$(mktemp -d "${TMPDIR:-/tmp}/iw-superbench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -30,7 +31,7 @@ echo "building the samples with $extra MiB of extra system files..." >&2
 "$cli" --workdir "$work/ws" sample "$work/super.img" --system-extra-mb "$extra" --dynamic-partitions >/dev/null 2>&1
 
 declare -A unpack pack
-for round in 1 2; do
+for round in $(seq "$rounds"); do
   for kind in plain super; do
     ws="$work/$kind-$round"
     read -r t _ < <(measure "$cli" --workdir "$ws" unpack "$work/$kind.img" --depth product)
@@ -41,7 +42,7 @@ for round in 1 2; do
     rm -rf "$ws" "$work/$kind-out.img"
   done
 done
-printf 'system partition with %d MiB of extra files; seconds for two runs each\n' "$extra"
+printf 'system partition with %d MiB of extra files; seconds for %d runs each\n' "$extra" "$rounds"
 printf '%-24s %8s %8s %8s\n' "" plain super ratio
 for step in unpack pack; do
   declare -n s=$step

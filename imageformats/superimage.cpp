@@ -333,6 +333,9 @@ public:
     }
     bool fill(std::uint32_t value, std::uint64_t length) override
     {
+        // The file is new: zeros can stay holes.
+        if (value == 0)
+            return zero(length);
         return writeFillBytes([this](const unsigned char *p, std::size_t n) { return bytes(p, n); }, value, length);
     }
     bool zero(std::uint64_t length) override

@@ -67,6 +67,22 @@ bool packageHasVendorBoot()
     return level1FileExists(QStringLiteral("vendor_boot.partition"));
 }
 
+QString boardInitScript(const QString &name)
+{
+    const QString boot = QStringLiteral("./tmp/level2/kernel/initrd/") + name;
+    if (QFileInfo::exists(boot))
+        return boot;
+    for (const QByteArray &line : readAll(kFolder + QLatin1Char('/') + kList).split('\n')) {
+        const QByteArray folder = line.left(line.indexOf(' '));
+        if (folder.isEmpty() || !isSafeEntryName(folder.toStdString()))
+            continue;
+        const QString path = kFolder + QLatin1Char('/') + QString::fromUtf8(folder) + QStringLiteral("/initrd/") + name;
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return boot;
+}
+
 bool unpackVendorBoot(QString *error)
 {
     const QString image = level1File(QStringLiteral("vendor_boot.partition"));

@@ -24,6 +24,12 @@
 // Whether the package in the work tree has a vendor_boot image.
 bool packageHasVendorBoot();
 
+// Where the pages find the board's init script name (init.rc, ...): in the
+// boot ramdisk (./tmp/level2/kernel/initrd/) when it is there, else in the
+// first vendor ramdisk of vendor_boot that holds it; the boot ramdisk's path
+// when neither does.
+QString boardInitScript(const QString &name);
+
 // False with error set on failure.
 bool unpackVendorBoot(QString *error);
 bool packVendorBoot(QString *error);

@@ -79,6 +79,11 @@ TEST(VendorBootStage, RamdiskFoldersAndTheirRebuild)
     EXPECT_TRUE(readFile(folder + "ramdisk1/ramdisk.img") == modules);
     EXPECT_FALSE(QFileInfo::exists(folder + "ramdisk1/initrd"));
     EXPECT_EQ(readFile(folder + "bootconfig"), QByteArray("androidboot.hardware=board\n"));
+    // The pages' init.rc is the vendor ramdisk's while the boot ramdisk has none.
+    EXPECT_EQ(boardInitScript(QStringLiteral("init.rc")), QStringLiteral("./") + folder + "ramdisk_platform/initrd/init.rc");
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("tmp/level2/kernel/initrd")));
+    ASSERT_TRUE(writeFile(QStringLiteral("tmp/level2/kernel/initrd/init.rc"), "on init\n"));
+    EXPECT_EQ(boardInitScript(QStringLiteral("init.rc")), QStringLiteral("./tmp/level2/kernel/initrd/init.rc"));
 
     // Nothing changed: the same bytes.
     ASSERT_TRUE(packVendorBoot(&error)) << error.toStdString();
