@@ -220,7 +220,7 @@ bool PackThread::systemStep()
             },
             opts.systemSizeMb, &why);
         if (!ok)
-            emit SendErrorMessage(tr("Fail to pack super.partition: %1").arg(why));
+            fail(tr("Fail to pack super.partition: %1").arg(why));
         return ok;
     }
     const int size = opts.systemSizeMb == 0 ? 1024 : opts.systemSizeMb;

@@ -424,7 +424,7 @@ bool UnpackThread::systemStep()
             [this](const QString &name) { emit SendUnpackMessage(tr("Unpack %1 image ...").arg(name)); }, &rawSize, &why);
         systemSize = int(rawSize / 1048576);
         if (!ok)
-            emit SendErrorMessage(tr("Unpack super.partition failed: %1").arg(why));
+            fail(tr("Unpack super.partition failed: %1").arg(why));
         return ok;
     }
     const QString image = level1File(QStringLiteral("system.partition"));

@@ -289,3 +289,34 @@ TEST(EndToEnd, DynamicPartitionsSampleRoundTrip)
             EXPECT_EQ(sha(again + QLatin1String(same)), sha(vendorBoot + QLatin1String(same))) << same;
     }
 }
+
+// A package whose super metadata is damaged is refused by the unpack with
+// what is wrong, not unpacked to an empty system.
+TEST(EndToEnd, DamagedSuperIsRefused)
+{
+    TempWorkspace ws;
+    const ProcessResult sample = runCli(ws.path(), {QStringLiteral("sample"), ws.file(QStringLiteral("sample.img")),
+                                                    QStringLiteral("--dynamic-partitions")});
+    ASSERT_TRUE(sample.ok()) << sample.output.toStdString();
+    const QString l1 = ws.file(QStringLiteral("l1/"));
+    ProcessResult r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"),
+                                         ws.file(QStringLiteral("sample.img")), l1});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    // The first metadata header in the sparse file is slot 0's primary copy
+    // (the chunks keep the device's order); its tables follow the 128-byte
+    // header of version 10.0.
+    QByteArray super = readFile(l1 + QStringLiteral("super.PARTITION"));
+    const qsizetype header = super.indexOf(QByteArray("0PLA"));
+    ASSERT_GT(header, 0);
+    ASSERT_EQ(le32At(super, header + 8), 128u);
+    const qsizetype tables = header + 128;
+    super[tables + 40] = char(super[tables + 40] ^ 0x20);
+    ASSERT_TRUE(writeFile(l1 + QStringLiteral("super.PARTITION"), super));
+    const QString damaged = ws.file(QStringLiteral("damaged.img"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("pack"), l1 + QStringLiteral("image.cfg"), l1, damaged});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("unpack"), damaged, QStringLiteral("--depth"), QStringLiteral("product")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("slot 0 primary metadata: metadata tables: checksum mismatch")) << r.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ws.file(QStringLiteral("tmp/level2/system/build.prop"))));
+}
