@@ -7,6 +7,7 @@
 #include "messageboxes.h"
 #include "wrightbench.h"
 
+#include "pipeline/vendorbootstage.h"
 #include "ui_page_kerneldtd.h"
 
 #include <QFileInfo>
@@ -18,7 +19,8 @@ namespace {
 // The init scripts of the boot ramdisk share one message when missing.
 void editInitScript(Wrightbench *window, const QString &name, const QString &title)
 {
-    if (editTextFile(window, QStringLiteral("./tmp/level2/kernel/initrd/") + name, title) == EditOutcome::NotOpened) {
+    // Boot images of header version 3 and 4 keep the board's scripts in vendor_boot.
+    if (editTextFile(window, boardInitScript(name), title) == EditOutcome::NotOpened) {
         qDebug() << "rc file is not exist!";
         errorBox(window, Wrightbench::tr("Error"), Wrightbench::tr("the rc file is not exist!"));
     }

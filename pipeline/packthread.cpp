@@ -16,6 +16,8 @@
 #include "pipeline/imagelist.h"
 #include "pipeline/outsidelibs.h"
 #include "pipeline/partitioninputs.h"
+#include "pipeline/superstage.h"
+#include "pipeline/vendorbootstage.h"
 #include "pipeline/worktree.h"
 
 #include <QDir>
@@ -158,6 +160,14 @@ void PackThread::run()
             }
             notePartitionBuilt(QStringLiteral("boot"));
         }
+        if (packageHasVendorBoot() && QFileInfo::exists(QStringLiteral("./tmp/level2/vendor_boot"))) {
+            emit SendPackMessage(tr("Pack vendor_boot image ..."));
+            QString why;
+            if (!packVendorBoot(&why)) {
+                fail(tr("Fail to pack vendor_boot.partition: %1").arg(why));
+                return;
+            }
+        }
     }
     logInfo(QStringLiteral("Pack images to the complete image "));
     if (!finalStep(QStringLiteral("./tmp/level1/image.cfg"))) {
@@ -252,6 +262,20 @@ bool PackThread::systemStep()
     const QString maker = findImageMaker();
     if (maker.isEmpty())
         return false;
+    if (packageHasSuper()) {
+        // system, vendor and product are logical partitions of super.
+        QString why;
+        const bool ok = packSuperPartitions(
+            [this](const QString &name) { emit SendPackMessage(tr("Pack %1 image ...").arg(name)); },
+            [this, &maker](const QString &mount, int sizeMb, const QString &imageName, const QString &folder) {
+                return makeExt4Image(maker, mount, sizeMb, imageName, folder, 300000,
+                                     QStringLiteral("pack ") + mount + QStringLiteral(" return %1"));
+            },
+            opts.systemSizeMb, &why);
+        if (!ok)
+            fail(tr("Fail to pack super.partition: %1").arg(why));
+        return ok;
+    }
     const int size = opts.systemSizeMb == 0 ? 1024 : opts.systemSizeMb;
     logInfo(QStringLiteral("Pack Sytem size: %1m").arg(size));
     logInfo(QStringLiteral("Orv_make_ext4fs.exe -l %1m -s -a system %2 ./tmp/level2/system/")

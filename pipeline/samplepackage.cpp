@@ -11,6 +11,7 @@
 #include "imageformats/bootimg.h"
 #include "imageformats/byteorder.h"
 #include "imageformats/ramdisk.h"
+#include "imageformats/superimage.h"
 #include "outside/orvimagepack/orvimagepack.h"
 #include "outside/respack/respack.h"
 #include "pipeline/outsidelibs.h"
@@ -85,7 +86,9 @@ struct Builder
     bool ramdiskTree(const QString &root, bool recovery);
     bool bootImage(const QString &name, bool recovery);
     bool recoveryDtbo(const QString &output);
+    bool genericBootImage(const QString &dir, const QString &kernel);
     bool systemPartition();
+    bool superPartition();
     bool dataPartition();
     bool mediaPartition();
     bool logoPartition();
@@ -340,7 +343,11 @@ bool Builder::bootImage(const QString &name, bool recovery)
     QStringList words{QStringLiteral("mkbootimg"),
                       QStringLiteral("--kernel"), dir + QStringLiteral("/uImage"),
                       QStringLiteral("--ramdisk"), dir + QStringLiteral("/ramdisk.cpio.gz")};
-    const int version = options.bootHeaderVersion;
+    // From version 3 on the board's ramdisk moves into vendor_boot; the
+    // recovery image stays at version 2.
+    if (!recovery && options.bootHeaderVersion >= 3)
+        return genericBootImage(dir, dir + QStringLiteral("/uImage"));
+    const int version = recovery ? qMin(options.bootHeaderVersion, 2) : options.bootHeaderVersion;
     if (version == 0)
         words << QStringLiteral("--second") << l1(QStringLiteral("tarvo.dtb"));
     words << QStringLiteral("--output") << l1(name) << QStringLiteral("--base") << QStringLiteral("0x0")
@@ -364,6 +371,92 @@ bool Builder::bootImage(const QString &name, bool recovery)
     const ToolArgv argv(words);
     if (mkbootimg(argv.argc(), argv.argv()) != 0)
         return fail(QStringLiteral("cannot build ") + name);
+    return true;
+}
+
+// Boot of header version 3 or 4 with a generic ramdisk, and vendor_boot with
+// the board's ramdisk (already in dir/ramdisk.cpio.gz), the device tree and
+// the board's command line; version 4 splits the vendor ramdisk into a
+// platform ramdisk and a kernel-module ramdisk listed in its table, and adds
+// a bootconfig text.
+bool Builder::genericBootImage(const QString &dir, const QString &kernel)
+{
+    const int version = options.bootHeaderVersion;
+    const QString generic = dir + QStringLiteral("/generic");
+    if (!write(generic + QStringLiteral("/init"), noise(80 * 1024, 61))
+        || !write(generic + QStringLiteral("/system/etc/ramdisk/build.prop"),
+                  "ro.bootimage.build.date.utc=1797120000\nro.bootimage.build.fingerprint=generic/gki/gki:12/SP1A/1:user/release-keys\n"))
+        return false;
+    for (const char *d : {"dev", "proc", "sys", "first_stage_ramdisk"})
+        QDir().mkpath(generic + QLatin1Char('/') + QLatin1String(d));
+    auto packRamdisk = [&](const QString &tree, const QString &gz) {
+        const QByteArray cpio = QFile::encodeName(gz.chopped(3));
+        const QByteArray from = QFile::encodeName(tree);
+        const char *argv[] = {cpio.constData(), from.constData()};
+        if (make_ramdisk_archive(2, argv) != 0)
+            return fail(QStringLiteral("cannot write the ramdisk archive ") + gz);
+        if (!gzipFile(QString::fromLocal8Bit(cpio), gz, 9).ok)
+            return fail(QStringLiteral("cannot compress ") + gz);
+        return true;
+    };
+    if (!packRamdisk(generic, dir + QStringLiteral("/generic.cpio.gz")))
+        return false;
+
+    QByteArray vendorRamdisk;
+    {
+        QFile f(dir + QStringLiteral("/ramdisk.cpio.gz"));
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read the board ramdisk"));
+        vendorRamdisk = f.readAll();
+    }
+    QStringList words{QStringLiteral("mkbootimg"), QStringLiteral("--kernel"), kernel, QStringLiteral("--ramdisk"),
+                      dir + QStringLiteral("/generic.cpio.gz"), QStringLiteral("--output"), l1(QStringLiteral("boot.PARTITION")),
+                      QStringLiteral("--header_version"), QString::number(version), QStringLiteral("--os_version"),
+                      QStringLiteral("12.0.0"), QStringLiteral("--os_patch_level"), QStringLiteral("2026-11"),
+                      QStringLiteral("--cmdline"), QStringLiteral("console=ttyS0,115200"),
+                      QStringLiteral("--vendor_boot"), l1(QStringLiteral("vendor_boot.PARTITION")),
+                      QStringLiteral("--vendor_cmdline"), QStringLiteral("androidboot.hardware=orvanix androidboot.selinux=permissive"),
+                      QStringLiteral("--board"), QStringLiteral("tarvo"), QStringLiteral("--pagesize"), QStringLiteral("4096"),
+                      QStringLiteral("--base"), QStringLiteral("0x0"), QStringLiteral("--kernel_offset"), QStringLiteral("0x1080000"),
+                      QStringLiteral("--dtb"), l1(QStringLiteral("tarvo.dtb"))};
+    if (version == 4) {
+        // A second vendor ramdisk with the kernel modules, and the table:
+        // per entry size, offset, type (1 platform, 3 kernel modules), a
+        // 32-byte name and 16 words of board id.
+        const QString dlkm = dir + QStringLiteral("/dlkm");
+        if (!write(dlkm + QStringLiteral("/lib/modules/mali.ko"), noise(40 * 1024, 62))
+            || !write(dlkm + QStringLiteral("/lib/modules/modules.load"), "mali.ko\n")
+            || !packRamdisk(dlkm, dir + QStringLiteral("/dlkm.cpio.gz")))
+            return false;
+        QFile f(dir + QStringLiteral("/dlkm.cpio.gz"));
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read the module ramdisk"));
+        const QByteArray modules = f.readAll();
+        QByteArray table;
+        auto entry = [&](quint32 size, quint32 offset, quint32 type, const QByteArray &name) {
+            appendLe32(table, size);
+            appendLe32(table, offset);
+            appendLe32(table, type);
+            QByteArray n = name;
+            n.resize(32, '\0');
+            table += n + QByteArray(64, '\0');
+        };
+        entry(quint32(vendorRamdisk.size()), 0, 1, "platform");
+        entry(quint32(modules.size()), quint32(vendorRamdisk.size()), 3, "dlkm");
+        if (!write(dir + QStringLiteral("/vendor_ramdisk"), vendorRamdisk + modules)
+            || !write(dir + QStringLiteral("/vendor_ramdisk_table"), table)
+            || !write(dir + QStringLiteral("/bootconfig"),
+                      "androidboot.hardware=orvanix\nandroidboot.boot_devices=soc/fe330000.mmc\n"))
+            return false;
+        words << QStringLiteral("--vendor_ramdisk") << dir + QStringLiteral("/vendor_ramdisk")
+              << QStringLiteral("--vendor_ramdisk_table") << dir + QStringLiteral("/vendor_ramdisk_table")
+              << QStringLiteral("--vendor_bootconfig") << dir + QStringLiteral("/bootconfig");
+    } else {
+        words << QStringLiteral("--vendor_ramdisk") << dir + QStringLiteral("/ramdisk.cpio.gz");
+    }
+    const ToolArgv argv(words);
+    if (mkbootimg(argv.argc(), argv.argv()) != 0)
+        return fail(QStringLiteral("cannot build boot.PARTITION and vendor_boot.PARTITION"));
     return true;
 }
 
@@ -422,14 +515,18 @@ bool Builder::systemPartition()
     if (apks.isEmpty())
         return fail(QStringLiteral("cannot build the sample apks: ") + why);
 
-    step(QStringLiteral("system.PARTITION: Android 4.4 tree"));
+    step(options.dynamicPartitions ? QStringLiteral("system: Android 5.1 tree") : QStringLiteral("system.PARTITION: Android 4.4 tree"));
     const QString sys = st(QStringLiteral("system"));
     SampleSystemOptions so;
-    so.layout = SampleLayout::Android44;
+    so.layout = options.dynamicPartitions ? SampleLayout::Android51 : SampleLayout::Android44;
+    so.launcher3 = options.dynamicPartitions;
     if (layOutSampleSystem(apks, sys, so, &why) != 0)
         return fail(QStringLiteral("cannot lay out the system tree: ") + why);
     // A second input method beside the one the layout brings.
-    if (!QFile::copy(sys + QStringLiteral("/app/LatinIME.apk"), sys + QStringLiteral("/app/PinyinIME.apk")))
+    const bool folders = so.layout == SampleLayout::Android51; // one folder per apk
+    QDir().mkpath(sys + (folders ? QStringLiteral("/app/PinyinIME") : QStringLiteral("/app")));
+    if (!QFile::copy(sys + (folders ? QStringLiteral("/app/LatinIME/LatinIME.apk") : QStringLiteral("/app/LatinIME.apk")),
+                     sys + (folders ? QStringLiteral("/app/PinyinIME/PinyinIME.apk") : QStringLiteral("/app/PinyinIME.apk"))))
         return fail(QStringLiteral("cannot add the second input method"));
 
     // The boot animation: two parts, the first played once, the second looped.
@@ -471,8 +568,78 @@ bool Builder::systemPartition()
         done += size;
     }
 
+    if (options.dynamicPartitions) {
+        step(QStringLiteral("system: sparse ext4 image for super"));
+        return makeExt4(QStringLiteral("system"), sys, st(QStringLiteral("system.img")));
+    }
     step(QStringLiteral("system.PARTITION: sparse ext4 image"));
     return makeExt4(QStringLiteral("system"), sys, l1(QStringLiteral("system.PARTITION")));
+}
+
+// super.PARTITION: system (made by systemPartition()), vendor and product,
+// read-only, in the group "main" (one per slot with two slots), written
+// sparse. The group leaves room for edits; the device holds the metadata and
+// every slot's group.
+bool Builder::superPartition()
+{
+    step(QStringLiteral("vendor and product: sparse ext4 images for super"));
+    const QString vendor = st(QStringLiteral("vendor"));
+    const QString product = st(QStringLiteral("product"));
+    const bool trees =
+        write(vendor + QStringLiteral("/build.prop"),
+              "ro.vendor.build.fingerprint=Orvanix/tarvo/tarvo:12/SP1A/20261213:user/release-keys\n"
+              "ro.product.vendor.brand=Orvanix\nro.product.vendor.model=Tarvo TV Box\nro.product.vendor.name=tarvo\n")
+        && write(vendor + QStringLiteral("/etc/init/hw/init.tarvo.rc"), "on boot\n    setprop ro.sf.lcd_density 240\n")
+        && write(vendor + QStringLiteral("/lib/libtarvo_hal.so"), noise(120 * 1024, 71))
+        && write(vendor + QStringLiteral("/etc/fstab.tarvo"),
+                 "system /system ext4 ro,barrier=1 wait,logical,first_stage_mount\n"
+                 "vendor /vendor ext4 ro,barrier=1 wait,logical,first_stage_mount\n"
+                 "product /product ext4 ro,barrier=1 wait,logical,first_stage_mount\n")
+        && write(product + QStringLiteral("/etc/build.prop"),
+                 "ro.product.product.brand=Orvanix\nro.product.product.model=Tarvo TV Box\n")
+        && write(product + QStringLiteral("/media/audio/ui/Effect_Tick.ogg"), noise(16 * 1024, 72));
+    if (!trees || !makeExt4(QStringLiteral("vendor"), vendor, st(QStringLiteral("vendor.img")))
+        || !makeExt4(QStringLiteral("product"), product, st(QStringLiteral("product.img"))))
+        return false;
+
+    step(QStringLiteral("super.PARTITION"));
+    const int slotCount = options.slotCount;
+    const QStringList names{QStringLiteral("system"), QStringLiteral("vendor"), QStringLiteral("product")};
+    qint64 used = 0;
+    for (const QString &name : names) {
+        BlockImageFile f;
+        if (!f.open(QFile::encodeName(st(name + QStringLiteral(".img"))).toStdString()))
+            return fail(QString::fromStdString(f.status().message()));
+        used += qint64(f.size());
+    }
+    const quint64 mib = 1024 * 1024;
+    const quint64 groupMax = (quint64(used) + 64 * mib + mib - 1) / mib * mib;
+    SuperLayout layout;
+    layout.geometry.metadataMaxSize = 65536;
+    layout.geometry.slotCount = quint32(slotCount);
+    layout.minorVersion = slotCount > 1 ? 2 : 0;
+    layout.device.name = "super";
+    layout.device.alignment = quint32(mib);
+    layout.device.size = mib + groupMax * quint64(slotCount);
+    layout.sparse = true;
+    layout.groups.push_back({"default", 0, 0});
+    for (int slot = 0; slot < slotCount; ++slot) {
+        const std::string suffix = slotCount > 1 ? (slot ? "_b" : "_a") : "";
+        layout.groups.push_back({"main" + suffix, 0, groupMax});
+        for (const QString &name : names) {
+            SuperPartitionSource p;
+            p.name = name.toStdString() + suffix;
+            p.attributes = dynpart::kAttrReadOnly;
+            p.group = "main" + suffix;
+            if (slot == 0)
+                p.imagePath = QFile::encodeName(st(name + QStringLiteral(".img"))).toStdString();
+            layout.partitions.push_back(p);
+        }
+    }
+    ImageStatus status;
+    if (!writeSuperImage(layout, QFile::encodeName(l1(QStringLiteral("super.PARTITION"))).toStdString(), status))
+        return fail(QStringLiteral("cannot write super.PARTITION: ") + QString::fromStdString(status.message()));
+    return true;
 }
 
 bool Builder::dataPartition()
@@ -558,8 +725,15 @@ bool Builder::imageList()
         {"media.PARTITION", "PARTITION", "media"},
         {"cus_config.PARTITION", "PARTITION", "cus_config"},
     };
-    for (const auto &e : normal)
-        list += QByteArray("file=\"") + e[0] + "\" main_type=\"" + e[1] + "\" sub_type=\"" + e[2] + "\"\r\n";
+    for (const auto &e : normal) {
+        const bool system = !qstrcmp(e[2], "system");
+        if (system && options.dynamicPartitions)
+            list += "file=\"super.PARTITION\" main_type=\"PARTITION\" sub_type=\"super\"\r\n";
+        else
+            list += QByteArray("file=\"") + e[0] + "\" main_type=\"" + e[1] + "\" sub_type=\"" + e[2] + "\"\r\n";
+        if (!qstrcmp(e[2], "boot") && options.bootHeaderVersion >= 3)
+            list += "file=\"vendor_boot.PARTITION\" main_type=\"PARTITION\" sub_type=\"vendor_boot\"\r\n";
+    }
     list += "\r\n[LIST_VERIFY]\r\nfile=\"bootloader.VERIFY\" main_type=\"VERIFY\" sub_type=\"bootloader\"\r\n";
     return write(l1(QStringLiteral("image.cfg")), list);
 }
@@ -574,11 +748,15 @@ int makeSamplePackage(const QString &output, const SamplePackageOptions &options
             *error = QStringLiteral("cannot make a scratch folder beside ") + output;
         return -1;
     }
-    if (options.bootHeaderVersion < 0 || options.bootHeaderVersion > 2) {
+    if (options.bootHeaderVersion < 0 || options.bootHeaderVersion > 4) {
         if (error)
-            *error = QStringLiteral("boot images of header version %1 are not made: versions 3 and 4 need a "
-                                    "vendor_boot image, which the pipelines neither unpack nor pack")
+            *error = QStringLiteral("boot images of header version %1 are not made: give 0 to 4")
                          .arg(options.bootHeaderVersion);
+        return -1;
+    }
+    if (options.slotCount < 1 || options.slotCount > 2 || (options.slotCount > 1 && !options.dynamicPartitions)) {
+        if (error)
+            *error = QStringLiteral("%1 slots are not made: give 1, or 2 with dynamic partitions").arg(options.slotCount);
         return -1;
     }
     Builder b{scratch.path(), scratch.path() + QStringLiteral("/level1"), options, {}};
@@ -586,6 +764,7 @@ int makeSamplePackage(const QString &output, const SamplePackageOptions &options
 
     const bool built = b.deviceTree() && b.bootloader() && b.bootImage(QStringLiteral("recovery.PARTITION"), true)
                        && b.bootImage(QStringLiteral("boot.PARTITION"), false) && b.systemPartition()
+                       && (!options.dynamicPartitions || b.superPartition())
                        && b.dataPartition() && b.mediaPartition() && b.logoPartition() && b.customerConfig()
                        && b.imageList();
     if (built) {

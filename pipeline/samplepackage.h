@@ -16,7 +16,8 @@
 // that version, with an OS version and patch level, a board name and a
 // command line; the recovery image carries a recovery DTBO (a table of one
 // overlay). Version 1 keeps the board's device tree as second stage, version
-// 2 carries it in its dtb field and has no second stage.
+// 2 carries it in its dtb field and has no second stage. Versions 3 and 4
+// and the dynamic partitions: see the options.
 
 #include <QString>
 
@@ -29,10 +30,18 @@ struct SamplePackageOptions
     qint64 extraSystemBytes = 0;
     // Where the sample apks are cached between runs (empty: the user's cache).
     QString apkCache;
-    // Header version of the boot and recovery images, 0 to 2. Versions 3
-    // and 4 need a vendor_boot image, which the pipelines neither unpack nor
-    // pack, and are refused.
+    // Header version of the boot images, 0 to 4. Versions 3 and 4 put the
+    // board's ramdisk, device tree and command line into a vendor_boot
+    // image beside a boot image with a generic ramdisk (version 4 with a
+    // table of two vendor ramdisks and a bootconfig text); the recovery
+    // image stays at version 2 then.
     int bootHeaderVersion = 0;
+    // A sparse super partition (system, vendor and product, read-only, in
+    // one group) instead of system.PARTITION; slotCount 2 makes the A/B layout
+    // (the partitions of slot a filled, those of slot b empty, one group per
+    // slot, metadata 10.2).
+    bool dynamicPartitions = false;
+    int slotCount = 1;
     // One line per step.
     std::function<void(const QString &)> progress;
 };

@@ -15,6 +15,8 @@
 #include "pipeline/outsidelibs.h"
 #include "pipeline/partitioninputs.h"
 #include "pipeline/showlevel.h"
+#include "pipeline/superstage.h"
+#include "pipeline/vendorbootstage.h"
 #include "pipeline/worktree.h"
 #include "outside/orvimagepack/package.h"
 
@@ -187,6 +189,15 @@ bool UnpackThread::unpackSteps(const QString &package)
             if (!ramdiskStep(QStringLiteral("kernel"), QStringLiteral("boot.partition"))) {
                 fail(tr("Unpack boot.partition failed"));
                 return false;
+            }
+            if (packageHasVendorBoot()) {
+                // Header versions 3 and 4: the board's ramdisks, device tree and command line.
+                emit SendUnpackMessage(tr("Unpack vendor_boot image ..."));
+                QString why;
+                if (!unpackVendorBoot(&why)) {
+                    fail(tr("Unpack vendor_boot.partition failed: %1").arg(why));
+                    return false;
+                }
             }
             later([this] { showWidgets(ShowLevel::Kernel, 0); });
         }
@@ -475,6 +486,18 @@ bool UnpackThread::systemStep()
         emit SendUnpackMessage(tr("Delete former system file ..."));
         removeDirByShell(folder);
         logInfo(QStringLiteral("Delete ./tmp/level2/system/"));
+    }
+    if (packageHasSuper()) {
+        // system, vendor and product are logical partitions of super.
+        emit SendUnpackMessage(tr("Unpack super image ..."));
+        qint64 rawSize = 0;
+        QString why;
+        const bool ok = unpackSuperPartitions(
+            [this](const QString &name) { emit SendUnpackMessage(tr("Unpack %1 image ...").arg(name)); }, &rawSize, &why);
+        systemSize = int(rawSize / 1048576);
+        if (!ok)
+            fail(tr("Unpack super.partition failed: %1").arg(why));
+        return ok;
     }
     const QString image = level1File(QStringLiteral("system.partition"));
     if (!QFileInfo::exists(image)) {

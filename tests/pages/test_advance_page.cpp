@@ -105,3 +105,28 @@ TEST_F(AdvancePage, EditorButtonsEditTheirFilesOrSayTheyAreMissing)
         EXPECT_EQ(readFile(file), QByteArray("line one\nline two\n"));
     }
 }
+
+// A boot image of header version 3 or 4 leaves the board's scripts to
+// vendor_boot: the editor opens the vendor ramdisk's init.rc.
+TEST_F(AdvancePage, InitScriptOfTheVendorRamdisk)
+{
+    showPage(ShowLevel::System, 0, QStringLiteral("tab_AdvanceSet"));
+    window->handleShowWidgets(int(ShowLevel::Kernel), 0);
+    ASSERT_TRUE(writeFile(QStringLiteral("tmp/level2/vendor_boot/ramdisks.txt"),
+                          "ramdisk_platform platform 1\nramdisk_dlkm dlkm 3\n"));
+    const QString file = QStringLiteral("tmp/level2/vendor_boot/ramdisk_platform/initrd/init.rc");
+    ASSERT_TRUE(writeFile(file, "on boot\n"));
+    QString shown;
+    ModalAnswerer answerer({[&shown](QWidget *w) {
+        auto *editor = w->findChild<QPlainTextEdit *>(QStringLiteral("DTSplainTextEdit"));
+        shown = w->windowTitle() + QLatin1Char('|') + editor->toPlainText();
+        editor->moveCursor(QTextCursor::End);
+        editor->insertPlainText(QStringLiteral("    start board\n"));
+        w->findChild<QPushButton *>(QStringLiteral("DTSSaveBtn"))->click();
+        static_cast<QDialog *>(w)->reject();
+    }});
+    click("InitRc_Btn");
+    EXPECT_EQ(shown, QStringLiteral("Edit init.rc|on boot\n"));
+    EXPECT_EQ(readFile(file), QByteArray("on boot\n    start board\n"));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("tmp/level2/kernel/initrd/init.rc")));
+}

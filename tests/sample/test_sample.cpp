@@ -5,6 +5,7 @@
 #include "imageformats/bootimg.h"
 #include "imageformats/extimage.h"
 #include "imageformats/sparseimage.h"
+#include "imageformats/superimage.h"
 #include "outside/orvimagepack/orvimagepack.h"
 #include "outside/respack/respack.h"
 #include "pipeline/outsidelibs.h"
@@ -141,7 +142,7 @@ TEST_F(SamplePackage, BoardDeclaresItsDisplaySize)
 // With a later boot header version: boot and recovery images of that version,
 // the board's tree as second stage (1) or in the dtb field (2), a recovery
 // DTBO (one compiled overlay in a table) in the recovery image only. Versions
-// 3 and 4 are refused before anything is written.
+// outside 0 to 4 are refused before anything is written.
 TEST(SamplePackageVersions, BootImagesOfHeaderVersions1And2)
 {
     TempWorkspace ws;
@@ -180,12 +181,120 @@ TEST(SamplePackageVersions, BootImagesOfHeaderVersions1And2)
             }
         }
     }
-    for (int version : {3, 4, -1}) {
+    for (int version : {5, -1}) {
         SamplePackageOptions o;
         o.bootHeaderVersion = version;
         QString error;
         EXPECT_EQ(makeSamplePackage(ws.file(QStringLiteral("refused.img")), o, &error), -1);
-        EXPECT_TRUE(error.contains(QLatin1String("vendor_boot"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String("give 0 to 4"))) << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(ws.file(QStringLiteral("refused.img"))));
+    }
+}
+
+namespace {
+
+QByteArray runOk(const QString &tool, const QStringList &args)
+{
+    const QString program = findTool(tool);
+    EXPECT_FALSE(program.isEmpty()) << "tool " << tool.toStdString() << " is missing: run scripts/setup";
+    ProcessOptions o;
+    o.timeoutMs = 120000;
+    o.log = false;
+    const ProcessResult r = runProcess(program, args, o);
+    EXPECT_TRUE(r.ok()) << tool.toStdString() << ": " << r.output.toStdString();
+    return r.output;
+}
+
+} // namespace
+
+// The modern sample: super (sparse, read by simg2img) with system, vendor
+// and product in one group per slot, the b partitions of the A/B variant
+// empty; the logical partitions are ext4 file systems debugfs reads; boot and
+// vendor_boot of header version 4 (two vendor ramdisks in the table,
+// bootconfig) or 3; the recovery image stays at version 2.
+TEST(SamplePackageVersions, DynamicPartitionsAndVendorBoot)
+{
+    TempWorkspace ws;
+    struct Case
+    {
+        int slotCount;
+        int version;
+    };
+    for (const Case c : {Case{1, 4}, Case{2, 3}}) {
+        SCOPED_TRACE(c.slotCount);
+        SamplePackageOptions o;
+        o.apkCache = buildDir() + QStringLiteral("/testcache");
+        o.dynamicPartitions = true;
+        o.slotCount = c.slotCount;
+        o.bootHeaderVersion = c.version;
+        const QString package = ws.file(QStringLiteral("dyn%1.img").arg(c.slotCount));
+        QString error;
+        ASSERT_EQ(makeSamplePackage(package, o, &error), 0) << error.toStdString();
+        const QString l1 = ws.file(QStringLiteral("l1-%1/").arg(c.slotCount));
+        auto pack = std::make_unique<COrvImagePack>();
+        ASSERT_GE(pack->OrvImg_unpack(QFile::encodeName(package).constData(), QFile::encodeName(l1).constData()), 0);
+        const QByteArray list = readFile(l1 + "image.cfg");
+        EXPECT_TRUE(list.contains("file=\"super.PARTITION\" main_type=\"PARTITION\" sub_type=\"super\""));
+        EXPECT_TRUE(list.contains("file=\"vendor_boot.PARTITION\" main_type=\"PARTITION\" sub_type=\"vendor_boot\""));
+        EXPECT_FALSE(list.contains("system.PARTITION"));
+
+        const QString raw = ws.file(QStringLiteral("super%1.raw").arg(c.slotCount));
+        runOk(QStringLiteral("simg2img"), {l1 + "super.PARTITION", raw});
+        SuperImage super;
+        ASSERT_TRUE(super.open(QFile::encodeName(raw).toStdString())) << super.status().message();
+        ASSERT_EQ(super.geometry().slotCount, quint32(c.slotCount));
+        for (int slot = 0; slot < c.slotCount; ++slot) {
+            const dynpart::Metadata &m = super.metadata(slot);
+            const std::string a = c.slotCount > 1 ? "_a" : "";
+            ASSERT_EQ(m.partitions.size(), size_t(3 * c.slotCount));
+            for (const char *name : {"system", "vendor", "product"}) {
+                const dynpart::Partition *p = m.find(name + a);
+                ASSERT_NE(p, nullptr) << name;
+                EXPECT_EQ(p->attributes, dynpart::kAttrReadOnly);
+                EXPECT_GT(m.partitionSize(*p), 0u);
+                if (c.slotCount > 1) {
+                    const dynpart::Partition *b = m.find(std::string(name) + "_b");
+                    ASSERT_NE(b, nullptr);
+                    EXPECT_EQ(b->extentCount, 0u);
+                    EXPECT_EQ(m.groups[b->group].name, "main_b");
+                }
+                EXPECT_EQ(m.groups[p->group].name, "main" + a);
+            }
+        }
+        const std::string a = c.slotCount > 1 ? "_a" : "";
+        const QString vendor = ws.file(QStringLiteral("vendor%1.img").arg(c.slotCount));
+        ASSERT_TRUE(super.extractPartition(0, "vendor" + a, QFile::encodeName(vendor).toStdString()));
+        EXPECT_TRUE(runOk(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("cat /build.prop"), vendor})
+                        .contains("ro.product.vendor.model=Tarvo TV Box"));
+        const QString system = ws.file(QStringLiteral("system%1.img").arg(c.slotCount));
+        ASSERT_TRUE(super.extractPartition(0, "system" + a, QFile::encodeName(system).toStdString()));
+        EXPECT_TRUE(runOk(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("cat /build.prop"), system})
+                        .contains("ro.build.version.sdk=22"));
+
+        for (const char *image : {"boot.PARTITION", "vendor_boot.PARTITION", "recovery.PARTITION"}) {
+            SCOPED_TRACE(image);
+            const QString out = ws.file(QStringLiteral("split-%1-%2").arg(c.slotCount).arg(QLatin1String(image)));
+            QDir().mkpath(out);
+            ASSERT_EQ(unpackbootimg(QFile::encodeName(l1 + QLatin1String(image)).constData(),
+                                    QFile::encodeName(out).constData()), 0);
+            const QString fields = out + QLatin1Char('/') + QLatin1String(image) + QLatin1Char('-');
+            EXPECT_EQ(readFile(fields + "header_version"),
+                      QByteArray::number(image[0] == 'r' ? 2 : c.version) + '\n');
+            if (image[0] != 'v')
+                continue;
+            EXPECT_EQ(readFile(out + "/dtb"), readFile(l1 + "tarvo.dtb"));
+            EXPECT_TRUE(readFile(fields + "cmdline").startsWith("androidboot.hardware=orvanix"));
+            EXPECT_TRUE(readFile(out + "/vendor_ramdisk").startsWith("\x1f\x8b"));
+            const QByteArray table = readFile(out + "/vendor_ramdisk_table");
+            if (c.version == 4) {
+                ASSERT_EQ(table.size(), 2 * 108);
+                EXPECT_EQ(table.mid(12, 8), QByteArray("platform"));
+                EXPECT_EQ(table.mid(108 + 12, 5), QByteArray("dlkm\0", 5));
+                EXPECT_EQ(qFromLittleEndian<quint32>(table.constData() + 108 + 8), 3u);
+                EXPECT_TRUE(readFile(out + "/bootconfig").contains("androidboot.hardware=orvanix\n"));
+            } else {
+                EXPECT_TRUE(table.isEmpty());
+            }
+        }
     }
 }

@@ -229,22 +229,24 @@ TEST(PipelineCommands, PackRefusesAKeyChangeUnlessAllowed)
     EXPECT_FALSE(r.output.contains("signed now by")) << r.output.toStdString();
 }
 
-// The sample's boot header version: 3 and 4 need a vendor_boot image the
-// pipelines do not handle; anything else but 0 to 2 is a usage error too.
+// The sample's boot header version is 0 to 4; --slots goes with
+// --dynamic-partitions and takes 1 or 2.
 TEST(CommandLine, SampleRefusesBootHeaderVersionsItCannotMake)
 {
     TempWorkspace ws(false);
     const struct
     {
-        const char *version, *says;
-    } refused[] = {{"3", "--boot-header-version 3 needs a vendor_boot image"},
-                   {"4", "--boot-header-version 4 needs a vendor_boot image"},
-                   {"two", "--boot-header-version needs 0, 1 or 2"},
-                   {"-1", "--boot-header-version needs 0, 1 or 2"}};
+        QStringList options;
+        const char *says;
+    } refused[] = {{{"--boot-header-version", "5"}, "--boot-header-version needs 0 to 4"},
+                   {{"--boot-header-version", "two"}, "--boot-header-version needs 0 to 4"},
+                   {{"--boot-header-version", "-1"}, "--boot-header-version needs 0 to 4"},
+                   {{"--slots", "2"}, "--slots takes 1 or 2, with --dynamic-partitions"},
+                   {{"--dynamic-partitions", "--slots", "3"}, "--slots takes 1 or 2, with --dynamic-partitions"}};
     for (const auto &c : refused) {
-        SCOPED_TRACE(c.version);
-        const ProcessResult r = runCli(ws.path(), {QStringLiteral("sample"), ws.file(QStringLiteral("s.img")),
-                                                   QStringLiteral("--boot-header-version"), QLatin1String(c.version)});
+        SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
+        const ProcessResult r =
+            runCli(ws.path(), QStringList{QStringLiteral("sample"), ws.file(QStringLiteral("s.img"))} + c.options);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.output.contains(c.says)) << r.output.toStdString();
         EXPECT_FALSE(QFileInfo::exists(ws.file(QStringLiteral("s.img"))));

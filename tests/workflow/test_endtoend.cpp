@@ -210,3 +210,113 @@ TEST(EndToEnd, HeaderVersion2SampleKeepsItsBootImages)
     EXPECT_EQ(dtbo, readFile(a + QStringLiteral("level2/recovery/recovery_dtbo")));
     EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("level2/kernel/recovery_dtbo")));
 }
+
+// The modern sample, plain with vendor_boot v4 and A/B with vendor_boot v3:
+// unpacked whole, the model changed in build.prop, an apk added to system
+// and init.rc changed in the board's vendor ramdisk, packed, unpacked again.
+// The edits are there (system read by debugfs from the logical partition
+// simg2img gives back), vendor and product are the same bytes, every
+// metadata copy of every slot verifies, and the other vendor ramdisk, the
+// device tree and bootconfig are as they were.
+TEST(EndToEnd, DynamicPartitionsSampleRoundTrip)
+{
+    for (const char *count : {"1", "2"}) {
+        SCOPED_TRACE(count);
+        TempWorkspace first;
+        const ProcessResult sample =
+            runCli(first.path(), {QStringLiteral("sample"), first.file(QStringLiteral("sample.img")),
+                                  QStringLiteral("--dynamic-partitions"), QStringLiteral("--slots"), QLatin1String(count),
+                                  QStringLiteral("--boot-header-version"), QLatin1String(count[0] == '1' ? "4" : "3")});
+        ASSERT_TRUE(sample.ok()) << sample.output.toStdString();
+        const ProcessResult unpack = runCli(first.path(), {QStringLiteral("unpack"), first.file(QStringLiteral("sample.img")),
+                                                           QStringLiteral("--depth"), QStringLiteral("all")});
+        ASSERT_TRUE(unpack.ok()) << unpack.output.toStdString();
+        const QString system = first.file(QStringLiteral("tmp/level2/system/"));
+        QByteArray prop = readFile(system + QStringLiteral("build.prop"));
+        ASSERT_TRUE(prop.contains("ro.product.model=Imagewright Sample\n"));
+        prop.replace("ro.product.model=Imagewright Sample\n", "ro.product.model=Round Trip Box\n");
+        ASSERT_TRUE(writeFile(system + QStringLiteral("build.prop"), prop));
+        ASSERT_TRUE(QDir().mkpath(system + QStringLiteral("app/Extra")));
+        const QByteArray apk = readFile(system + QStringLiteral("app/LatinIME/LatinIME.apk"));
+        ASSERT_FALSE(apk.isEmpty());
+        ASSERT_TRUE(writeFile(system + QStringLiteral("app/Extra/Extra.apk"), apk));
+        const QString vendorBoot = first.file(QStringLiteral("tmp/level2/vendor_boot/"));
+        const QString board = vendorBoot + (count[0] == '1' ? QStringLiteral("ramdisk_platform/") : QStringLiteral("ramdisk_vendor/"));
+        QByteArray initRc = readFile(board + QStringLiteral("initrd/init.rc"));
+        ASSERT_TRUE(initRc.contains("import /init.orvanix.rc"));
+        initRc += "\non property:sys.vendor_boot=1\n    start vb\n";
+        ASSERT_TRUE(writeFile(board + QStringLiteral("initrd/init.rc"), initRc));
+        const QString packed = first.file(QStringLiteral("packed.img"));
+        const ProcessResult pack = runCli(first.path(), {QStringLiteral("pack"), packed, QStringLiteral("--media-size"),
+                                                         QStringLiteral("0.0625")});
+        ASSERT_TRUE(pack.ok()) << pack.output.toStdString();
+
+        QTemporaryDir second;
+        const QString l1a = first.file(QStringLiteral("orig/")), l1b = second.filePath(QStringLiteral("new/"));
+        for (const auto &[package, to] : {std::pair{first.file(QStringLiteral("sample.img")), l1a}, std::pair{packed, l1b}}) {
+            const ProcessResult r = runCli(second.path(), {QStringLiteral("package"), QStringLiteral("unpack"), package, to});
+            ASSERT_TRUE(r.ok()) << r.output.toStdString();
+            ASSERT_TRUE(runTool(QStringLiteral("simg2img"), {to + QStringLiteral("super.PARTITION"), to + QStringLiteral("super.raw")}).ok());
+            const ProcessResult list = runCli(second.path(), {QStringLiteral("super"), QStringLiteral("unpack"),
+                                                              to + QStringLiteral("super.raw"), to + QStringLiteral("parts")});
+            ASSERT_TRUE(list.ok()) << list.output.toStdString(); // every copy of every slot verified
+        }
+        const QString suffix = QLatin1String(count) == QLatin1String("2") ? QStringLiteral("_a") : QString();
+        for (const QString &name : {QStringLiteral("vendor"), QStringLiteral("product")}) {
+            const QString file = QStringLiteral("parts/") + name + suffix + QStringLiteral(".img");
+            EXPECT_EQ(sha(l1a + file), sha(l1b + file)) << name.toStdString();
+        }
+        const QString newSystem = l1b + QStringLiteral("parts/system") + suffix + QStringLiteral(".img");
+        EXPECT_TRUE(runTool(QStringLiteral("e2fsck"), {QStringLiteral("-fn"), newSystem}).ok());
+        const ProcessResult cat =
+            runTool(QStringLiteral("debugfs"), {QStringLiteral("-R"), QStringLiteral("cat /build.prop"), newSystem});
+        EXPECT_TRUE(cat.output.contains("ro.product.model=Round Trip Box\n")) << cat.output.toStdString();
+        const ProcessResult extra = runTool(QStringLiteral("debugfs"),
+                                            {QStringLiteral("-R"), QStringLiteral("dump /app/Extra/Extra.apk ") + second.filePath(QStringLiteral("Extra.apk")), newSystem});
+        EXPECT_TRUE(extra.ok());
+        EXPECT_TRUE(readFile(second.filePath(QStringLiteral("Extra.apk"))) == apk);
+        // The layout is kept: the same metadata version, groups and partitions in order.
+        EXPECT_EQ(readFile(l1a + QStringLiteral("parts/super.layout")), readFile(l1b + QStringLiteral("parts/super.layout")));
+
+        const ProcessResult kernel = runCli(second.path(), {QStringLiteral("unpack"), packed, QStringLiteral("--depth"),
+                                                            QStringLiteral("kernel")});
+        ASSERT_TRUE(kernel.ok()) << kernel.output.toStdString();
+        const QString again = second.filePath(QStringLiteral("tmp/level2/vendor_boot/"));
+        EXPECT_EQ(readFile(again + QStringLiteral("ramdisks.txt")), readFile(vendorBoot + QStringLiteral("ramdisks.txt")));
+        EXPECT_TRUE(readFile(again + board.mid(vendorBoot.size()) + QStringLiteral("initrd/init.rc")) == initRc);
+        for (const char *same : {"dtb", "bootconfig", "ramdisk_dlkm/ramdisk.img", "vendor_boot.PARTITION-cmdline",
+                                 "vendor_boot.PARTITION-header_version", "vendor_boot.PARTITION-board"})
+            EXPECT_EQ(sha(again + QLatin1String(same)), sha(vendorBoot + QLatin1String(same))) << same;
+    }
+}
+
+// A package whose super metadata is damaged is refused by the unpack with
+// what is wrong, not unpacked to an empty system.
+TEST(EndToEnd, DamagedSuperIsRefused)
+{
+    TempWorkspace ws;
+    const ProcessResult sample = runCli(ws.path(), {QStringLiteral("sample"), ws.file(QStringLiteral("sample.img")),
+                                                    QStringLiteral("--dynamic-partitions")});
+    ASSERT_TRUE(sample.ok()) << sample.output.toStdString();
+    const QString l1 = ws.file(QStringLiteral("l1/"));
+    ProcessResult r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"),
+                                         ws.file(QStringLiteral("sample.img")), l1});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    // The first metadata header in the sparse file is slot 0's primary copy
+    // (the chunks keep the device's order); its tables follow the 128-byte
+    // header of version 10.0.
+    QByteArray super = readFile(l1 + QStringLiteral("super.PARTITION"));
+    const qsizetype header = super.indexOf(QByteArray("0PLA"));
+    ASSERT_GT(header, 0);
+    ASSERT_EQ(le32At(super, header + 8), 128u);
+    const qsizetype tables = header + 128;
+    super[tables + 40] = char(super[tables + 40] ^ 0x20);
+    ASSERT_TRUE(writeFile(l1 + QStringLiteral("super.PARTITION"), super));
+    const QString damaged = ws.file(QStringLiteral("damaged.img"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("pack"), l1 + QStringLiteral("image.cfg"), l1, damaged});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("unpack"), damaged, QStringLiteral("--depth"), QStringLiteral("product")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("slot 0 primary metadata: metadata tables: checksum mismatch")) << r.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ws.file(QStringLiteral("tmp/level2/system/build.prop"))));
+}
