@@ -4,11 +4,25 @@
 #include "android/buildprop.h"
 #include "core/archivehelper.h"
 #include "core/runlog.h"
+#include "imageformats/rangecopy.h"
+#include "imageformats/safename.h"
 #include "pipeline/worktree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,7 +69,12 @@ QString settingDbPath(SettingGroup group)
 
 bool makeSettingFolder()
 {
-    return QDir().mkpath(settingFolder());
+    // A link (or a file) at the folder's place would take the databases
+    // elsewhere: it goes, and a real folder is made.
+    const QFileInfo info(settingFolder());
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        QFile::remove(settingFolder());
+    return QDir().mkpath(settingFolder()) && !QFileInfo(settingFolder()).isSymLink();
 }
 
 bool exportProductInfoDb()
@@ -174,25 +193,219 @@ bool createSettingArchive(const QString &archive, int groups, QString *error)
     return true;
 }
 
+namespace {
+
+// Removes whatever stands at path without following it: a link goes as a
+// link, a folder with its contents (links inside are removed, never followed).
+bool removeEntryAt(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+// Why an entry of the given type cannot be a settings database.
+QString entryTypeProblem(archive_entry *entry)
+{
+    if (archive_entry_hardlink(entry))
+        return QStringLiteral("a hard link");
+    switch (archive_entry_filetype(entry)) {
+    case AE_IFREG:
+        return QString();
+    case AE_IFLNK:
+        return QStringLiteral("a symbolic link");
+    case AE_IFDIR:
+        return QStringLiteral("a folder");
+    case AE_IFIFO:
+        return QStringLiteral("a named pipe");
+    case AE_IFCHR:
+    case AE_IFBLK:
+        return QStringLiteral("a device");
+    case AE_IFSOCK:
+        return QStringLiteral("a socket");
+    default:
+        return QStringLiteral("not a regular file");
+    }
+}
+
+QString entryPathOf(archive_entry *entry)
+{
+    const char *utf8 = archive_entry_pathname_utf8(entry);
+    if (utf8)
+        return QString::fromUtf8(utf8);
+    const char *mbs = archive_entry_pathname(entry);
+    return mbs ? QString::fromLocal8Bit(mbs) : QString();
+}
+
+// Reads the three databases of an open archive into folder (fresh, made by
+// the caller). Each must be a regular file under its own name; anything
+// else, or more bytes than the caps allow, ends the read with error.
+int readSettingEntries(archive *in, const QString &folder, QString *error)
+{
+    int groups = 0;
+    qint64 total = 0;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        archive_entry *entry = nullptr;
+        const int r = archive_read_next_header(in, &entry);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r < ARCHIVE_WARN) {
+            *error = QString::fromLocal8Bit(archive_error_string(in));
+            return 0;
+        }
+        QString name = entryPathOf(entry);
+        while (name.startsWith(QLatin1String("./")))
+            name.remove(0, 2);
+        if (name.isEmpty() || name == QLatin1String("."))
+            continue; // the archive's own root folder
+        SettingGroup group = SettingProduct;
+        bool known = false;
+        for (SettingGroup g : kGroups) {
+            if (name == settingDbName(g)) {
+                group = g;
+                known = true;
+            }
+        }
+        if (!known) {
+            const bool safe = isSafeRelativePath(name.toUtf8().toStdString(), NameOrigin::WindowsBorn);
+            *error = safe ? QStringLiteral("the entry \"%1\" is not one of %2, %3, %4")
+                                .arg(name, settingDbName(SettingProduct), settingDbName(SettingDefault),
+                                     settingDbName(SettingPartition))
+                          : QStringLiteral("the entry \"%1\" has an unsafe path").arg(name);
+            return 0;
+        }
+        if (const QString problem = entryTypeProblem(entry); !problem.isEmpty()) {
+            *error = QStringLiteral("the entry \"%1\" is %2, not a regular file").arg(name, problem);
+            return 0;
+        }
+        if (groups & group) {
+            *error = QStringLiteral("the entry \"%1\" is stored twice").arg(name);
+            return 0;
+        }
+        const auto tooLarge = [&] {
+            *error = QStringLiteral("the entry \"%1\" is larger than the %2 MiB a settings database may have")
+                         .arg(name)
+                         .arg(kSettingEntryMaxBytes >> 20);
+            return 0;
+        };
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kSettingEntryMaxBytes)
+            return tooLarge();
+
+        // A fresh file in a fresh folder: nothing stands there to be followed.
+        const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            *error = QStringLiteral("cannot create %1: %2").arg(QFile::decodeName(target), QString::fromLocal8Bit(std::strerror(errno)));
+            return 0;
+        }
+        qint64 size = 0;
+        char head[16] = {};
+        for (;;) {
+            const la_ssize_t got = archive_read_data(in, buffer.data(), buffer.size());
+            if (got == 0)
+                break;
+            if (got < 0) {
+                *error = QStringLiteral("the entry \"%1\": %2").arg(name, QString::fromLocal8Bit(archive_error_string(in)));
+                ::close(fd);
+                return 0;
+            }
+            if (size < qint64(sizeof head))
+                std::memcpy(head + size, buffer.data(), size_t(std::min<qint64>(got, qint64(sizeof head) - size)));
+            size += got;
+            total += got;
+            if (size > kSettingEntryMaxBytes) {
+                ::close(fd);
+                return tooLarge();
+            }
+            if (total > kSettingArchiveMaxBytes) {
+                ::close(fd);
+                *error = QStringLiteral("the archive holds more than the %1 MiB the settings databases may have together")
+                             .arg(kSettingArchiveMaxBytes >> 20);
+                return 0;
+            }
+            if (!rangecopy::writeExact(fd, quint64(size - got), buffer.data(), size_t(got))) {
+                *error = QStringLiteral("cannot write %1: %2").arg(QFile::decodeName(target), QString::fromLocal8Bit(std::strerror(errno)));
+                ::close(fd);
+                return 0;
+            }
+        }
+        if (::close(fd) != 0) {
+            *error = QStringLiteral("cannot write %1").arg(QFile::decodeName(target));
+            return 0;
+        }
+        if (size < qint64(sizeof head) || std::memcmp(head, "SQLite format 3", 16) != 0) {
+            *error = QStringLiteral("the entry \"%1\" is not an SQLite database").arg(name);
+            return 0;
+        }
+        groups |= group;
+    }
+    return groups;
+}
+
+} // namespace
+
 int extractSettingArchive(const QString &archive, QString *error)
 {
-    // A database left by an earlier run must never pass for one of this archive.
-    for (SettingGroup g : kGroups)
-        QFile::remove(settingDbPath(g));
+    ensureUtf8Locale();
+    // A database left by an earlier run must never pass for one of this
+    // archive's; whatever stands at the folder's place goes, unfollowed.
+    removeEntryAt(settingFolder());
     logInfo(QStringLiteral("Extract settings archive %1 into %2").arg(archive, settingFolder()));
-    const ArchiveResult r = extractArchive(archive, settingFolder());
-    if (!r.ok) {
-        *error = r.error.isEmpty() ? QStringLiteral("cannot read %1").arg(archive) : r.error;
+    const auto fail = [&](const QString &why) {
+        *error = why;
+        logError(QStringLiteral("Settings archive %1 refused: %2").arg(archive, why));
         return 0;
+    };
+
+    // Only a regular file is opened, and without blocking: a named pipe
+    // would otherwise hold the caller until something writes to it.
+    const QByteArray path = QFile::encodeName(archive);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QStringLiteral("cannot read %1: %2").arg(archive, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("%1 is not a regular file").arg(archive));
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    const QString parent = QFileInfo(settingFolder()).path();
+    if (!QFileInfo(parent).isDir()) {
+        ::close(fd);
+        return fail(QStringLiteral("the work tree %1 is missing").arg(parent));
+    }
+    // The databases go into a fresh folder beside the destination, which
+    // takes its place only when the whole archive was read.
+    QTemporaryDir staging(parent + QStringLiteral("/Setting.XXXXXX"));
+    if (!staging.isValid()) {
+        ::close(fd);
+        return fail(QStringLiteral("cannot create a folder in %1").arg(parent));
+    }
+
+    struct archive *in = archive_read_new();
+    archive_read_support_format_all(in);
+    archive_read_support_filter_all(in);
     int groups = 0;
-    for (SettingGroup g : kGroups) {
-        if (QFileInfo(settingDbPath(g)).isFile())
-            groups |= g;
+    QString why;
+    if (archive_read_open_fd(in, fd, 1 << 20) != ARCHIVE_OK)
+        why = QString::fromLocal8Bit(archive_error_string(in));
+    else
+        groups = readSettingEntries(in, staging.path(), &why);
+    archive_read_free(in);
+    ::close(fd);
+    if (groups == 0) {
+        if (why.isEmpty())
+            why = QStringLiteral("it holds none of %1, %2, %3")
+                      .arg(settingDbName(SettingProduct), settingDbName(SettingDefault), settingDbName(SettingPartition));
+        return fail(QStringLiteral("%1: %2").arg(archive, why));
     }
-    if (groups == 0)
-        *error = QStringLiteral("%1 holds none of %2, %3, %4")
-                     .arg(archive, settingDbName(SettingProduct), settingDbName(SettingDefault),
-                          settingDbName(SettingPartition));
+    if (!QDir().rename(staging.path(), settingFolder()))
+        return fail(QStringLiteral("cannot move the databases into %1").arg(settingFolder()));
+    staging.setAutoRemove(false);
     return groups;
 }

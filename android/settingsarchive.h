@@ -25,8 +25,13 @@ QString settingDbPath(SettingGroup group);
 // The database's file name, as the archive stores it.
 QString settingDbName(SettingGroup group);
 
-// Creates ./tmp/Setting when missing.
+// Creates ./tmp/Setting when missing; a link or a file standing at its
+// place is removed first, so the databases are written into a real folder.
 bool makeSettingFolder();
+
+// The most a settings database in an archive may hold, and all three together.
+inline constexpr qint64 kSettingEntryMaxBytes = qint64(16) << 20;
+inline constexpr qint64 kSettingArchiveMaxBytes = qint64(32) << 20;
 
 // ---- Export: from the work tree into the group's database ----
 
@@ -68,7 +73,15 @@ PartitionImport importPartitionDb();
 // be written.
 bool createSettingArchive(const QString &archive, int groups, QString *error);
 
-// Removes the databases an earlier export or import left in ./tmp/Setting
-// and extracts archive there. Returns the groups the archive holds; 0 with
-// error when the archive cannot be read or holds none of the databases.
+// Removes what an earlier export or import left at ./tmp/Setting (a link is
+// removed, never followed) and reads archive's databases into a fresh folder
+// that becomes ./tmp/Setting once the whole archive was read. Only the three
+// database names are taken, each a regular file of at most
+// kSettingEntryMaxBytes and at most kSettingArchiveMaxBytes together, read
+// from the archive's stream; a link, a device, a pipe, a folder, any other
+// name, an entry stored twice or a file that is no SQLite database refuses
+// the whole archive. archive itself must be a regular file. Returns the
+// groups the archive holds; 0 with error (naming the entry) when it is
+// refused or holds none of the databases, and then ./tmp/Setting is absent.
+// The window and the command-line companion both import through this.
 int extractSettingArchive(const QString &archive, QString *error);

@@ -116,8 +116,6 @@ int runImport(const CliArgs &a)
 {
     if (!prepareWorkTree())
         return cliFailed(QStringLiteral("imagewright-cli: the work tree holds no unpacked package (tmp/level1/image.cfg)"));
-    if (!makeSettingFolder())
-        return cliFailed(QStringLiteral("Creat Setting path failed!"));
     QString error;
     const int inArchive = extractSettingArchive(a.positional.first(), &error);
     if (inArchive == 0)

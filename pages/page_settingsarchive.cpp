@@ -190,12 +190,9 @@ void Wrightbench::handlImportSetting()
     if (archive.isEmpty())
         return;
     logInfo(QStringLiteral("Import Setting file ") + archive);
-    if (!makeSettingFolder()) {
-        errorBox(this, tr("Import"), tr("Creat Setting path failed!"));
-        return;
-    }
     QString error;
-    if (extractSettingArchive(archive, &error) == 0) {
+    const int inArchive = extractSettingArchive(archive, &error);
+    if (inArchive == 0) {
         errorBox(this, tr("Import"), tr("Cannot use the settings archive %1: %2").arg(archive, error));
         return;
     }
@@ -224,7 +221,7 @@ void Wrightbench::handlImportSetting()
     for (const Step &step : steps) {
         if (!(groups & step.group))
             continue;
-        if (!QFileInfo::exists(settingDbPath(step.group))) {
+        if (!(inArchive & step.group)) {
             errorBox(this, tr("Fail"), step.missing);
             return;
         }

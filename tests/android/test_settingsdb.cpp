@@ -119,8 +119,10 @@ TEST(SettingsDatabases, ReadersTakeRowsByNameAndRefuseWhatCannotServe)
                        "insert into system values (NULL,'HomePage','http://h/');"
                        "create table bookmarks(ID integer primary key autoincrement,name nvarchar(256),url nvarchar(256));");
     DefaultSettings s;
-    // No bookmarks: refused, the settings already read.
-    EXPECT_EQ(readDefaultSettingDb(s, d), -1);
+    s.bookmarks = {BookMark{"old", "http://old/"}};
+    // An empty bookmark table is an empty list, not a failure.
+    EXPECT_EQ(readDefaultSettingDb(s, d), 0);
+    EXPECT_TRUE(s.bookmarks.isEmpty());
     EXPECT_EQ(s.screenOffTimeout, 60000);
     EXPECT_EQ(s.timeZone, QStringLiteral("Asia/Tokyo"));
     EXPECT_EQ(s.homePage, QStringLiteral("http://h/"));

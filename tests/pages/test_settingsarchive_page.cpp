@@ -185,7 +185,10 @@ TEST_F(SettingsPages, RefusalsOfExportAndImport)
         EXPECT_TRUE(answerer.shown[1].text.startsWith(QStringLiteral("Cannot use the settings archive")));
     }
 
-    // A default-settings database without bookmarks applies nothing.
+    // A default-settings database without bookmarks goes in whole: an empty
+    // bookmark list is a list like any other.
+    ASSERT_TRUE(QFile::copy(decodedSample() + QStringLiteral("/level2/apk/Browser/res/values/arrays.xml"),
+                            QStringLiteral("tmp/level2/apk/Browser/res/values/arrays.xml")));
     DefaultSettings s;
     s.timeZone = QStringLiteral("Asia/Tokyo");
     ASSERT_TRUE(makeSettingFolder());
@@ -203,10 +206,14 @@ TEST_F(SettingsPages, RefusalsOfExportAndImport)
     {
         ModalAnswerer answerer({chooseFile(ws.file("nomarks.zip")), tickGroups({QStringLiteral("checkBox_Default")})});
         trigger("actionImportSetting");
-        EXPECT_EQ(texts(answerer),
-                  (QStringList{QStringLiteral("Import DefaultSetting failed!"), QStringLiteral("Import Default Setting failed!")}));
+        EXPECT_EQ(texts(answerer), QStringList{QStringLiteral("Import Setting success!")});
     }
-    EXPECT_EQ(getTimeZone().value_or(""), zoneBefore);
+    EXPECT_NE(zoneBefore, QByteArray("Asia/Tokyo"));
+    EXPECT_EQ(getTimeZone().value_or(""), QByteArray("Asia/Tokyo"));
+    QList<BookMark> marks{BookMark{"x", "y"}};
+    EXPECT_EQ(getBookMarks(marks), 0);
+    EXPECT_TRUE(marks.isEmpty());
+    EXPECT_TRUE(bookmarkRows().isEmpty());
 }
 
 TEST_F(SettingsPages, OnlyPartitionsWithTheBootloaderDepth)
