@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -118,43 +119,157 @@ PartitionExport exportPartitionDb()
                                                                             : PartitionExport::WriteFailed;
 }
 
-bool importProductInfoDb(ProductInfo &info)
+namespace {
+
+bool isControl(uint c)
 {
-    if (readProductInfoDb(info, settingDbPath(SettingProduct)) != 0)
-        return false;
-    setProduct(info.product);
-    setModel(info.model);
-    setVendor(info.vendor);
-    return true;
+    return c < 0x20 || c == 0x7f;
 }
 
-bool importDefaultSettingDb(DefaultSettings &s)
+bool hasControlCharacter(const QByteArray &text)
 {
-    if (readDefaultSettingDb(s, settingDbPath(SettingDefault)) != 0)
-        return false;
-    // The results of the single setters are not collected: a setting the
-    // system lacks stays as it is and the rest still goes in.
-    setHomePage(s.homePage);
-    setDefaultInputMethod(s.defaultInputMethod);
-    setScreenBrightness(s.screenBrightness);
-    if (hasFontSize())
-        setFontSize(s.fontSize);
-    setLanguage(s.language.toUtf8());
-    setTimeZone(s.timeZone.toUtf8());
-    setScreenOffTimeout(s.screenOffTimeout);
-    if (hasTimeFormat())
-        setTimeFormat(s.timeFormat);
-    setBookMarks(s.bookmarks);
-    return true;
+    return std::any_of(text.begin(), text.end(), [](char c) { return isControl(uchar(c)); });
+}
+
+// The text with its control characters shown as \xNN, for a message.
+QString shown(const QByteArray &text)
+{
+    QString out;
+    for (const QChar c : QString::fromUtf8(text)) {
+        if (isControl(c.unicode()))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString controlProblem(const char *name, const QByteArray &value)
+{
+    return QStringLiteral("%1='%2' holds a control character").arg(QLatin1String(name), shown(value));
+}
+
+GroupImport outcome(ImportOutcome o, const QString &message)
+{
+    logInfo(message);
+    return GroupImport{o, message};
+}
+
+// The message of a write that failed after others went in.
+QString failedAfter(const QString &what, const QStringList &written)
+{
+    return written.isEmpty() ? QStringLiteral("%1 could not be written; nothing was written").arg(what)
+                             : QStringLiteral("%1 could not be written; written before it: %2").arg(what, written.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+GroupImport importProductInfoDb(ProductInfo &info)
+{
+    if (readProductInfoDb(info, settingDbPath(SettingProduct)) != 0)
+        return outcome(ImportOutcome::Failed, QStringLiteral("cannot read %1").arg(settingDbName(SettingProduct)));
+    const struct
+    {
+        const char *name;
+        QByteArray value;
+        int (*set)(const QByteArray &);
+    } fields[] = {{"Product", info.product, setProduct}, {"Model", info.model, setModel}, {"Vendor", info.vendor, setVendor}};
+    for (const auto &f : fields) {
+        if (hasControlCharacter(f.value))
+            return outcome(ImportOutcome::Refused, controlProblem(f.name, f.value));
+    }
+    QStringList written;
+    for (const auto &f : fields) {
+        if (f.value.isEmpty())
+            continue;
+        if (f.set(f.value) != 0)
+            return outcome(ImportOutcome::Failed, failedAfter(QLatin1String(f.name), written));
+        written << QLatin1String(f.name);
+    }
+    if (written.isEmpty())
+        return outcome(ImportOutcome::NothingToWrite, QStringLiteral("the product information holds no value to write"));
+    return outcome(ImportOutcome::Written, QStringLiteral("written: ") + written.join(QStringLiteral(", ")));
+}
+
+GroupImport importDefaultSettingDb(DefaultSettings &s)
+{
+    QString invalid;
+    if (readDefaultSettingDb(s, settingDbPath(SettingDefault), &invalid) != 0)
+        return outcome(ImportOutcome::Failed, QStringLiteral("cannot read %1").arg(settingDbName(SettingDefault)));
+    if (!invalid.isEmpty())
+        return outcome(ImportOutcome::Refused, invalid + QStringLiteral(" is not a number of its range"));
+    // Ranges as the pages offer them; an absent value reads below them.
+    if (s.screenOffTimeout < 0)
+        return outcome(ImportOutcome::Refused, QStringLiteral("ScreenOffTimeout='%1' is out of range").arg(s.screenOffTimeout));
+    if (s.screenBrightness < -1 || s.screenBrightness > 255)
+        return outcome(ImportOutcome::Refused, QStringLiteral("ScreenBrightness='%1' is out of range 0..255").arg(s.screenBrightness));
+    if (s.fontSize < -1 || s.fontSize > 3)
+        return outcome(ImportOutcome::Refused, QStringLiteral("FontSize='%1' is out of range 0..3").arg(s.fontSize));
+    if (!s.timeFormat.isEmpty() && s.timeFormat != QLatin1String("12") && s.timeFormat != QLatin1String("24"))
+        return outcome(ImportOutcome::Refused, QStringLiteral("TimeFormat='%1' is neither 12 nor 24").arg(shown(s.timeFormat.toUtf8())));
+    const QPair<const char *, QString> texts[] = {{"TimeZone", s.timeZone},
+                                                  {"Language", s.language},
+                                                  {"DefaultInputMethod", s.defaultInputMethod},
+                                                  {"HomePage", s.homePage}};
+    for (const auto &[name, value] : texts) {
+        if (hasControlCharacter(value.toUtf8()))
+            return outcome(ImportOutcome::Refused, controlProblem(name, value.toUtf8()));
+    }
+    for (qsizetype i = 0; i < s.bookmarks.size(); ++i) {
+        const BookMark &mark = s.bookmarks.at(i);
+        if (hasControlCharacter(mark.title) || hasControlCharacter(mark.url))
+            return outcome(ImportOutcome::Refused,
+                           QStringLiteral("bookmark %1 ('%2', '%3') holds a control character").arg(i + 1).arg(shown(mark.title), shown(mark.url)));
+    }
+
+    // Each setting the database holds, then the bookmark list (which always
+    // goes in: an empty list is the source package's list).
+    struct Write
+    {
+        const char *name;
+        bool wanted;
+        std::function<int()> run;
+    };
+    const Write writes[] = {
+        {"HomePage", !s.homePage.isEmpty(), [&] { return setHomePage(s.homePage); }},
+        {"DefaultInputMethod", !s.defaultInputMethod.isEmpty(), [&] { return setDefaultInputMethod(s.defaultInputMethod); }},
+        {"ScreenBrightness", s.screenBrightness >= 0, [&] { return setScreenBrightness(s.screenBrightness); }},
+        {"FontSize", s.fontSize >= 0 && hasFontSize(), [&] { return setFontSize(s.fontSize); }},
+        {"Language", !s.language.isEmpty(), [&] { return setLanguage(s.language.toUtf8()); }},
+        {"TimeZone", !s.timeZone.isEmpty(), [&] { return setTimeZone(s.timeZone.toUtf8()); }},
+        {"ScreenOffTimeout", s.screenOffTimeout > 0, [&] { return setScreenOffTimeout(s.screenOffTimeout); }},
+        {"TimeFormat", !s.timeFormat.isEmpty() && hasTimeFormat(), [&] { return setTimeFormat(s.timeFormat); }},
+        {"bookmarks", true, [&] { return setBookMarks(s.bookmarks); }},
+    };
+    QStringList written;
+    for (const Write &w : writes) {
+        if (!w.wanted)
+            continue;
+        if (w.run() != 0)
+            return outcome(ImportOutcome::Failed, failedAfter(QLatin1String(w.name), written));
+        written << QLatin1String(w.name);
+    }
+    return outcome(ImportOutcome::Written, QStringLiteral("written: ") + written.join(QStringLiteral(", ")));
 }
 
 PartitionImport importPartitionDb()
 {
     PartitionImport result;
     PartitionRecords records{};
-    if (readPartitionDb(records, settingDbPath(SettingPartition)) != 0)
+    if (readPartitionDb(records, settingDbPath(SettingPartition), &result.refused) != 0)
         return result;
     result.read = true;
+    for (int i = 0; i < kMaxPartitions && result.refused.isEmpty(); ++i) {
+        const QByteArray name = QByteArray::fromStdString(partition_name(records[size_t(i)]));
+        if (hasControlCharacter(name))
+            result.refused = QStringLiteral("Partition%1: ").arg(i) + controlProblem("Name", name);
+        if (is_last_partition(records[size_t(i)]))
+            break; // the entries after the last partition are never written
+    }
+    if (!result.refused.isEmpty()) {
+        logError(QStringLiteral("Partition table refused: ") + result.refused);
+        return result;
+    }
     SettingsFile file;
     if (file.open(bootloaderImage(QStringLiteral("bootloader.PARTITION"))) != BL_OK) {
         logError(QString::fromLocal8Bit(file.message()).trimmed());

@@ -2293,6 +2293,26 @@
         <source>Import Setting success!</source>
         <translation>导入设置成功！</translation>
     </message>
+    <message>
+        <source>getScreenBrightness failed!</source>
+        <translation>获取屏幕亮度失败！</translation>
+    </message>
+    <message>
+        <source>getBookMarks failed! The bookmarks of the package are kept.</source>
+        <translation>获取书签失败！升级包中的书签保持不变。</translation>
+    </message>
+    <message>
+        <source>The product information of the archive holds nothing to write.</source>
+        <translation>设置文件中的产品信息没有可写入的内容。</translation>
+    </message>
+    <message>
+        <source>The default settings of the archive hold nothing to write.</source>
+        <translation>设置文件中的默认设置没有可写入的内容。</translation>
+    </message>
+    <message>
+        <source>Nothing was imported: the chosen settings hold nothing to write.</source>
+        <translation>未导入任何内容：所选设置没有可写入的内容。</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>

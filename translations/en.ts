@@ -2291,6 +2291,26 @@
         <source>Import Setting success!</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>getScreenBrightness failed!</source>
+        <translation>getScreenBrightness failed!</translation>
+    </message>
+    <message>
+        <source>getBookMarks failed! The bookmarks of the package are kept.</source>
+        <translation>getBookMarks failed! The bookmarks of the package are kept.</translation>
+    </message>
+    <message>
+        <source>The product information of the archive holds nothing to write.</source>
+        <translation>The product information of the archive holds nothing to write.</translation>
+    </message>
+    <message>
+        <source>The default settings of the archive hold nothing to write.</source>
+        <translation>The default settings of the archive hold nothing to write.</translation>
+    </message>
+    <message>
+        <source>Nothing was imported: the chosen settings hold nothing to write.</source>
+        <translation>Nothing was imported: the chosen settings hold nothing to write.</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>

@@ -279,4 +279,19 @@ TEST_F(SettingsPages, DeviceSettingsOverAdb)
     EXPECT_EQ(combo("comboBox_FontSize")->currentIndex(), 3);
     EXPECT_EQ(edit("lineEdit_HomePage")->text(), QStringLiteral("http://home/?a=1&b='2'"));
     EXPECT_EQ(bookmarkRows(), QStringList{QStringLiteral("Joe's|http://joe/")});
+
+    // A device without a readable browser database leaves the package's
+    // bookmarks as they are, table and file, and says so.
+    ASSERT_TRUE(window->saveTableChanges());
+    ASSERT_TRUE(QFile::remove(adb.root() + QStringLiteral("/data/data/com.android.browser/databases/browser2.db")));
+    {
+        ModalAnswerer answerer;
+        button->click();
+        EXPECT_EQ(texts(answerer), QStringList{QStringLiteral("getBookMarks failed! The bookmarks of the package are kept.")});
+    }
+    EXPECT_EQ(bookmarkRows(), QStringList{QStringLiteral("Joe's|http://joe/")});
+    ASSERT_TRUE(window->saveTableChanges());
+    ASSERT_EQ(getBookMarks(saved), 0);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].title, QByteArray("Joe's"));
 }
