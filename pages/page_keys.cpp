@@ -6,6 +6,7 @@
 
 #include "core/runlog.h"
 #include "messageboxes.h"
+#include "pipeline/imagelist.h"
 #include "pipeline/keyimage.h"
 #include "pipeline/keysconfigured.h"
 
@@ -109,6 +110,10 @@ void Wrightbench::handleSetKeyscfgFile()
         return;
     }
     setKeysConfigured(true);
+    // An empty configuration must not stay listed: the pack would look for a
+    // keys.conf that the key image and the pack delete as empty.
+    if (ticked.isEmpty())
+        removeKeysConfEntry();
     infoBox(this, tr("Info"), tr("Set Key configration success!"));
 }
 

@@ -132,8 +132,10 @@ bool insertKeysConfEntry()
     const bool empty = keys.readAll().isEmpty();
     keys.close();
     if (empty) {
+        // Nothing configured: neither the file nor its entry may stay, or the
+        // pack would look for a file that is not there.
         QFile::remove(kKeysPath);
-        return false;
+        return removeKeysConfEntry();
     }
 
     QFile list(kListPath);
@@ -175,4 +177,29 @@ void listMediaPartition()
 void listDataPartition()
 {
     listPartitionIfMissing(QStringLiteral("data.PARTITION"), QStringLiteral("data"));
+}
+
+bool removeKeysConfEntry()
+{
+    QFile list(kListPath);
+    if (!list.open(QIODevice::ReadOnly | QIODevice::ExistingOnly))
+        return true; // no list, no entry
+    const QByteArray bytes = list.readAll();
+    list.close();
+    const QByteArray entry = "file=\"keys.conf\"";
+    if (!bytes.contains(entry))
+        return true;
+    QByteArray kept;
+    kept.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype lineFeed = bytes.indexOf('\n', start);
+        const qsizetype end = lineFeed < 0 ? bytes.size() : lineFeed + 1;
+        const QByteArray line = bytes.mid(start, end - start);
+        if (!line.contains(entry))
+            kept += line;
+        start = end;
+    }
+    logInfo(QStringLiteral("remove keys.conf from image.cfg"));
+    return writeList(kept);
 }

@@ -19,10 +19,16 @@ void appendImageListEntry(const QString &name, const QString &mainType, const QS
 
 // When keysConfigured() is set, lists keys.conf directly under the first
 // "[LIST_NORMAL]" header line (once). True when nothing needed doing or the
-// entry is there; false when keys.conf is missing or empty (an empty one is
-// deleted), the list cannot be read or written, or it has no such header.
+// entry is there; false when keys.conf is missing, the list cannot be read
+// or written, or it has no such header. An empty keys.conf (nothing ticked)
+// is deleted and its entry taken out of the list (removeKeysConfEntry).
 // The list is rewritten through a temporary file, never half-written.
 bool insertKeysConfEntry();
+
+// Takes every line naming file="keys.conf" out of the image list; the other
+// bytes stay as they are. True when the list names it no more (or there is
+// no list).
+bool removeKeysConfEntry();
 
 // Pack steps: when ./tmp/level1/media.PARTITION (data.PARTITION, in any case)
 // exists and the list does not name it, add its entry with main type

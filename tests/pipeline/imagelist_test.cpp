@@ -60,7 +60,7 @@ TEST_F(ImageListTest, KeysEntryFailuresAndNoOps)
     EXPECT_FALSE(QFile::exists(kKeys)) << "not created by the check";
 
     writeFile(kKeys, "");
-    EXPECT_FALSE(insertKeysConfEntry());
+    EXPECT_TRUE(insertKeysConfEntry());
     EXPECT_FALSE(QFile::exists(kKeys)) << "an empty keys.conf is deleted";
     EXPECT_EQ(readFile(kList), list);
 
@@ -153,4 +153,32 @@ TEST_F(ImageListTest, AppendNeverJoinsAnUnterminatedLastLine)
     QDir().mkpath(kList); // a folder where the list should be
     appendImageListEntry("a.b", "b", "a");
     EXPECT_TRUE(runLog().contains("Fail to open image.cfg"));
+}
+
+TEST_F(ImageListTest, AnEmptyConfigurationTakesItsEntryOutAndANewOnePutsItBack)
+{
+    // Listed by an earlier save, then saved again with nothing ticked.
+    writeFile(kList, "[LIST_NORMAL]\r\n" + kSystem + kVerify);
+    writeFile(kKeys, "usid\n");
+    ASSERT_TRUE(insertKeysConfEntry());
+    ASSERT_TRUE(readFile(kList).contains(kKeysEntry));
+    writeFile(kKeys, "");
+    EXPECT_TRUE(insertKeysConfEntry());
+    EXPECT_FALSE(QFile::exists(kKeys));
+    // Only the entry's line goes; the empty line its insertion made stays.
+    EXPECT_EQ(readFile(kList), "[LIST_NORMAL]\r\n\n" + kSystem + kVerify);
+
+    // Ticked again: listed again, once.
+    writeFile(kKeys, "mac\n");
+    ASSERT_TRUE(insertKeysConfEntry());
+    EXPECT_EQ(readFile(kList).count(kKeysEntry), 1);
+
+    // removeKeysConfEntry alone (the Keys page on an empty save) leaves the
+    // file to the pack and takes every naming line out.
+    EXPECT_TRUE(removeKeysConfEntry());
+    EXPECT_FALSE(readFile(kList).contains("keys.conf"));
+    EXPECT_TRUE(QFile::exists(kKeys));
+    QFile::remove(kList);
+    EXPECT_TRUE(removeKeysConfEntry()) << "no list, nothing to take out";
+    EXPECT_FALSE(QFile::exists(kList));
 }
