@@ -2313,6 +2313,10 @@
         <source>Nothing was imported: the chosen settings hold nothing to write.</source>
         <translation>未导入任何内容：所选设置没有可写入的内容。</translation>
     </message>
+    <message>
+        <source>This pair cannot sign apks: %1</source>
+        <translation>此密钥对无法为 APK 签名：%1</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>

@@ -2311,6 +2311,10 @@
         <source>Nothing was imported: the chosen settings hold nothing to write.</source>
         <translation>Nothing was imported: the chosen settings hold nothing to write.</translation>
     </message>
+    <message>
+        <source>This pair cannot sign apks: %1</source>
+        <translation>This pair cannot sign apks: %1</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>

@@ -220,3 +220,27 @@ TEST_F(SignaturePage, PackSaysWhenAKeyWouldChange)
     EXPECT_TRUE(window->confirmKeyChanges(DEPTH_DEFAULT_SET));
     EXPECT_TRUE(none.shown.isEmpty());
 }
+
+TEST_F(SignaturePage, APairThatCannotSignIsRefusedWithItsReason)
+{
+    click("radioButton_AssignKey");
+    // The certificate of one pair with the private key of another.
+    QStringList shown = select("pushButton_SignaturePlatform",
+                               {chooseFile(mine("platform.x509.pem")), chooseFile(mine("releasekey.pk8"))});
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[2].contains("do not belong together")) << shown[2].toStdString();
+    EXPECT_FALSE(QFile::exists("security/platform.x509.pem"));
+    EXPECT_FALSE(QFile::exists("security/platform.pk8"));
+    EXPECT_FALSE(isKeyAssigned(SigningKey::Platform));
+    EXPECT_TRUE(field("lineEdit_PlatformSignature").isEmpty());
+
+    // An empty private key under the OTA name: nothing copied, no flag.
+    ASSERT_TRUE(QDir().mkpath("empty"));
+    ASSERT_TRUE(writeFile("empty/releasekey.pk8", QByteArray()));
+    shown = select("pushButton_SignatureOTA",
+                   {chooseFile(mine("releasekey.x509.pem")), chooseFile(QDir::current().filePath("empty/releasekey.pk8"))});
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[2].contains("is empty")) << shown[2].toStdString();
+    EXPECT_FALSE(QFile::exists("security/releasekey.x509.pem"));
+    EXPECT_FALSE(isKeyAssigned(SigningKey::Releasekey) || isKeyAssigned(SigningKey::Testkey));
+}
