@@ -244,3 +244,28 @@ TEST_F(SignaturePage, APairThatCannotSignIsRefusedWithItsReason)
     EXPECT_FALSE(QFile::exists("security/releasekey.x509.pem"));
     EXPECT_FALSE(isKeyAssigned(SigningKey::Releasekey) || isKeyAssigned(SigningKey::Testkey));
 }
+
+TEST_F(SignaturePage, OtaCertificatesOfOneFileNameGetEntriesOfTheirOwn)
+{
+    writeFile("tmp/level2/system/build.prop", "ro.build.tags=test-keys\n");
+    writeFile("tmp/level2/recovery/initrd/default.prop", "ro.build.tags=test-keys\n");
+    // Another releasekey.x509.pem, from another folder.
+    ASSERT_TRUE(QDir().mkpath("other keys"));
+    std::string error;
+    ASSERT_TRUE(generateKeyPair("other keys", "releasekey", &error)) << error;
+    click("radioButton_ExtraKey");
+    child<QLineEdit>(*window, "lineEdit_OTAKey")->setText(mine("releasekey.x509.pem"));
+    child<QLineEdit>(*window, "lineEdit_OTAKey_ext")->setText(QDir::current().filePath("other keys/releasekey.x509.pem"));
+    EXPECT_EQ(select("pushButton_GenerateKey", {}), QStringList{"Info: Generate keys success!"});
+
+    // zipinfo lists the entries as stored.
+    ASSERT_TOOL(zipinfo, "zipinfo");
+    const ProcessResult listed = runProcess(zipinfo, {"-1", "tmp/level2/system/etc/security/otacerts.zip"});
+    ASSERT_TRUE(listed.ok()) << listed.output.toStdString();
+    EXPECT_EQ(listed.output, "releasekey-2.x509.pem\nreleasekey.x509.pem\n");
+
+    // The same file twice is stored once.
+    child<QLineEdit>(*window, "lineEdit_OTAKey_ext")->setText(mine("releasekey.x509.pem"));
+    EXPECT_EQ(select("pushButton_GenerateKey", {}), QStringList{"Info: Generate keys success!"});
+    EXPECT_EQ(runProcess(zipinfo, {"-1", "tmp/level2/system/etc/security/otacerts.zip"}).output, "releasekey.x509.pem\n");
+}
