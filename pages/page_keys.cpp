@@ -101,6 +101,13 @@ void Wrightbench::handleSetKeyscfgFile()
             ticked << (name ? name->text() : QString());
         }
     }
+    if (const QString bad = unstorableKeyName(ticked); !bad.isNull()) {
+        errorBox(this, tr("Error"),
+                 tr("The key name \"%1\" cannot be stored: a key name may hold Latin-1 characters only, without "
+                    "control characters. Nothing was saved.")
+                     .arg(bad));
+        return;
+    }
     QString why;
     if (!writeKeysConf(ticked, &why)) {
         // Nothing was saved: the image list must not name a configuration

@@ -2317,6 +2317,10 @@
         <source>This pair cannot sign apks: %1</source>
         <translation>此密钥对无法为 APK 签名：%1</translation>
     </message>
+    <message>
+        <source>The key name &quot;%1&quot; cannot be stored: a key name may hold Latin-1 characters only, without control characters. Nothing was saved.</source>
+        <translation>无法保存密钥名“%1”：密钥名只能包含 Latin-1 字符，且不能含控制字符。未保存任何内容。</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>

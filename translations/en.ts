@@ -2315,6 +2315,10 @@
         <source>This pair cannot sign apks: %1</source>
         <translation>This pair cannot sign apks: %1</translation>
     </message>
+    <message>
+        <source>The key name &quot;%1&quot; cannot be stored: a key name may hold Latin-1 characters only, without control characters. Nothing was saved.</source>
+        <translation>The key name "%1" cannot be stored: a key name may hold Latin-1 characters only, without control characters. Nothing was saved.</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>
