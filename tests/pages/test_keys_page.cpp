@@ -3,11 +3,10 @@
 
 #include "pagetesting.h"
 
-#include <QDir>
-
 #include "pipeline/keysconfigured.h"
 
 #include <QAction>
+#include <QDir>
 #include <QTableWidget>
 
 namespace {
