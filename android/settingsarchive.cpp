@@ -6,6 +6,7 @@
 #include "core/runlog.h"
 #include "imageformats/rangecopy.h"
 #include "imageformats/safename.h"
+#include "pipeline/imagelist.h"
 #include "pipeline/worktree.h"
 
 #include <QDir>
@@ -284,6 +285,9 @@ PartitionImport importPartitionDb()
     else
         result.step2 = writeRecords(file, records);
     file.close();
+    // The package's verify entry follows the bootloader image it describes.
+    if (result.step1)
+        refreshVerifyEntries();
     return result;
 }
 

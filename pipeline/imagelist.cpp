@@ -6,9 +6,11 @@
 #include "pipeline/worktree.h"
 #include "imageformats/atomicoutput.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -202,4 +204,54 @@ bool removeKeysConfEntry()
     }
     logInfo(QStringLiteral("remove keys.conf from image.cfg"));
     return writeList(kept);
+}
+
+int refreshVerifyEntries()
+{
+    QFile list(kListPath);
+    if (!list.open(QIODevice::ReadOnly | QIODevice::ExistingOnly))
+        return 0;
+    const QByteArray bytes = list.readAll();
+    list.close();
+    const qsizetype section = bytes.indexOf("[LIST_VERIFY]");
+    if (section < 0)
+        return 0;
+    static const QRegularExpression entry(QStringLiteral("file=\"([^\"/\\\\]+)\\.VERIFY\""), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sha1Line(QStringLiteral("^sha1sum ([0-9a-fA-F]{40})\\s*$"));
+    int rewritten = 0;
+    auto it = entry.globalMatch(QString::fromLatin1(bytes.mid(section)));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString stem = m.captured(1);
+        if (stem == QLatin1String(".") || stem == QLatin1String(".."))
+            continue;
+        const QString verify = level1File(m.captured(0).mid(6, m.captured(0).size() - 7));
+        const QString image = level1File(stem + QStringLiteral(".PARTITION"));
+        QFile verifyFile(verify);
+        QFile imageFile(image);
+        if (!QFileInfo(verify).isFile() || !QFileInfo(image).isFile() || !verifyFile.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = verifyFile.read(4096);
+        verifyFile.close();
+        // Only the digest line this program knows is rewritten; another
+        // form is left as the package brought it.
+        const QRegularExpressionMatch line = sha1Line.match(QString::fromLatin1(text));
+        if (!line.hasMatch() || !imageFile.open(QIODevice::ReadOnly))
+            continue;
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        if (!hash.addData(&imageFile))
+            continue;
+        const QByteArray digest = hash.result().toHex();
+        if (line.captured(1).toLatin1().toLower() == digest)
+            continue;
+        std::string why;
+        const QByteArray updated = "sha1sum " + digest + "\n";
+        if (!writeFileAtomically(QFile::encodeName(verify).toStdString(), std::string_view(updated.constData(), size_t(updated.size())), why)) {
+            logInfo(QStringLiteral("Cannot write %1: %2").arg(verify, QString::fromLocal8Bit(why.c_str())));
+            return -1;
+        }
+        logInfo(QStringLiteral("%1 now holds the digest of %2").arg(verify, image));
+        ++rewritten;
+    }
+    return rewritten;
 }

@@ -35,3 +35,12 @@ bool removeKeysConfEntry();
 // PARTITION and sub type media (data) as appendImageListEntry does.
 void listMediaPartition();
 void listDataPartition();
+
+// For each NAME.VERIFY the list's "[LIST_VERIFY]" section names: when the
+// file holds "sha1sum HEX" and ./tmp/level1 holds NAME.PARTITION (in any
+// case), the digest is recomputed from that image and the file rewritten
+// (whole, synced) when it changed. A verify file of another form is left as
+// it is. The number of files rewritten, or -1 when one cannot be written.
+// Called after the bootloader image changed and before a pack, so the
+// package never carries the digest of an image it no longer holds.
+int refreshVerifyEntries();

@@ -4,6 +4,7 @@
 #include "pipeline/imagelist.h"
 #include "pipeline/keysconfigured.h"
 
+#include "core/process.h"
 #include "core/runlog.h"
 #include "testsupport.h"
 
@@ -181,4 +182,32 @@ TEST_F(ImageListTest, AnEmptyConfigurationTakesItsEntryOutAndANewOnePutsItBack)
     QFile::remove(kList);
     EXPECT_TRUE(removeKeysConfEntry()) << "no list, nothing to take out";
     EXPECT_FALSE(QFile::exists(kList));
+}
+
+TEST_F(ImageListTest, VerifyDigestFollowsTheBootloaderImage)
+{
+    ASSERT_TOOL(sha1sum, "sha1sum");
+    const QString image = QStringLiteral("tmp/level1/bootloader.PARTITION");
+    const QString verify = QStringLiteral("tmp/level1/bootloader.VERIFY");
+    const auto digestLine = [&] {
+        const ProcessResult r = runProcess(sha1sum, {image});
+        EXPECT_TRUE(r.ok());
+        return "sha1sum " + r.output.left(40) + "\n";
+    };
+    writeFile(kList, "[LIST_NORMAL]\r\nfile=\"bootloader.PARTITION\" main_type=\"PARTITION\" sub_type=\"bootloader\"\r\n\r\n"
+                     "[LIST_VERIFY]\r\nfile=\"bootloader.VERIFY\" main_type=\"VERIFY\" sub_type=\"bootloader\"\r\n");
+    writeFile(image, patternBytes(300000, 1));
+    writeFile(verify, digestLine());
+    EXPECT_EQ(refreshVerifyEntries(), 0) << "the digest is right: nothing rewritten";
+
+    // The partition table changed: the verify file follows.
+    writeFile(image, patternBytes(300000, 2));
+    const QByteArray want = digestLine();
+    EXPECT_EQ(refreshVerifyEntries(), 1);
+    EXPECT_EQ(readFile(verify), want);
+
+    // A verify file of a form this program does not write is left alone.
+    writeFile(verify, "md5 0123\n");
+    EXPECT_EQ(refreshVerifyEntries(), 0);
+    EXPECT_EQ(readFile(verify), "md5 0123\n");
 }
