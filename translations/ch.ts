@@ -182,6 +182,10 @@
         <source>Failed to save %1: %2</source>
         <translation>保存 %1 失败：%2</translation>
     </message>
+    <message>
+        <source>%1 is kept one byte per character (Latin-1), which cannot hold some of the characters typed. Save it as UTF-8 instead?</source>
+        <translation>%1 以每个字符一个字节（Latin-1）的方式保存，无法容纳输入的部分字符。改为以 UTF-8 保存吗？</translation>
+    </message>
 </context>
 <context>
     <name>Destoplayoutdlg</name>

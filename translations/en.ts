@@ -182,6 +182,10 @@
         <source>Failed to save %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 is kept one byte per character (Latin-1), which cannot hold some of the characters typed. Save it as UTF-8 instead?</source>
+        <translation>%1 is kept one byte per character (Latin-1), which cannot hold some of the characters typed. Save it as UTF-8 instead?</translation>
+    </message>
 </context>
 <context>
     <name>Destoplayoutdlg</name>
@@ -2317,7 +2321,7 @@
     </message>
     <message>
         <source>The key name &quot;%1&quot; cannot be stored: a key name may hold Latin-1 characters only, without control characters. Nothing was saved.</source>
-        <translation>The key name "%1" cannot be stored: a key name may hold Latin-1 characters only, without control characters. Nothing was saved.</translation>
+        <translation>The key name &quot;%1&quot; cannot be stored: a key name may hold Latin-1 characters only, without control characters. Nothing was saved.</translation>
     </message>
 </context>
 <context>
