@@ -2325,6 +2325,10 @@
         <source>The key name &quot;%1&quot; cannot be stored: a key name may hold Latin-1 characters only, without control characters. Nothing was saved.</source>
         <translation>无法保存密钥名“%1”：密钥名只能包含 Latin-1 字符，且不能含控制字符。未保存任何内容。</translation>
     </message>
+    <message>
+        <source>No newer version is offered: this one is up to date.</source>
+        <translation>没有更新的版本：当前版本已是最新。</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>

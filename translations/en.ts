@@ -2323,6 +2323,10 @@
         <source>The key name &quot;%1&quot; cannot be stored: a key name may hold Latin-1 characters only, without control characters. Nothing was saved.</source>
         <translation>The key name &quot;%1&quot; cannot be stored: a key name may hold Latin-1 characters only, without control characters. Nothing was saved.</translation>
     </message>
+    <message>
+        <source>No newer version is offered: this one is up to date.</source>
+        <translation>No newer version is offered: this one is up to date.</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>
