@@ -241,7 +241,9 @@ int getDeviceBookMarks(QList<BookMark> &list)
         return -1;
     sqlite3_stmt *stmt = nullptr;
     list.clear();
+    bool readable = false;
     if (sqlite3_prepare_v2(db, "SELECT title,url FROM bookmarks WHERE title <> ?1", -1, &stmt, nullptr) == SQLITE_OK) {
+        readable = true;
         sqlite3_bind_text(stmt, 1, "Bookmarks", -1, SQLITE_STATIC);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             auto column = [stmt](int i) {
@@ -250,10 +252,12 @@ int getDeviceBookMarks(QList<BookMark> &list)
             };
             list.append(BookMark{column(0), column(1)});
         }
+        // A step that ends in an error (a damaged file) is no empty list.
+        readable = sqlite3_errcode(db) == SQLITE_DONE || sqlite3_errcode(db) == SQLITE_OK;
     } else {
         logError(QStringLiteral("query bookmarks failed: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
-    return list.isEmpty() ? -1 : 0;
+    return readable ? 0 : -1;
 }

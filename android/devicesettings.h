@@ -30,5 +30,7 @@ int getDeviceDefaultInputMethod(QString &value);
 int getDeviceTimeZone(QString &value);
 int getDeviceLanguage(QString &value); // language "_" country
 int getDeviceHomePage(QString &value);
-// The browser's bookmarks without its "Bookmarks" folder row; -1 when none.
+// The browser's bookmarks without its "Bookmarks" folder row; 0 with an
+// empty list when the device has none, -1 when its browser database cannot
+// be read (then the device tells nothing about bookmarks).
 int getDeviceBookMarks(QList<BookMark> &list);

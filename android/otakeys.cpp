@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 bool installKeyFile(const QString &source, const QString &destination, bool privateKey, QString *error)
 {
@@ -53,6 +54,21 @@ QString recoveryKeyListPath()
     return QStringLiteral("%1/initrd/res/keys").arg(QStringLiteral("./tmp/level2/recovery"));
 }
 
+QString otaCertificateEntryName(const QString &fileName, const QStringList &taken)
+{
+    if (!taken.contains(fileName))
+        return fileName;
+    // "releasekey.x509.pem" → "releasekey-2.x509.pem", "-3", ...
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? fileName : fileName.left(dot);
+    const QString rest = dot < 0 ? QString() : fileName.mid(dot);
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(rest);
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+}
+
 QString systemOtaCertsPath()
 {
     return QStringLiteral("./tmp/level2/system/") + QStringLiteral("etc/security/otacerts.zip");
@@ -91,8 +107,27 @@ OtaKeysResult installOtaKeys(const QStringList &certificates, QString *detail)
     logInfo(QStringLiteral("run ") + commandLineText(QStringLiteral("7z.exe"),
                                                       QStringList{QStringLiteral("a"), QStringLiteral("-tzip"), archive}
                                                           + certificates));
+    // Each certificate once, each under a name of its own: two files of the
+    // same name from different folders must not give two entries of one name.
+    QTemporaryDir staging(QFileInfo(archive).absolutePath() + QStringLiteral("/.otacerts.XXXXXX"));
+    if (!staging.isValid())
+        return fail(OtaKeysResult::ArchiveFailed, QStringLiteral("cannot create a folder beside %1").arg(archive));
+    QStringList seen;
+    QStringList names;
+    for (const QString &certificate : certificates) {
+        const QString canonical = QFileInfo(certificate).canonicalFilePath();
+        if (!canonical.isEmpty() && seen.contains(canonical))
+            continue;
+        seen << canonical;
+        const QString name = otaCertificateEntryName(QFileInfo(certificate).fileName(), names);
+        names << name;
+        std::string why;
+        if (!rangecopy::copyFile(QFile::encodeName(certificate).toStdString(),
+                                 QFile::encodeName(staging.path() + QLatin1Char('/') + name).toStdString(), 0644, why))
+            return fail(OtaKeysResult::ArchiveFailed, certificate + QStringLiteral(": ") + QString::fromLocal8Bit(why.c_str()));
+    }
     // Written through a temporary file: a failure leaves the old archive.
-    const ArchiveResult zipped = createZip(archive, certificates);
+    const ArchiveResult zipped = createZipFromFolder(archive, staging.path());
     if (!zipped.ok)
         return fail(OtaKeysResult::ArchiveFailed, zipped.error);
     return OtaKeysResult::Ok;

@@ -22,12 +22,18 @@ bool rewriteBuildTags(const QString &path, QString *error = nullptr);
 QString recoveryKeyListPath();  // ./tmp/level2/recovery/initrd/res/keys
 QString systemOtaCertsPath();   // ./tmp/level2/system/etc/security/otacerts.zip
 
+// The name a certificate takes in otacerts.zip: its file name, or, when an
+// earlier certificate took that, the name with "-2" ("-3", ...) before its
+// first dot.
+QString otaCertificateEntryName(const QString &fileName, const QStringList &taken);
+
 enum class OtaKeysResult { Ok, NoRecovery, DumpkeyFailed, KeyListNotWritten, ArchiveFailed };
 
 // Runs dumpkey on the certificates (an argument each, so paths with blanks
 // work) and replaces the recovery's key list with what it printed, only when
 // it finished with status 0 and printed something; then replaces the
 // system's otacerts.zip with an archive of the certificates, each under its
-// own file name. Whatever failed leaves the earlier file in place; detail
+// own file name (otaCertificateEntryName: never two entries of one name; a
+// file given twice is stored once). Whatever failed leaves the earlier file in place; detail
 // receives the reason.
 OtaKeysResult installOtaKeys(const QStringList &certificates, QString *detail = nullptr);

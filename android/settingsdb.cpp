@@ -8,8 +8,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,16 +35,24 @@ public:
     sqlite3 *db = nullptr;
 };
 
-// Deletes an earlier file and creates the database afresh.
+// Deletes whatever stands at path (a file, or a link, which is removed and
+// never followed, dangling or not) and creates the database afresh in a new
+// file made here, so SQLite never writes through an existing path.
 bool createDatabase(Database &d, const QString &path)
 {
-    if (QFileInfo::exists(path)) {
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
         std::printf("Warning:%s is areadly exist! just delete it! \n", QFile::encodeName(path).constData());
         std::fflush(stdout);
         QFile::remove(path);
     }
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &d.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        logError(QStringLiteral("create db failed! %1").arg(path));
+        return false;
+    }
+    ::close(fd);
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &d.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         logError(QStringLiteral("create db failed!"));
         return false;
     }
@@ -53,8 +65,9 @@ bool openForReading(Database &d, const QString &path, const char *openFailure)
         logError(QStringLiteral("invalid param!"));
         return false;
     }
+    // Only a regular file: opening a named pipe would wait for a writer.
     QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(path).isFile() || !probe.open(QIODevice::ReadOnly)) {
         logError(QStringLiteral("Err:%1 is not found!").arg(path));
         return false;
     }
@@ -211,7 +224,37 @@ int writeDefaultSettingDb(const DefaultSettings &s, const QString &path)
     return 0;
 }
 
-int readDefaultSettingDb(DefaultSettings &s, const QString &path)
+namespace {
+
+// A stored number: optional minus sign and decimal digits, nothing else
+// (blanks around it tolerated). Anything else names the row in *invalid.
+template <typename T>
+bool storedNumber(const QHash<QByteArray, QByteArray> &values, const char *name, T &out, T absent, QString *invalid)
+{
+    if (!values.contains(name)) {
+        out = absent;
+        return true;
+    }
+    const QByteArray text = values.value(name).trimmed();
+    bool ok = !text.isEmpty();
+    if constexpr (std::is_signed_v<T>) {
+        const qlonglong v = text.toLongLong(&ok);
+        ok = ok && v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max();
+        out = ok ? T(v) : absent;
+    } else {
+        // No sign at all: an unsigned reader may take "-1" as the largest number.
+        const qulonglong v = text.toULongLong(&ok);
+        ok = ok && !text.startsWith('-') && !text.startsWith('+') && v <= std::numeric_limits<T>::max();
+        out = ok ? T(v) : absent;
+    }
+    if (!ok && invalid && invalid->isEmpty())
+        *invalid = QStringLiteral("%1='%2'").arg(QLatin1String(name), QString::fromUtf8(values.value(name)));
+    return ok;
+}
+
+} // namespace
+
+int readDefaultSettingDb(DefaultSettings &s, const QString &path, QString *invalid)
 {
     Database d;
     if (!openForReading(d, path, "open db failed!"))
@@ -224,11 +267,10 @@ int readDefaultSettingDb(DefaultSettings &s, const QString &path)
     }
     if (rows == 0)
         return -1;
-    auto number = [&values](const char *name) { return values.value(name).trimmed().toInt(); };
     auto text = [&values](const char *name) { return QString::fromUtf8(values.value(name)); };
-    s.screenOffTimeout = number("ScreenOffTimeout");
-    s.screenBrightness = number("ScreenBrightness");
-    s.fontSize = values.contains("FontSize") ? number("FontSize") : -1;
+    storedNumber(values, "ScreenOffTimeout", s.screenOffTimeout, 0, invalid);
+    storedNumber(values, "ScreenBrightness", s.screenBrightness, -1, invalid);
+    storedNumber(values, "FontSize", s.fontSize, -1, invalid);
     s.timeFormat = text("TimeFormat");
     s.timeZone = text("TimeZone");
     s.language = text("Language");
@@ -240,8 +282,7 @@ int readDefaultSettingDb(DefaultSettings &s, const QString &path)
         logError(QStringLiteral("query bookmarks table failed, ") + sqliteError(d.db, rc));
         return -1;
     }
-    if (marks.isEmpty())
-        return -1;
+    // An empty table is an empty list: the package had no bookmarks.
     s.bookmarks.clear();
     int row = 0;
     for (const auto &mark : marks) {
@@ -287,7 +328,7 @@ int writePartitionDb(const PartitionRecords &records, const QString &path)
     return 0;
 }
 
-int readPartitionDb(PartitionRecords &records, const QString &path)
+int readPartitionDb(PartitionRecords &records, const QString &path, QString *invalid)
 {
     Database d;
     if (!openForReading(d, path, "create db failed!"))
@@ -303,10 +344,15 @@ int readPartitionDb(PartitionRecords &records, const QString &path)
             return -1;
         PartitionEntry entry{};
         const QByteArray name = values.value("Name");
+        QString bad;
+        if (name.size() > qsizetype(sizeof(entry.name)))
+            bad = QStringLiteral("Name='%1' is longer than %2 bytes").arg(QString::fromUtf8(name)).arg(sizeof(entry.name));
         std::memcpy(entry.name, name.constData(), size_t(std::min<qsizetype>(name.size(), sizeof(entry.name))));
-        entry.size = values.value("Size").trimmed().toULongLong();
-        entry.offset = values.value("Offset").trimmed().toULongLong();
-        entry.mask_flags = values.value("Flag").trimmed().toUInt();
+        storedNumber(values, "Size", entry.size, uint64_t(0), &bad);
+        storedNumber(values, "Offset", entry.offset, uint64_t(0), &bad);
+        storedNumber(values, "Flag", entry.mask_flags, uint32_t(0), &bad);
+        if (!bad.isEmpty() && invalid && invalid->isEmpty())
+            *invalid = QStringLiteral("%1: %2").arg(QString::fromLatin1(partitionTable(i)), bad);
         records[size_t(i)] = entry;
     }
     return 0;

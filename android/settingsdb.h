@@ -46,10 +46,16 @@ int readProductInfoDb(ProductInfo &info, const QString &path);
 // A row that cannot be inserted is logged and the rest still written; a
 // bookmark that cannot be inserted ends the write with -1.
 int writeDefaultSettingDb(const DefaultSettings &settings, const QString &path);
-// -1 without system rows, and -1 (the settings already filled) when the
-// bookmark table holds no rows.
-int readDefaultSettingDb(DefaultSettings &settings, const QString &path);
+// -1 without system rows or without a readable bookmark table; an empty
+// bookmark table gives an empty list. A number row that is not a decimal
+// number (of the field's range) is named in *invalid ("FontSize='abc'", the
+// first such row) and read as its absent value: a missing ScreenOffTimeout
+// reads 0, a missing ScreenBrightness or FontSize -1.
+int readDefaultSettingDb(DefaultSettings &settings, const QString &path, QString *invalid = nullptr);
 
 int writePartitionDb(const PartitionRecords &records, const QString &path);
-// -1 when any of the 16 tables is missing or empty.
-int readPartitionDb(PartitionRecords &records, const QString &path);
+// -1 when any of the 16 tables is missing or empty. A Size, Offset or Flag
+// that is not an unsigned decimal number of its field's width, or a name
+// longer than 16 bytes, is named in *invalid ("Partition3: Size='abc'", the
+// first one) and read as 0.
+int readPartitionDb(PartitionRecords &records, const QString &path, QString *invalid = nullptr);

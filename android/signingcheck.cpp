@@ -11,6 +11,7 @@
 #include <archive_entry.h>
 
 #include <openssl/bio.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs7.h>
@@ -203,4 +204,79 @@ QString archiveCertificateFingerprint(const QString &zipPath)
     const QString fingerprint = fingerprintOf(cert);
     X509_free(cert);
     return fingerprint;
+}
+
+namespace {
+
+// A key file is small; anything larger is not one.
+constexpr qint64 kKeyFileMaxBytes = 1 << 20;
+
+bool readKeyFile(const QString &path, QByteArray &bytes, QString &why)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("%1 cannot be read").arg(path);
+        return false;
+    }
+    if (file.size() > kKeyFileMaxBytes) {
+        why = QStringLiteral("%1 is too large for a key file").arg(path);
+        return false;
+    }
+    bytes = file.readAll();
+    if (bytes.isEmpty()) {
+        why = QStringLiteral("%1 is empty").arg(path);
+        return false;
+    }
+    return true;
+}
+
+QString checkPair(const QString &certificatePath, const QString &privateKeyPath)
+{
+    QString why;
+    QByteArray keyBytes;
+    if (!readKeyFile(privateKeyPath, keyBytes, why))
+        return why;
+    const auto *p = reinterpret_cast<const unsigned char *>(keyBytes.constData());
+    std::unique_ptr<PKCS8_PRIV_KEY_INFO, decltype(&PKCS8_PRIV_KEY_INFO_free)> info(
+        d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, long(keyBytes.size())), &PKCS8_PRIV_KEY_INFO_free);
+    if (!info || p != reinterpret_cast<const unsigned char *>(keyBytes.constData()) + keyBytes.size())
+        return QStringLiteral("%1 is not an unencrypted PKCS#8 private key in DER form").arg(privateKeyPath);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_PKCS82PKEY(info.get()), &EVP_PKEY_free);
+    if (!key)
+        return QStringLiteral("%1 holds a private key that cannot be read").arg(privateKeyPath);
+    const int type = EVP_PKEY_get_base_id(key.get());
+    if (type != EVP_PKEY_RSA && type != EVP_PKEY_EC)
+        return QStringLiteral("%1 holds a %2 key; apks are signed with RSA or EC keys")
+            .arg(privateKeyPath, QString::fromLatin1(OBJ_nid2sn(type)));
+
+    QByteArray certBytes;
+    if (!readKeyFile(certificatePath, certBytes, why))
+        return why;
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(certBytes.constData(), int(certBytes.size())), &BIO_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr,
+                                                     &X509_free);
+    if (!cert) {
+        const auto *c = reinterpret_cast<const unsigned char *>(certBytes.constData());
+        cert.reset(d2i_X509(nullptr, &c, long(certBytes.size())));
+    }
+    if (!cert)
+        return QStringLiteral("%1 is not an X.509 certificate").arg(certificatePath);
+    const EVP_PKEY *pub = X509_get0_pubkey(cert.get());
+    if (!pub || EVP_PKEY_eq(pub, key.get()) != 1)
+        return QStringLiteral("%1 and %2 do not belong together: the certificate holds another public key")
+            .arg(certificatePath, privateKeyPath);
+    return QString();
+}
+
+} // namespace
+
+QString checkSigningPair(const QString &certificatePath, const QString &privateKeyPath)
+{
+    const QString why = checkPair(certificatePath, privateKeyPath);
+    // Failed parses leave entries on the thread's error queue; they would
+    // otherwise show up in the next unrelated OpenSSL message.
+    ERR_clear_error();
+    if (!why.isEmpty())
+        logInfo(QStringLiteral("Signing pair refused: ") + why);
+    return why;
 }

@@ -47,3 +47,10 @@ QString systemFingerprintFor(const QString &keyType);
 // The fingerprint of the first certificate in a certificate archive (the
 // system's etc/security/otacerts.zip); empty when there is none.
 QString archiveCertificateFingerprint(const QString &zipPath);
+
+// Checks a pair chosen to sign apks before it is put in place: privateKeyPath
+// must be an unencrypted PKCS#8 private key in DER form (the .pk8 the signer
+// reads) of a type the signer accepts (RSA or EC), certificatePath an X.509
+// certificate (PEM or DER), and the certificate's public key the private
+// key's own. Empty when the pair can sign; else the reason, naming the file.
+QString checkSigningPair(const QString &certificatePath, const QString &privateKeyPath);

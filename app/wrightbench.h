@@ -44,6 +44,7 @@ struct PartitionSizes;
 struct ProductInfoPageState;
 struct ReplacePageState;
 struct SettingsArchivePageState;
+struct GroupImport;
 struct SignaturePageState;
 struct SystemApkPageState;
 enum class SigningKey;
@@ -436,6 +437,7 @@ private:
     bool importProductInfo();
     bool importDefaultSetting();
     bool importPartition();
+    bool reportGroupImport(const GroupImport &r, const QString &failed, const QString &nothing);
     std::unique_ptr<SettingsArchivePageState> settingsArchivePage;
 
     // Device settings over adb (pages/page_devicesettings.cpp)

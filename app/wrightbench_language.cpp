@@ -240,6 +240,8 @@ void Wrightbench::handleUpgrade()
         }
     } else if (result == UPDATE_E_CANCELLED) {
         logInfo(QStringLiteral("Upgrade cancelled"));
+    } else if (result == UPDATE_E_NOT_NEWER) {
+        infoBox(this, tr("Info"), tr("No newer version is offered: this one is up to date."));
     } else {
         infoBox(this, tr("Info"), tr("Download failed!"));
     }

@@ -41,6 +41,8 @@ void Wrightbench::handleUsbPackBtn()
     // Lists keys.conf when a key configuration was saved; a failure shows in
     // the final pack.
     insertKeysConfEntry();
+    // A bootloader image changed by any page carries its new digest.
+    refreshVerifyEntries();
 
     ui->usbPackBtn->setEnabled(false);
     ui->usbUnpackBtn->setEnabled(false);

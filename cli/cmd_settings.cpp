@@ -116,8 +116,6 @@ int runImport(const CliArgs &a)
 {
     if (!prepareWorkTree())
         return cliFailed(QStringLiteral("imagewright-cli: the work tree holds no unpacked package (tmp/level1/image.cfg)"));
-    if (!makeSettingFolder())
-        return cliFailed(QStringLiteral("Creat Setting path failed!"));
     QString error;
     const int inArchive = extractSettingArchive(a.positional.first(), &error);
     if (inArchive == 0)
@@ -135,16 +133,33 @@ int runImport(const CliArgs &a)
             return cliFailed(QStringLiteral("imagewright-cli: the work tree holds no %1").arg(groupName(g)));
     }
 
+    int written = 0;
+    // A group that held nothing to write is said, and the rest go on; a
+    // refused or failed group ends the import, naming the value or the write.
+    const auto report = [&](SettingGroup g, const GroupImport &r, const QString &failed) {
+        switch (r.outcome) {
+        case ImportOutcome::Written:
+            ++written;
+            cliStatus(QStringLiteral("%1 %2").arg(groupName(g), r.message));
+            return true;
+        case ImportOutcome::NothingToWrite:
+            cliStatus(QStringLiteral("%1: nothing to write (%2)").arg(groupName(g), r.message));
+            return true;
+        default:
+            cliStatus(QStringLiteral("%1: %2").arg(failed, r.message));
+            return false;
+        }
+    };
     if (groups & SettingProduct) {
         cliStatus(QStringLiteral("Import %1").arg(groupName(SettingProduct)));
         ProductInfo info;
-        if (!importProductInfoDb(info))
+        if (!report(SettingProduct, importProductInfoDb(info), QStringLiteral("Import ProductInfo Setting failed!")))
             return cliFailed(QStringLiteral("Import ProductInfo Setting failed!"));
     }
     if (groups & SettingDefault) {
         cliStatus(QStringLiteral("Import %1").arg(groupName(SettingDefault)));
         DefaultSettings settings;
-        if (!importDefaultSettingDb(settings))
+        if (!report(SettingDefault, importDefaultSettingDb(settings), QStringLiteral("Import DefaultSetting failed!")))
             return cliFailed(QStringLiteral("Import DefaultSetting failed!"));
     }
     if (groups & SettingPartition) {
@@ -152,6 +167,8 @@ int runImport(const CliArgs &a)
         const PartitionImport r = importPartitionDb();
         if (!r.read)
             return cliFailed(QStringLiteral("Import PartitionSetting failed!"));
+        if (!r.refused.isEmpty())
+            return cliFailed(QStringLiteral("Import PartitionSetting failed! %1").arg(r.refused));
         if (!r.opened)
             return cliFailed(QStringLiteral("Open UBoot file failed!"));
         if (!r.step1)
@@ -160,7 +177,10 @@ int runImport(const CliArgs &a)
             cliStatus(QStringLiteral("error: modify partition step2 failed!"));
         if (!r.step1 || !r.step2)
             return cliFailed(QStringLiteral("Import Partition Setting failed!"));
+        ++written;
     }
+    if (written == 0)
+        return cliFailed(QStringLiteral("imagewright-cli: nothing was imported: the chosen settings hold nothing to write"));
     return cliDone(QStringLiteral("Import Setting success! %1").arg(a.positional.first()));
 }
 

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -43,23 +44,37 @@ QString normalisedEntryPath(QString path)
 }
 
 // Whether a link stored at entryPath with the given target stays inside the
-// destination once resolved (lexically; nothing on disk is consulted).
-bool linkStaysInside(const QString &entryPath, const QString &target)
+// destination once resolved. Nothing on disk is consulted, but the links this
+// archive made before are: a chain such as a -> ".", b -> "a/.." climbs out
+// of the folder although each target alone looks harmless.
+bool linkStaysInside(const QString &entryPath, const QString &target, const QHash<QString, QString> &links)
 {
     if (target.isEmpty() || target.startsWith(QLatin1Char('/')))
         return false;
     QStringList stack = entryPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     stack.removeLast();
-    for (const QString &p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    QStringList pending = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    int expansions = 0;
+    while (!pending.isEmpty()) {
+        const QString p = pending.takeFirst();
         if (p == QLatin1String("."))
             continue;
         if (p == QLatin1String("..")) {
             if (stack.isEmpty())
                 return false;
             stack.removeLast();
-        } else {
-            stack << p;
+            continue;
         }
+        stack << p;
+        const auto link = links.constFind(stack.join(QLatin1Char('/')));
+        if (link == links.cend())
+            continue;
+        // An earlier link of this archive: go on from where it points. A
+        // chain too long (or a loop) counts as leaving.
+        if (++expansions > 40 || link->startsWith(QLatin1Char('/')))
+            return false;
+        stack.removeLast();
+        pending = link->split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
     }
     return true;
 }
@@ -132,6 +147,7 @@ ArchiveResult extractArchive(const QString &archivePath, const QString &destinat
     }
 
     bool failed = false;
+    QHash<QString, QString> links; // links written so far: entry path -> target
     for (;;) {
         archive_entry *entry = nullptr;
         int r = archive_read_next_header(in, &entry);
@@ -152,7 +168,7 @@ ArchiveResult extractArchive(const QString &archivePath, const QString &destinat
         }
         const char *linkTarget = archive_entry_symlink(entry);
         if (archive_entry_filetype(entry) == AE_IFLNK && linkTarget && !options.keepOutsideLinks
-            && !linkStaysInside(name, QString::fromLocal8Bit(linkTarget))) {
+            && !linkStaysInside(name, QString::fromLocal8Bit(linkTarget), links)) {
             result.refused << name + QStringLiteral(": link leaves the folder");
             continue;
         }
@@ -194,6 +210,8 @@ ArchiveResult extractArchive(const QString &archivePath, const QString &destinat
             failed = true;
             break;
         }
+        if (archive_entry_filetype(entry) == AE_IFLNK && linkTarget)
+            links.insert(name, QString::fromLocal8Bit(linkTarget));
         result.extracted << name;
     }
     archive_read_free(in);

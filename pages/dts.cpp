@@ -8,8 +8,11 @@
 #include "ui_dts.h"
 
 #include <QFile>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -75,6 +78,22 @@ void DTS::handleSaveBtn()
 {
     ui->DTSSaveBtn->setEnabled(false);
     const QString text = ui->DTSplainTextEdit->toPlainText();
+    if (encoding == EditorEncoding::Latin1
+        && !std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xff; })) {
+        // One byte per character cannot hold what was typed: written so, it
+        // would become question marks. UTF-8 holds it, if the user agrees.
+        const QString question = tr("%1 is kept one byte per character (Latin-1), which cannot hold some of the "
+                                    "characters typed. Save it as UTF-8 instead?")
+                                     .arg(filePath);
+        logInfo(question);
+        if (QMessageBox::question(this, tr("Save"), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes) {
+            logInfo(QStringLiteral("Not saved: %1").arg(filePath));
+            ui->DTSSaveBtn->setEnabled(true);
+            return;
+        }
+        encoding = EditorEncoding::Utf8;
+    }
     const QByteArray bytes = encoding == EditorEncoding::Utf8 ? text.toUtf8() : text.toLatin1();
     // The whole text replaces the file in one step, synced to the disk; a
     // write that fails leaves the file as it was before this Save.

@@ -21,7 +21,8 @@ class DTS;
 enum class EditorEncoding {
     Utf8,   // the file is UTF-8 (or plain ASCII)
     Latin1, // any other bytes: one character per byte, so every byte the user
-            // leaves alone is written back as it was
+            // leaves alone is written back as it was; text typed beyond
+            // Latin-1 is saved as UTF-8 when the user agrees, else not at all
 };
 
 class DTS : public QDialog

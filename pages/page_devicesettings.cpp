@@ -106,7 +106,11 @@ void Wrightbench::handleExtractDeviceSettingBtn()
             uiDefault->comboBox_TimeFormat->setCurrentIndex(index);
     }
 
-    uiDefault->lineEdit_Brightness->setText(QString::number(getDeviceScreenBrightness()));
+    const int brightness = getDeviceScreenBrightness();
+    if (brightness < 0)
+        warningBox(nullptr, tr("warning"), tr("getScreenBrightness failed!"));
+    else
+        uiDefault->lineEdit_Brightness->setText(QString::number(brightness));
 
     if (getDeviceDefaultInputMethod(value) != 0)
         warningBox(nullptr, tr("warning"), tr("getDefaultInputMethod failed!"));
@@ -120,8 +124,13 @@ void Wrightbench::handleExtractDeviceSettingBtn()
         uiDefault->lineEdit_HomePage->setCursorPosition(0);
     }
 
+    // A device whose browser database cannot be read tells nothing about
+    // bookmarks: the package's list stays as it is.
     QList<BookMark> marks;
-    getDeviceBookMarks(marks);
+    if (getDeviceBookMarks(marks) != 0) {
+        warningBox(nullptr, tr("warning"), tr("getBookMarks failed! The bookmarks of the package are kept."));
+        return;
+    }
     showBookmarkRows(marks);
     // The table is written to the browser's resources when the package is packed.
     bookmarksPage->bookmarksChanged = true;

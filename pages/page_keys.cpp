@@ -6,6 +6,7 @@
 
 #include "core/runlog.h"
 #include "messageboxes.h"
+#include "pipeline/imagelist.h"
 #include "pipeline/keyimage.h"
 #include "pipeline/keysconfigured.h"
 
@@ -100,6 +101,13 @@ void Wrightbench::handleSetKeyscfgFile()
             ticked << (name ? name->text() : QString());
         }
     }
+    if (const QString bad = unstorableKeyName(ticked); !bad.isNull()) {
+        errorBox(this, tr("Error"),
+                 tr("The key name \"%1\" cannot be stored: a key name may hold Latin-1 characters only, without "
+                    "control characters. Nothing was saved.")
+                     .arg(bad));
+        return;
+    }
     QString why;
     if (!writeKeysConf(ticked, &why)) {
         // Nothing was saved: the image list must not name a configuration
@@ -109,6 +117,10 @@ void Wrightbench::handleSetKeyscfgFile()
         return;
     }
     setKeysConfigured(true);
+    // An empty configuration must not stay listed: the pack would look for a
+    // keys.conf that the key image and the pack delete as empty.
+    if (ticked.isEmpty())
+        removeKeysConfEntry();
     infoBox(this, tr("Info"), tr("Set Key configration success!"));
 }
 

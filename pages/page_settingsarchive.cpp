@@ -10,6 +10,7 @@
 #include "page_devicesettings.h"
 #include "wrightbench.h"
 
+#include "android/buildprop.h"
 #include "android/settingsarchive.h"
 #include "core/runlog.h"
 #include "ui_page_defaultset.h"
@@ -66,32 +67,57 @@ bool Wrightbench::exportPartition()
     return false;
 }
 
+// Shows what a group import that did not write everything came to. True
+// when the flow may go on: the group was written, or held nothing to write.
+bool Wrightbench::reportGroupImport(const GroupImport &r, const QString &failed, const QString &nothing)
+{
+    switch (r.outcome) {
+    case ImportOutcome::Written:
+        ++settingsArchivePage->groupsWritten;
+        return true;
+    case ImportOutcome::NothingToWrite:
+        infoBox(this, tr("Info"), nothing);
+        return true;
+    case ImportOutcome::Refused:
+    case ImportOutcome::Failed:
+        break;
+    }
+    errorBox(this, tr("Error"), failed + QLatin1Char('\n') + r.message);
+    return false;
+}
+
 bool Wrightbench::importProductInfo()
 {
     ProductInfo info;
-    if (!importProductInfoDb(info)) {
-        errorBox(this, tr("Error"), tr("Import ProductInfoSetting failed!"));
+    const GroupImport r = importProductInfoDb(info);
+    if (!reportGroupImport(r, tr("Import ProductInfoSetting failed!"),
+                           tr("The product information of the archive holds nothing to write.")))
         return false;
-    }
-    uiProduct->productEdit->setText(QString::fromUtf8(info.product));
-    uiProduct->modelEdit->setText(QString::fromUtf8(info.model));
-    uiProduct->vendorEdit->setText(QString::fromUtf8(info.vendor));
+    // Show what the files now hold; a value the archive left out stays as it was.
+    uiProduct->productEdit->setText(QString::fromUtf8(getProduct().value_or(QByteArray())));
+    uiProduct->modelEdit->setText(QString::fromUtf8(getModel().value_or(QByteArray())));
+    uiProduct->vendorEdit->setText(QString::fromUtf8(getVendor().value_or(QByteArray())));
     return true;
 }
 
 bool Wrightbench::importDefaultSetting()
 {
     DefaultSettings s;
-    if (!importDefaultSettingDb(s)) {
-        errorBox(this, tr("Error"), tr("Import DefaultSetting failed!"));
+    const GroupImport r = importDefaultSettingDb(s);
+    if (!reportGroupImport(r, tr("Import DefaultSetting failed!"),
+                           tr("The default settings of the archive hold nothing to write.")))
         return false;
-    }
     // The values are in the files already; a selection that changes writes
-    // the same value again through the page's own handler.
-    uiDefault->lineEdit_HomePage->setText(s.homePage);
-    uiDefault->lineEdit_HomePage->setCursorPosition(0);
-    uiDefault->comboBox_InputMethod->setEditText(s.defaultInputMethod);
-    uiDefault->lineEdit_Brightness->setText(QString::number(s.screenBrightness));
+    // the same value again through the page's own handler. Values the
+    // archive left out keep what the page shows.
+    if (!s.homePage.isEmpty()) {
+        uiDefault->lineEdit_HomePage->setText(s.homePage);
+        uiDefault->lineEdit_HomePage->setCursorPosition(0);
+    }
+    if (!s.defaultInputMethod.isEmpty())
+        uiDefault->comboBox_InputMethod->setEditText(s.defaultInputMethod);
+    if (s.screenBrightness >= 0)
+        uiDefault->lineEdit_Brightness->setText(QString::number(s.screenBrightness));
     if (hasFontSize() && s.fontSize >= 0 && s.fontSize < uiDefault->comboBox_FontSize->count())
         uiDefault->comboBox_FontSize->setCurrentIndex(s.fontSize);
     selectLanguageEntry(s.language);
@@ -113,6 +139,10 @@ bool Wrightbench::importPartition()
         errorBox(this, tr("Error"), tr("Import PartitionSetting failed!"));
         return false;
     }
+    if (!r.refused.isEmpty()) {
+        errorBox(this, tr("Error"), tr("Import PartitionSetting failed!") + QLatin1Char('\n') + r.refused);
+        return false;
+    }
     if (!r.opened) {
         errorBox(this, tr("error"), tr("Open UBoot file failed!"));
         return false;
@@ -122,7 +152,9 @@ bool Wrightbench::importPartition()
     if (!r.step2)
         errorBox(this, tr("error"), tr("modify partition step2 failed!"));
     handleLoadPartion();
-    return true;
+    if (r.step1 || r.step2)
+        ++settingsArchivePage->groupsWritten;
+    return r.step1 && r.step2;
 }
 
 void Wrightbench::handlExtractSetting()
@@ -190,12 +222,9 @@ void Wrightbench::handlImportSetting()
     if (archive.isEmpty())
         return;
     logInfo(QStringLiteral("Import Setting file ") + archive);
-    if (!makeSettingFolder()) {
-        errorBox(this, tr("Import"), tr("Creat Setting path failed!"));
-        return;
-    }
     QString error;
-    if (extractSettingArchive(archive, &error) == 0) {
+    const int inArchive = extractSettingArchive(archive, &error);
+    if (inArchive == 0) {
         errorBox(this, tr("Import"), tr("Cannot use the settings archive %1: %2").arg(archive, error));
         return;
     }
@@ -205,6 +234,7 @@ void Wrightbench::handlImportSetting()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const int groups = dialog.groups();
+    settingsArchivePage->groupsWritten = 0;
 
     struct Step
     {
@@ -224,7 +254,7 @@ void Wrightbench::handlImportSetting()
     for (const Step &step : steps) {
         if (!(groups & step.group))
             continue;
-        if (!QFileInfo::exists(settingDbPath(step.group))) {
+        if (!(inArchive & step.group)) {
             errorBox(this, tr("Fail"), step.missing);
             return;
         }
@@ -232,6 +262,10 @@ void Wrightbench::handlImportSetting()
             errorBox(this, tr("Fail"), step.failed);
             return;
         }
+    }
+    if (settingsArchivePage->groupsWritten == 0) {
+        infoBox(this, tr("Info"), tr("Nothing was imported: the chosen settings hold nothing to write."));
+        return;
     }
     infoBox(this, tr("Success"), tr("Import Setting success!"));
 }

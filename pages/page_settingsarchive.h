@@ -7,5 +7,6 @@
 // of each unpack.
 struct SettingsArchivePageState
 {
+    int groupsWritten = 0; // groups the running import has written
     void reset();
 };

@@ -156,6 +156,12 @@ QString Wrightbench::chooseKeyFile(const QString &title, const QString &filter)
 
 bool Wrightbench::installKeyPair(const QString &certificate, const QString &privateKey, const QString &keyName)
 {
+    // A pair that cannot sign is refused now, with its reason, and nothing
+    // is copied: otherwise it would fail only deep in a pack.
+    if (const QString why = checkSigningPair(certificate, privateKey); !why.isEmpty()) {
+        errorBox(this, tr("Error"), tr("This pair cannot sign apks: %1").arg(why));
+        return false;
+    }
     const QString pairs[2][2] = {{certificate, kSecurity + keyName + QStringLiteral(".x509.pem")},
                                  {privateKey, kSecurity + keyName + QStringLiteral(".pk8")}};
     // The certificate in place before, put back when the private key cannot

@@ -6,9 +6,11 @@
 #include "pipeline/worktree.h"
 #include "imageformats/atomicoutput.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -132,8 +134,10 @@ bool insertKeysConfEntry()
     const bool empty = keys.readAll().isEmpty();
     keys.close();
     if (empty) {
+        // Nothing configured: neither the file nor its entry may stay, or the
+        // pack would look for a file that is not there.
         QFile::remove(kKeysPath);
-        return false;
+        return removeKeysConfEntry();
     }
 
     QFile list(kListPath);
@@ -175,4 +179,79 @@ void listMediaPartition()
 void listDataPartition()
 {
     listPartitionIfMissing(QStringLiteral("data.PARTITION"), QStringLiteral("data"));
+}
+
+bool removeKeysConfEntry()
+{
+    QFile list(kListPath);
+    if (!list.open(QIODevice::ReadOnly | QIODevice::ExistingOnly))
+        return true; // no list, no entry
+    const QByteArray bytes = list.readAll();
+    list.close();
+    const QByteArray entry = "file=\"keys.conf\"";
+    if (!bytes.contains(entry))
+        return true;
+    QByteArray kept;
+    kept.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype lineFeed = bytes.indexOf('\n', start);
+        const qsizetype end = lineFeed < 0 ? bytes.size() : lineFeed + 1;
+        const QByteArray line = bytes.mid(start, end - start);
+        if (!line.contains(entry))
+            kept += line;
+        start = end;
+    }
+    logInfo(QStringLiteral("remove keys.conf from image.cfg"));
+    return writeList(kept);
+}
+
+int refreshVerifyEntries()
+{
+    QFile list(kListPath);
+    if (!list.open(QIODevice::ReadOnly | QIODevice::ExistingOnly))
+        return 0;
+    const QByteArray bytes = list.readAll();
+    list.close();
+    const qsizetype section = bytes.indexOf("[LIST_VERIFY]");
+    if (section < 0)
+        return 0;
+    static const QRegularExpression entry(QStringLiteral("file=\"([^\"/\\\\]+)\\.VERIFY\""), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sha1Line(QStringLiteral("^sha1sum ([0-9a-fA-F]{40})\\s*$"));
+    int rewritten = 0;
+    auto it = entry.globalMatch(QString::fromLatin1(bytes.mid(section)));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString stem = m.captured(1);
+        if (stem == QLatin1String(".") || stem == QLatin1String(".."))
+            continue;
+        const QString verify = level1File(m.captured(0).mid(6, m.captured(0).size() - 7));
+        const QString image = level1File(stem + QStringLiteral(".PARTITION"));
+        QFile verifyFile(verify);
+        QFile imageFile(image);
+        if (!QFileInfo(verify).isFile() || !QFileInfo(image).isFile() || !verifyFile.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = verifyFile.read(4096);
+        verifyFile.close();
+        // Only the digest line this program knows is rewritten; another
+        // form is left as the package brought it.
+        const QRegularExpressionMatch line = sha1Line.match(QString::fromLatin1(text));
+        if (!line.hasMatch() || !imageFile.open(QIODevice::ReadOnly))
+            continue;
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        if (!hash.addData(&imageFile))
+            continue;
+        const QByteArray digest = hash.result().toHex();
+        if (line.captured(1).toLatin1().toLower() == digest)
+            continue;
+        std::string why;
+        const QByteArray updated = "sha1sum " + digest + "\n";
+        if (!writeFileAtomically(QFile::encodeName(verify).toStdString(), std::string_view(updated.constData(), size_t(updated.size())), why)) {
+            logInfo(QStringLiteral("Cannot write %1: %2").arg(verify, QString::fromLocal8Bit(why.c_str())));
+            return -1;
+        }
+        logInfo(QStringLiteral("%1 now holds the digest of %2").arg(verify, image));
+        ++rewritten;
+    }
+    return rewritten;
 }

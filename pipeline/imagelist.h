@@ -19,13 +19,28 @@ void appendImageListEntry(const QString &name, const QString &mainType, const QS
 
 // When keysConfigured() is set, lists keys.conf directly under the first
 // "[LIST_NORMAL]" header line (once). True when nothing needed doing or the
-// entry is there; false when keys.conf is missing or empty (an empty one is
-// deleted), the list cannot be read or written, or it has no such header.
+// entry is there; false when keys.conf is missing, the list cannot be read
+// or written, or it has no such header. An empty keys.conf (nothing ticked)
+// is deleted and its entry taken out of the list (removeKeysConfEntry).
 // The list is rewritten through a temporary file, never half-written.
 bool insertKeysConfEntry();
+
+// Takes every line naming file="keys.conf" out of the image list; the other
+// bytes stay as they are. True when the list names it no more (or there is
+// no list).
+bool removeKeysConfEntry();
 
 // Pack steps: when ./tmp/level1/media.PARTITION (data.PARTITION, in any case)
 // exists and the list does not name it, add its entry with main type
 // PARTITION and sub type media (data) as appendImageListEntry does.
 void listMediaPartition();
 void listDataPartition();
+
+// For each NAME.VERIFY the list's "[LIST_VERIFY]" section names: when the
+// file holds "sha1sum HEX" and ./tmp/level1 holds NAME.PARTITION (in any
+// case), the digest is recomputed from that image and the file rewritten
+// (whole, synced) when it changed. A verify file of another form is left as
+// it is. The number of files rewritten, or -1 when one cannot be written.
+// Called after the bootloader image changed and before a pack, so the
+// package never carries the digest of an image it no longer holds.
+int refreshVerifyEntries();

@@ -37,6 +37,17 @@ const QStringList &keyImagePartitionNames()
     return names;
 }
 
+QString unstorableKeyName(const QStringList &names)
+{
+    for (const QString &name : names) {
+        for (const QChar c : name) {
+            if (c.unicode() > 0xff || c.unicode() < 0x20 || c.unicode() == 0x7f)
+                return name;
+        }
+    }
+    return QString();
+}
+
 QByteArray keysConfText(const QStringList &names)
 {
     QByteArray text;

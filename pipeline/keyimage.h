@@ -10,6 +10,11 @@
 // The eight partition images a key image leaves out, in the order they are cut.
 const QStringList &keyImagePartitionNames();
 
+// The first name keys.conf cannot hold as it stands: one with a character
+// outside Latin-1 (it would be written as "?") or a control character (a line
+// feed would make two names of it). Empty when every name can be stored.
+QString unstorableKeyName(const QStringList &names);
+
 // The text of keys.conf for the ticked key names: one name per line, each
 // ended by a single line feed, Latin-1.
 QByteArray keysConfText(const QStringList &names);

@@ -182,6 +182,10 @@
             <source>Failed to save %1: %2</source>
             <translation>保存 %1 失败：%2</translation>
         </message>
+        <message>
+            <source>%1 is kept one byte per character (Latin-1), which cannot hold some of the characters typed. Save it as UTF-8 instead?</source>
+            <translation>%1 以每个字符一个字节（Latin-1）的方式保存，无法容纳输入的部分字符。改为以 UTF-8 保存吗？</translation>
+        </message>
     </context>
     <context>
         <name>Destoplayoutdlg</name>
@@ -2364,6 +2368,38 @@
         <message>
             <source>Import Setting success!</source>
             <translation>导入设置成功！</translation>
+        </message>
+        <message>
+            <source>getScreenBrightness failed!</source>
+            <translation>获取屏幕亮度失败！</translation>
+        </message>
+        <message>
+            <source>getBookMarks failed! The bookmarks of the package are kept.</source>
+            <translation>获取书签失败！升级包中的书签保持不变。</translation>
+        </message>
+        <message>
+            <source>The product information of the archive holds nothing to write.</source>
+            <translation>设置文件中的产品信息没有可写入的内容。</translation>
+        </message>
+        <message>
+            <source>The default settings of the archive hold nothing to write.</source>
+            <translation>设置文件中的默认设置没有可写入的内容。</translation>
+        </message>
+        <message>
+            <source>Nothing was imported: the chosen settings hold nothing to write.</source>
+            <translation>未导入任何内容：所选设置没有可写入的内容。</translation>
+        </message>
+        <message>
+            <source>This pair cannot sign apks: %1</source>
+            <translation>此密钥对无法为 APK 签名：%1</translation>
+        </message>
+        <message>
+            <source>The key name "%1" cannot be stored: a key name may hold Latin-1 characters only, without control characters. Nothing was saved.</source>
+            <translation>无法保存密钥名“%1”：密钥名只能包含 Latin-1 字符，且不能含控制字符。未保存任何内容。</translation>
+        </message>
+        <message>
+            <source>No newer version is offered: this one is up to date.</source>
+            <translation>没有更新的版本：当前版本已是最新。</translation>
         </message>
     </context>
     <context>

@@ -182,6 +182,10 @@
             <source>Failed to save %1: %2</source>
             <translation type="unfinished" />
         </message>
+        <message>
+            <source>%1 is kept one byte per character (Latin-1), which cannot hold some of the characters typed. Save it as UTF-8 instead?</source>
+            <translation>%1 is kept one byte per character (Latin-1), which cannot hold some of the characters typed. Save it as UTF-8 instead?</translation>
+        </message>
     </context>
     <context>
         <name>Destoplayoutdlg</name>
@@ -2362,6 +2366,38 @@
         <message>
             <source>Import Setting success!</source>
             <translation type="unfinished" />
+        </message>
+        <message>
+            <source>getScreenBrightness failed!</source>
+            <translation>getScreenBrightness failed!</translation>
+        </message>
+        <message>
+            <source>getBookMarks failed! The bookmarks of the package are kept.</source>
+            <translation>getBookMarks failed! The bookmarks of the package are kept.</translation>
+        </message>
+        <message>
+            <source>The product information of the archive holds nothing to write.</source>
+            <translation>The product information of the archive holds nothing to write.</translation>
+        </message>
+        <message>
+            <source>The default settings of the archive hold nothing to write.</source>
+            <translation>The default settings of the archive hold nothing to write.</translation>
+        </message>
+        <message>
+            <source>Nothing was imported: the chosen settings hold nothing to write.</source>
+            <translation>Nothing was imported: the chosen settings hold nothing to write.</translation>
+        </message>
+        <message>
+            <source>This pair cannot sign apks: %1</source>
+            <translation>This pair cannot sign apks: %1</translation>
+        </message>
+        <message>
+            <source>The key name "%1" cannot be stored: a key name may hold Latin-1 characters only, without control characters. Nothing was saved.</source>
+            <translation>The key name "%1" cannot be stored: a key name may hold Latin-1 characters only, without control characters. Nothing was saved.</translation>
+        </message>
+        <message>
+            <source>No newer version is offered: this one is up to date.</source>
+            <translation>No newer version is offered: this one is up to date.</translation>
         </message>
     </context>
     <context>

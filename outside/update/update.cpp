@@ -17,6 +17,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,7 @@ int fail(int code, const QString &text)
 
 struct Manifest
 {
+    QByteArray version; // dotted decimal, "2.0.11"
     QUrl archive;
     qint64 size = 0;
     QByteArray sha256Hex; // lower case
@@ -183,6 +185,15 @@ bool parseManifest(const QByteArray &bytes, const QUrl &base, Manifest &m, QStri
     const double size = o.value(QLatin1String("size")).toDouble(-1);
     const QString digest = o.value(QLatin1String("sha256")).toString();
     const QString signature = o.value(QLatin1String("signature")).toString();
+    const QString version = o.value(QLatin1String("version")).toString();
+    // The version is part of what is signed: without it an older signed
+    // release could be offered again as the new one.
+    static const QRegularExpression dotted(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
+    if (!dotted.match(version).hasMatch()) {
+        why = QStringLiteral("the manifest names no version of the form 2.0.11 (\"%1\")").arg(version);
+        return false;
+    }
+    m.version = version.toLatin1();
     m.archive = base.resolved(QUrl(archive));
     if (archive.isEmpty() || !allowedScheme(m.archive)) {
         why = QStringLiteral("the manifest names no http, https or ftp archive (\"%1\")").arg(archive);
@@ -213,7 +224,23 @@ bool parseManifest(const QByteArray &bytes, const QUrl &base, Manifest &m, QStri
 
 QByteArray signedStatement(const Manifest &m)
 {
-    return QByteArrayLiteral("imagewright-update-v1\n") + QByteArray::number(m.size) + '\n' + m.sha256Hex + '\n';
+    return QByteArrayLiteral("imagewright-update-v2\n") + m.version + '\n' + QByteArray::number(m.size) + '\n'
+           + m.sha256Hex + '\n';
+}
+
+// Compares dotted decimal versions component by component (missing ones
+// count as 0): negative, 0 or positive as a is older, the same or newer.
+int compareVersions(const QByteArray &a, const QByteArray &b)
+{
+    const QList<QByteArray> x = a.split('.');
+    const QList<QByteArray> y = b.split('.');
+    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
+        const qulonglong p = i < x.size() ? x[i].toULongLong() : 0;
+        const qulonglong q = i < y.size() ? y[i].toULongLong() : 0;
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return 0;
 }
 
 bool signatureMatches(EVP_PKEY *key, const Manifest &m)
@@ -261,6 +288,9 @@ int update()
         return fail(UPDATE_E_MANIFEST, why);
     if (!signatureMatches(key.get(), manifest))
         return fail(UPDATE_E_VERIFY, QStringLiteral("the manifest's signature does not match the release key"));
+    if (compareVersions(manifest.version, QByteArrayLiteral(IMAGEWRIGHT_VERSION)) <= 0)
+        return fail(UPDATE_E_NOT_NEWER, QStringLiteral("the offered version %1 is not newer than the running version %2")
+                                            .arg(QString::fromLatin1(manifest.version), QStringLiteral(IMAGEWRIGHT_VERSION)));
 
     logInfo(QStringLiteral("Update: download %1 (%2 bytes)").arg(manifest.archive.toDisplayString()).arg(manifest.size));
     AtomicOutput out;

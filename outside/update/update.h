@@ -8,6 +8,7 @@
 // it is verified. The manifest is a small JSON object:
 //
 //     {
+//       "version":   "2.0.11",                  // dotted decimal, newer than this one
 //       "archive":   "Imagewright-2.0.11.zip",  // URL, relative to the manifest's
 //       "size":      48213377,                  // bytes
 //       "sha256":    "9f86d081884c7d65...",       // 64 hex digits
@@ -16,10 +17,11 @@
 //
 // The signature is made by the maker's release key over the statement
 //
-//     "imagewright-update-v1\n" + size (decimal) + "\n" + sha256 (lower-case hex) + "\n"
+//     "imagewright-update-v2\n" + version + "\n" + size (decimal) + "\n" + sha256 (lower-case hex) + "\n"
 //
 // and checked with the public key in ./res/update_public.pem before anything
-// is downloaded; the archive is then streamed into a temporary file beside
+// is downloaded; a version not newer than the running one is refused then
+// too, so an older signed release cannot be offered again; the archive is then streamed into a temporary file beside
 // ./Imagewright.zip while its SHA-256 is taken, and renamed into place only
 // when its size and digest are the ones signed. Whatever fails, no
 // Imagewright.zip is left behind (an older one is removed first), the
@@ -42,7 +44,8 @@ enum {
     UPDATE_E_MANIFEST = -3,  /* the manifest is not one this library reads */
     UPDATE_E_VERIFY = -4,    /* a bad signature, or an archive whose size or digest is not the signed one */
     UPDATE_E_IO = -5,        /* the archive could not be written */
-    UPDATE_E_CANCELLED = -6  /* the progress callback asked to stop */
+    UPDATE_E_CANCELLED = -6, /* the progress callback asked to stop */
+    UPDATE_E_NOT_NEWER = -7  /* the signed version is not newer than the running one */
 };
 
 /* Downloads and verifies the new version into ./Imagewright.zip; 0 on

@@ -66,7 +66,13 @@ TEST(DeviceSettings, MissingPieces)
     EXPECT_EQ(getDeviceHomePage(value), -1);
     EXPECT_EQ(getDeviceTimeZone(value), -1);
     EXPECT_EQ(getDeviceLanguage(value), -1);
-    QList<BookMark> marks;
-    EXPECT_EQ(getDeviceBookMarks(marks), -1);
+    // Only the folder row: an empty list, which is no failure.
+    QList<BookMark> marks{BookMark{"x", "y"}};
+    EXPECT_EQ(getDeviceBookMarks(marks), 0);
     EXPECT_TRUE(marks.isEmpty());
+    // Without a readable browser database the bookmarks are unknown.
+    ASSERT_TRUE(writeFile(ws.file("pulled/browser2.db"), QByteArray(4096, 'x')));
+    EXPECT_EQ(getDeviceBookMarks(marks), -1);
+    QFile::remove(ws.file("pulled/browser2.db"));
+    EXPECT_EQ(getDeviceBookMarks(marks), -1);
 }

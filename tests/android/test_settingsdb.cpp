@@ -2,6 +2,7 @@
 // statement built from text, the partition records through both bootloader
 // images, and archives that cannot serve an import.
 
+#include "android/buildprop.h"
 #include "android/settingsarchive.h"
 #include "android/settingsdb.h"
 #include "androidtestsupport.h"
@@ -120,8 +121,10 @@ TEST(SettingsDatabases, ReadersTakeRowsByNameAndRefuseWhatCannotServe)
                        "insert into system values (NULL,'HomePage','http://h/');"
                        "create table bookmarks(ID integer primary key autoincrement,name nvarchar(256),url nvarchar(256));");
     DefaultSettings s;
-    // No bookmarks: refused, the settings already read.
-    EXPECT_EQ(readDefaultSettingDb(s, d), -1);
+    s.bookmarks = {BookMark{"old", "http://old/"}};
+    // An empty bookmark table is an empty list, not a failure.
+    EXPECT_EQ(readDefaultSettingDb(s, d), 0);
+    EXPECT_TRUE(s.bookmarks.isEmpty());
     EXPECT_EQ(s.screenOffTimeout, 60000);
     EXPECT_EQ(s.screenBrightness, 102) << "decimal with a leading zero, blanks around";
     EXPECT_EQ(s.timeZone, QStringLiteral("Asia/Tokyo"));
@@ -245,4 +248,82 @@ TEST(SettingsArchive, ArchivesThatCannotServeAreReportedAtOnce)
     QString error;
     EXPECT_FALSE(createSettingArchive(ws.file("x.zip"), SettingDefault, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("DefaultSetting.db")));
+}
+
+TEST(SettingsArchiveImport, ABadValueRefusesItsGroupBeforeAnythingIsWritten)
+{
+    TempWorkspace ws;
+    ASSERT_TRUE(writeImages(sampleTable()));
+    ASSERT_TRUE(makeSettingFolder());
+    ASSERT_EQ(exportPartitionDb(), PartitionExport::Done);
+    const QByteArray bootloader = readFile(QStringLiteral("tmp/level1/bootloader.PARTITION"));
+    const QByteArray ddr = readFile(QStringLiteral("tmp/level1/DDR.USB"));
+    const QString partitionDb = settingDbPath(SettingPartition);
+    struct Case
+    {
+        const char *sql;
+        const char *named;
+    };
+    const Case partitionCases[] = {
+        {"update Partition2 set value='abc' where name='Size'", "Partition2: Size='abc'"},
+        {"update Partition1 set value='-1' where name='Offset'", "Partition1: Offset='-1'"},
+        {"update Partition0 set value='4294967296' where name='Flag'", "Partition0: Flag='4294967296'"},
+        {"update Partition1 set value='a-very-long-partition-name' where name='Name'", "Partition1: Name="},
+        {"update Partition0 set value=char(108,10,111) where name='Name'", "Partition0: Name='l\\x0ao'"},
+    };
+    for (const Case &c : partitionCases) {
+        SCOPED_TRACE(c.sql);
+        ASSERT_EQ(exportPartitionDb(), PartitionExport::Done);
+        writeSystemRows(partitionDb, c.sql);
+        const PartitionImport r = importPartitionDb();
+        EXPECT_TRUE(r.refused.startsWith(QLatin1String(c.named))) << r.refused.toStdString();
+        EXPECT_FALSE(r.step1 || r.step2);
+        EXPECT_EQ(readFile(QStringLiteral("tmp/level1/bootloader.PARTITION")), bootloader);
+        EXPECT_EQ(readFile(QStringLiteral("tmp/level1/DDR.USB")), ddr);
+    }
+
+    // Product information: a line break refuses the group; build.prop stays.
+    writeBuildProp("ro.product.model=Old\nro.product.name=old\nro.product.manufacturer=Maker\n");
+    const QByteArray prop = readFile(buildPropPath());
+    ProductInfo info;
+    ASSERT_EQ(writeProductInfoDb({"new", "Model\nro.secure=0", "V"}, settingDbPath(SettingProduct)), 0);
+    GroupImport g = importProductInfoDb(info);
+    EXPECT_EQ(g.outcome, ImportOutcome::Refused);
+    EXPECT_TRUE(g.message.contains(QLatin1String("Model='Model\\x0aro.secure=0'"))) << g.message.toStdString();
+    EXPECT_EQ(readFile(buildPropPath()), prop);
+    // Nothing at all to write is said, and changes nothing.
+    ASSERT_EQ(writeProductInfoDb({"", "", ""}, settingDbPath(SettingProduct)), 0);
+    EXPECT_EQ(importProductInfoDb(info).outcome, ImportOutcome::NothingToWrite);
+    EXPECT_EQ(readFile(buildPropPath()), prop);
+    // Without build.prop the import fails instead of passing for done.
+    ASSERT_EQ(writeProductInfoDb({"p", "m", "v"}, settingDbPath(SettingProduct)), 0);
+    QFile::remove(buildPropPath());
+    EXPECT_EQ(importProductInfoDb(info).outcome, ImportOutcome::Failed);
+
+    // Default settings: each bad value is named; nothing is written (there is
+    // no decoded system here, so any write would have failed instead).
+    const Case defaultCases[] = {
+        {"update system set value='abc' where name='FontSize'", "FontSize='abc'"},
+        {"update system set value='300' where name='ScreenBrightness'", "ScreenBrightness='300'"},
+        {"update system set value='-5' where name='ScreenOffTimeout'", "ScreenOffTimeout='-5'"},
+        {"update system set value='13' where name='TimeFormat'", "TimeFormat='13'"},
+        {"update system set value=char(65,13) where name='TimeZone'", "TimeZone='A\\x0d'"},
+        {"update bookmarks set url='http://a/'||char(10) where ID=1", "bookmark 1"},
+    };
+    DefaultSettings s;
+    s.screenOffTimeout = 60000;
+    s.screenBrightness = 100;
+    s.fontSize = 1;
+    s.timeFormat = QStringLiteral("24");
+    s.timeZone = QStringLiteral("Europe/Berlin");
+    s.bookmarks = {BookMark{"a", "http://a/"}};
+    for (const Case &c : defaultCases) {
+        SCOPED_TRACE(c.sql);
+        ASSERT_EQ(writeDefaultSettingDb(s, settingDbPath(SettingDefault)), 0);
+        writeSystemRows(settingDbPath(SettingDefault), c.sql);
+        DefaultSettings back;
+        g = importDefaultSettingDb(back);
+        EXPECT_EQ(g.outcome, ImportOutcome::Refused);
+        EXPECT_TRUE(g.message.startsWith(QLatin1String(c.named))) << g.message.toStdString();
+    }
 }

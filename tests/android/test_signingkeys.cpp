@@ -5,6 +5,7 @@
 #include "android/otakeys.h"
 #include "android/signingcheck.h"
 #include "androidtestsupport.h"
+#include "core/process.h"
 #include "signedapk.h"
 #include "testsupport.h"
 
@@ -193,4 +194,84 @@ TEST(KeyChange, SaidWhenThePackWouldSignWithAnotherKey)
     ASSERT_TRUE(installKeyFile(myKey, "security/platform.pk8", true));
     setKeyAssigned(SigningKey::Platform, true);
     EXPECT_TRUE(findKeyChanges().isEmpty());
+}
+
+namespace {
+
+// Runs openssl with args in the current folder; the test fails when it does not succeed.
+void openssl(const QString &program, const QStringList &args)
+{
+    ProcessOptions options;
+    options.mergeChannels = true;
+    options.log = false;
+    const ProcessResult r = runProcess(program, args, options);
+    EXPECT_TRUE(r.ok()) << "openssl " << args.join(QLatin1Char(' ')).toStdString() << ": " << r.output.toStdString();
+}
+
+// key.pem (PKCS#8 PEM), key.pk8 (PKCS#8 DER) and key.x509.pem for one key.
+void makeKey(const QString &program, const QString &name, const QStringList &genpkeyOptions)
+{
+    openssl(program, QStringList{QStringLiteral("genpkey")} + genpkeyOptions + QStringList{QStringLiteral("-out"), name + QStringLiteral(".pem")});
+    openssl(program, {QStringLiteral("pkcs8"), QStringLiteral("-topk8"), QStringLiteral("-nocrypt"), QStringLiteral("-in"),
+                      name + QStringLiteral(".pem"), QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"),
+                      name + QStringLiteral(".pk8")});
+}
+
+void makeCertificate(const QString &program, const QString &name)
+{
+    openssl(program, {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"), QStringLiteral("-key"),
+                      name + QStringLiteral(".pem"), QStringLiteral("-subj"), QStringLiteral("/CN=") + name,
+                      QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-out"), name + QStringLiteral(".x509.pem")});
+}
+
+} // namespace
+
+TEST(SigningPairCheck, OnlyAPairThatCanSignPasses)
+{
+    ASSERT_TOOL(program, "openssl");
+    TempWorkspace ws;
+    const QStringList rsa = {QStringLiteral("-algorithm"), QStringLiteral("RSA"), QStringLiteral("-pkeyopt"),
+                             QStringLiteral("rsa_keygen_bits:2048")};
+    makeKey(program, QStringLiteral("a"), rsa);
+    makeCertificate(program, QStringLiteral("a"));
+    makeKey(program, QStringLiteral("b"), rsa);
+    makeCertificate(program, QStringLiteral("b"));
+    makeKey(program, QStringLiteral("ec"), {QStringLiteral("-algorithm"), QStringLiteral("EC"), QStringLiteral("-pkeyopt"),
+                                            QStringLiteral("ec_paramgen_curve:P-256")});
+    makeCertificate(program, QStringLiteral("ec"));
+    makeKey(program, QStringLiteral("ed"), {QStringLiteral("-algorithm"), QStringLiteral("ED25519")});
+    makeCertificate(program, QStringLiteral("ed"));
+    // The private key with a password, and the public key alone as PEM.
+    openssl(program, {QStringLiteral("pkcs8"), QStringLiteral("-topk8"), QStringLiteral("-in"), QStringLiteral("a.pem"),
+                      QStringLiteral("-v2"), QStringLiteral("aes-256-cbc"), QStringLiteral("-passout"), QStringLiteral("pass:x"),
+                      QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), QStringLiteral("locked.pk8")});
+    openssl(program, {QStringLiteral("pkey"), QStringLiteral("-in"), QStringLiteral("a.pem"), QStringLiteral("-pubout"),
+                      QStringLiteral("-out"), QStringLiteral("a.pub.pem")});
+    ASSERT_TRUE(writeFile(QStringLiteral("empty.pk8"), QByteArray()));
+    ASSERT_TRUE(writeFile(QStringLiteral("random.pk8"), patternBytes(1200, 7)));
+
+    EXPECT_EQ(checkSigningPair(QStringLiteral("a.x509.pem"), QStringLiteral("a.pk8")), QString());
+    EXPECT_EQ(checkSigningPair(QStringLiteral("ec.x509.pem"), QStringLiteral("ec.pk8")), QString());
+    const struct
+    {
+        const char *certificate;
+        const char *key;
+        const char *reason;
+    } refused[] = {
+        {"a.x509.pem", "b.pk8", "do not belong together"},
+        {"b.x509.pem", "a.pk8", "do not belong together"},
+        {"ed.x509.pem", "ed.pk8", "ED25519 key"},
+        {"a.x509.pem", "empty.pk8", "empty.pk8 is empty"},
+        {"a.x509.pem", "random.pk8", "not an unencrypted PKCS#8"},
+        {"a.x509.pem", "a.pem", "not an unencrypted PKCS#8"},
+        {"a.x509.pem", "locked.pk8", "not an unencrypted PKCS#8"},
+        {"a.pub.pem", "a.pk8", "a.pub.pem is not an X.509 certificate"},
+        {"a.pk8", "a.pk8", "a.pk8 is not an X.509 certificate"},
+        {"missing.x509.pem", "a.pk8", "missing.x509.pem cannot be read"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(std::string(c.certificate) + " + " + c.key);
+        const QString why = checkSigningPair(QLatin1String(c.certificate), QLatin1String(c.key));
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << why.toStdString();
+    }
 }

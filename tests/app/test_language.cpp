@@ -209,6 +209,11 @@ TEST(Language, UpgradeHandsOnlyAVerifiedArchiveToTheDesktop)
     ASSERT_TRUE(writeFile(served.filePath(QStringLiteral("forged.json")),
                           updateManifest(QStringLiteral("new.zip"), archive.size(), digest,
                                          signUpdate(makeUpdateKey().privatePem, archive.size(), digest))));
+    // The running version offered again, signed as such.
+    ASSERT_TRUE(writeFile(served.filePath(QStringLiteral("same.json")),
+                          updateManifest(QStringLiteral("new.zip"), archive.size(), digest,
+                                         signUpdate(release.privatePem, archive.size(), digest, IMAGEWRIGHT_VERSION),
+                                         IMAGEWRIGHT_VERSION)));
     UpdateServer server(served.path());
     ASSERT_TRUE(server.isRunning());
 
@@ -226,6 +231,7 @@ TEST(Language, UpgradeHandsOnlyAVerifiedArchiveToTheDesktop)
         {"verified, not now", "good.json", QMessageBox::No,
          "Download complete! Do you want to quit and install the new version?", false},
         {"forged", "forged.json", QMessageBox::Ok, "Download failed!", false},
+        {"not newer", "same.json", QMessageBox::Ok, "No newer version is offered: this one is up to date.", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,6 +253,8 @@ TEST(Language, UpgradeHandsOnlyAVerifiedArchiveToTheDesktop)
         QDirIterator logs(QStringLiteral("log"), QDir::Files, QDirIterator::Subdirectories);
         while (logs.hasNext())
             log += readFile(logs.next());
-        EXPECT_EQ(log.contains("Update failed: the manifest's signature does not match the release key"), !kept);
+        EXPECT_EQ(log.contains("Update failed: the manifest's signature does not match the release key"),
+                  QLatin1String(c.what) == QLatin1String("forged"));
+        EXPECT_EQ(log.contains("is not newer than the running version"), QLatin1String(c.what) == QLatin1String("not newer"));
     }
 }

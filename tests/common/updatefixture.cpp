@@ -41,9 +41,10 @@ UpdateKey makeUpdateKey()
     return key;
 }
 
-QByteArray signUpdate(const QByteArray &privatePem, qint64 size, const QByteArray &sha256)
+QByteArray signUpdate(const QByteArray &privatePem, qint64 size, const QByteArray &sha256, const QByteArray &version)
 {
-    const QByteArray statement = "imagewright-update-v1\n" + QByteArray::number(size) + "\n" + sha256 + "\n";
+    const QByteArray statement =
+        "imagewright-update-v2\n" + version + "\n" + QByteArray::number(size) + "\n" + sha256 + "\n";
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(privatePem.constData(), int(privatePem.size())),
                                                   &BIO_free);
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
@@ -65,9 +66,9 @@ QByteArray sha256Hex(const QByteArray &bytes)
 }
 
 QByteArray updateManifest(const QString &archive, qint64 size, const QByteArray &sha256,
-                          const QByteArray &signatureBase64)
+                          const QByteArray &signatureBase64, const QByteArray &version)
 {
-    return "{\n  \"archive\": \"" + archive.toUtf8() + "\",\n  \"size\": " + QByteArray::number(size)
+    return "{\n  \"version\": \"" + version + "\",\n  \"archive\": \"" + archive.toUtf8() + "\",\n  \"size\": " + QByteArray::number(size)
            + ",\n  \"sha256\": \"" + sha256 + "\",\n  \"signature\": \"" + signatureBase64 + "\"\n}\n";
 }
 

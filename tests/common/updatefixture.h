@@ -13,16 +13,20 @@ struct UpdateKey
 };
 UpdateKey makeUpdateKey();
 
+// A version newer than any this tree builds.
+inline const QByteArray kNewerUpdateVersion = "9999.0.1";
+
 // The base64 signature of the statement a release signs:
-// "imagewright-update-v1\n" + size + "\n" + sha256 (lower-case hex) + "\n".
-QByteArray signUpdate(const QByteArray &privatePem, qint64 size, const QByteArray &sha256Hex);
+// "imagewright-update-v2\n" + version + "\n" + size + "\n" + sha256 (lower-case hex) + "\n".
+QByteArray signUpdate(const QByteArray &privatePem, qint64 size, const QByteArray &sha256Hex,
+                      const QByteArray &version = kNewerUpdateVersion);
 
 // The lower-case hex SHA-256 of bytes.
 QByteArray sha256Hex(const QByteArray &bytes);
 
 // A manifest naming archive with these fields.
 QByteArray updateManifest(const QString &archive, qint64 size, const QByteArray &sha256Hex,
-                          const QByteArray &signatureBase64);
+                          const QByteArray &signatureBase64, const QByteArray &version = kNewerUpdateVersion);
 
 // Serves the files of a folder until it goes; isRunning() is false when
 // python3 or the script could not start.

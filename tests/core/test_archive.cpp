@@ -123,6 +123,38 @@ TEST(Archive, RefusesEntriesThatLeaveTheFolder)
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/imagewright-absolute-evil")));
 }
 
+// Each link looks harmless alone; resolved through the ones before it, the
+// chain climbs out of the folder.
+TEST(Archive, RefusesALinkChainThatClimbsOut)
+{
+    TempWorkspace ws(false);
+    writeRawArchive(ws.file("chain.zip"), {
+        {"a", {}, "."},
+        {"b", {}, "a/.."},
+        {"c", {}, "b/.."},
+        {"d", {}, "c/.."},
+        {"x.db", {}, "d/escaped/x.db"},
+        {"loop1", {}, "loop2/z"},
+        {"loop2", {}, "loop1/z"},
+        {"loop3", {}, "loop3/z"},
+        {"fine", {}, "a/a/ok.txt"},
+        {"ok.txt", "ok", {}},
+    });
+    const ArchiveResult r = extractArchive(ws.file("chain.zip"), ws.file("dest/inner"));
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    // b is the first step out, d the next one that would work; the others
+    // dangle or loop, which leads nowhere.
+    EXPECT_EQ(r.refused, (QStringList{"b: link leaves the folder", "d: link leaves the folder"}));
+    const QString inside = QFileInfo(ws.file("dest/inner")).canonicalFilePath() + QLatin1Char('/');
+    for (const QString &name : r.extracted) {
+        SCOPED_TRACE(name.toStdString());
+        const QString resolved = QFileInfo(ws.file("dest/inner/") + name).canonicalFilePath();
+        EXPECT_TRUE(resolved.isEmpty() || resolved.startsWith(inside) || resolved + QLatin1Char('/') == inside)
+            << resolved.toStdString();
+    }
+    EXPECT_EQ(readFile(ws.file("dest/inner/fine")), "ok");
+}
+
 // A ramdisk keeps links to absolute targets, but nothing is written through them.
 TEST(Archive, KeptOutsideLinksAreNeverWrittenThrough)
 {

@@ -187,7 +187,7 @@ TEST(Update, SignScriptMakesAManifestTheLibraryAccepts)
     sign.setStandardOutputFile(served.filePath(QStringLiteral("manifest.json")));
     sign.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/sign-update"),
                                         served.filePath(QStringLiteral("Imagewright-2.0.11.zip")),
-                                        keys.filePath(QStringLiteral("release.pem"))});
+                                        keys.filePath(QStringLiteral("release.pem")), QString::fromLatin1(kNewerUpdateVersion)});
     ASSERT_TRUE(sign.waitForFinished(30000));
     ASSERT_EQ(sign.exitCode(), 0) << sign.readAllStandardError().toStdString();
 
@@ -198,4 +198,48 @@ TEST(Update, SignScriptMakesAManifestTheLibraryAccepts)
     UpdateLibrary update;
     EXPECT_EQ(update.run(), 0) << update.lastError();
     EXPECT_EQ(readFile(QStringLiteral("Imagewright.zip")), archive);
+}
+
+TEST(Update, TheSignedVersionMustBeNewerThanTheRunningOne)
+{
+    withoutProxies();
+    const UpdateKey release = makeUpdateKey();
+    const QByteArray archive = patternBytes(4096, 5);
+    const QByteArray digest = sha256Hex(archive);
+    const qint64 n = archive.size();
+    QTemporaryDir served;
+    ASSERT_TRUE(writeFile(served.filePath(QStringLiteral("new.zip")), archive));
+    UpdateServer server(served.path());
+    ASSERT_TRUE(server.isRunning());
+    const QByteArray running = IMAGEWRIGHT_VERSION;
+    const QByteArray noVersion = "{\"archive\": \"new.zip\", \"size\": " + QByteArray::number(n) + ", \"sha256\": \""
+                                 + digest + "\", \"signature\": \"" + signUpdate(release.privatePem, n, digest, "") + "\"}";
+    const struct
+    {
+        const char *what;
+        QByteArray manifest;
+        int expected;
+    } cases[] = {
+        {"the running version again", updateManifest("new.zip", n, digest, signUpdate(release.privatePem, n, digest, running), running),
+         UPDATE_E_NOT_NEWER},
+        {"an older release", updateManifest("new.zip", n, digest, signUpdate(release.privatePem, n, digest, "1.9"), "1.9"),
+         UPDATE_E_NOT_NEWER},
+        // An older signed release relabelled as a newer one.
+        {"a version that was not signed", updateManifest("new.zip", n, digest, signUpdate(release.privatePem, n, digest, "1.9")),
+         UPDATE_E_VERIFY},
+        {"no version at all", noVersion, UPDATE_E_MANIFEST},
+        {"a newer release", updateManifest("new.zip", n, digest, signUpdate(release.privatePem, n, digest, running + ".1"), running + ".1"),
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempWorkspace ws;
+        const QString name = QStringLiteral("v-%1.json").arg(&c - cases);
+        ASSERT_TRUE(writeFile(served.filePath(name), c.manifest));
+        useUpdateSource(server.url(name), release.publicPem);
+        UpdateLibrary update;
+        ASSERT_NE(update.run, nullptr);
+        EXPECT_EQ(update.run(), c.expected) << update.lastError();
+        EXPECT_EQ(QFileInfo::exists(QStringLiteral("Imagewright.zip")), c.expected == 0);
+    }
 }

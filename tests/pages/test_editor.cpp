@@ -9,8 +9,10 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -209,4 +211,43 @@ TEST(Editor, EditTextFileOpensOnlyExistingFilesAndKeepsOtherBytes)
     }});
     EXPECT_EQ(editTextFile(nullptr, path, QStringLiteral("Edit build.prop")), EditOutcome::Saved);
     EXPECT_EQ(readFile(path), latin + "ro.y=2\n");
+}
+
+TEST(Editor, TextALatin1FileCannotHoldIsSavedAsUtf8OnlyWhenAgreed)
+{
+    TempWorkspace ws(false);
+    const QString path = ws.file(QStringLiteral("build.prop"));
+    const QByteArray latin = "ro.product.model=Caf\xe9\n";
+    ASSERT_TRUE(writeFile(path, latin));
+    const auto typeCjkAndSave = [](QWidget *w) {
+        auto *editor = w->findChild<QPlainTextEdit *>();
+        editor->moveCursor(QTextCursor::End);
+        editor->insertPlainText(QStringLiteral("ro.product.brand=\u76d2\u5b50\n"));
+        // Saved from the dialog's own loop, so the question it asks is answered.
+        QTimer::singleShot(0, w, [w] {
+            w->findChild<QPushButton *>(QStringLiteral("DTSSaveBtn"))->click();
+            static_cast<QDialog *>(w)->reject();
+        });
+    };
+    const auto answer = [](QMessageBox::StandardButton which, QString *text) {
+        return [which, text](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            *text = box->text();
+            box->button(which)->click();
+        };
+    };
+    QString asked;
+    {
+        // Declined: nothing written, no question marks.
+        ModalAnswerer answerer({typeCjkAndSave, answer(QMessageBox::No, &asked)});
+        EXPECT_EQ(editTextFile(nullptr, path, QStringLiteral("Edit")), EditOutcome::Closed);
+        EXPECT_TRUE(asked.contains(QLatin1String("UTF-8"))) << asked.toStdString();
+        EXPECT_EQ(readFile(path), latin);
+    }
+    {
+        ModalAnswerer answerer({typeCjkAndSave, answer(QMessageBox::Yes, &asked)});
+        EXPECT_EQ(editTextFile(nullptr, path, QStringLiteral("Edit")), EditOutcome::Saved);
+        EXPECT_EQ(readFile(path), "ro.product.model=Caf\xc3\xa9\nro.product.brand=\xe7\x9b\x92\xe5\xad\x90\n");
+    }
 }

@@ -6,6 +6,7 @@
 #include "pipeline/keysconfigured.h"
 
 #include <QAction>
+#include <QDir>
 #include <QTableWidget>
 
 namespace {
@@ -77,6 +78,26 @@ TEST_F(KeysPage, ConfigurationThatCannotBeWrittenIsNotReportedSaved)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith("Error: Cannot write keys.conf")) << shown[0].toStdString();
     EXPECT_FALSE(keysConfigured());
+}
+
+TEST_F(KeysPage, NamesKeysConfCannotHoldAreRefusedAndNothingSaved)
+{
+    ASSERT_TRUE(QDir().mkpath("tmp/level1"));
+    ASSERT_TRUE(writeFile("tmp/level1/keys.conf", "mac\n"));
+    for (const QString &name : {QStringLiteral("密钥"), QStringLiteral("two\nlines")}) {
+        SCOPED_TRACE(name.toStdString());
+        table()->item(20, 0)->setText(name);
+        tick(20);
+        const QStringList shown = save();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith("Error: The key name \"" + name + "\" cannot be stored")) << shown[0].toStdString();
+        EXPECT_EQ(readFile("tmp/level1/keys.conf"), "mac\n");
+        EXPECT_FALSE(keysConfigured());
+    }
+    // Latin-1 beyond ASCII is stored as its one byte.
+    table()->item(20, 0)->setText(QStringLiteral("schlüssel"));
+    EXPECT_EQ(save(), QStringList{"Info: Set Key configration success!"});
+    EXPECT_EQ(readFile("tmp/level1/keys.conf"), "schl\xfc" "ssel\n");
 }
 
 TEST_F(KeysPage, KeyImageIsPackedFromTheMenu)

@@ -185,7 +185,10 @@ TEST_F(SettingsPages, RefusalsOfExportAndImport)
         EXPECT_TRUE(answerer.shown[1].text.startsWith(QStringLiteral("Cannot use the settings archive")));
     }
 
-    // A default-settings database without bookmarks applies nothing.
+    // A default-settings database without bookmarks goes in whole: an empty
+    // bookmark list is a list like any other.
+    ASSERT_TRUE(QFile::copy(decodedSample() + QStringLiteral("/level2/apk/Browser/res/values/arrays.xml"),
+                            QStringLiteral("tmp/level2/apk/Browser/res/values/arrays.xml")));
     DefaultSettings s;
     s.timeZone = QStringLiteral("Asia/Tokyo");
     ASSERT_TRUE(makeSettingFolder());
@@ -203,10 +206,14 @@ TEST_F(SettingsPages, RefusalsOfExportAndImport)
     {
         ModalAnswerer answerer({chooseFile(ws.file("nomarks.zip")), tickGroups({QStringLiteral("checkBox_Default")})});
         trigger("actionImportSetting");
-        EXPECT_EQ(texts(answerer),
-                  (QStringList{QStringLiteral("Import DefaultSetting failed!"), QStringLiteral("Import Default Setting failed!")}));
+        EXPECT_EQ(texts(answerer), QStringList{QStringLiteral("Import Setting success!")});
     }
-    EXPECT_EQ(getTimeZone().value_or(""), zoneBefore);
+    EXPECT_NE(zoneBefore, QByteArray("Asia/Tokyo"));
+    EXPECT_EQ(getTimeZone().value_or(""), QByteArray("Asia/Tokyo"));
+    QList<BookMark> marks{BookMark{"x", "y"}};
+    EXPECT_EQ(getBookMarks(marks), 0);
+    EXPECT_TRUE(marks.isEmpty());
+    EXPECT_TRUE(bookmarkRows().isEmpty());
 }
 
 TEST_F(SettingsPages, OnlyPartitionsWithTheBootloaderDepth)
@@ -272,4 +279,19 @@ TEST_F(SettingsPages, DeviceSettingsOverAdb)
     EXPECT_EQ(combo("comboBox_FontSize")->currentIndex(), 3);
     EXPECT_EQ(edit("lineEdit_HomePage")->text(), QStringLiteral("http://home/?a=1&b='2'"));
     EXPECT_EQ(bookmarkRows(), QStringList{QStringLiteral("Joe's|http://joe/")});
+
+    // A device without a readable browser database leaves the package's
+    // bookmarks as they are, table and file, and says so.
+    ASSERT_TRUE(window->saveTableChanges());
+    ASSERT_TRUE(QFile::remove(adb.root() + QStringLiteral("/data/data/com.android.browser/databases/browser2.db")));
+    {
+        ModalAnswerer answerer;
+        button->click();
+        EXPECT_EQ(texts(answerer), QStringList{QStringLiteral("getBookMarks failed! The bookmarks of the package are kept.")});
+    }
+    EXPECT_EQ(bookmarkRows(), QStringList{QStringLiteral("Joe's|http://joe/")});
+    ASSERT_TRUE(window->saveTableChanges());
+    ASSERT_EQ(getBookMarks(saved), 0);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].title, QByteArray("Joe's"));
 }

@@ -223,3 +223,52 @@ TEST_F(SignaturePage, PackSaysWhenAKeyWouldChange)
     EXPECT_TRUE(window->confirmKeyChanges(DEPTH_DEFAULT_SET));
     EXPECT_TRUE(none.shown.isEmpty());
 }
+
+TEST_F(SignaturePage, APairThatCannotSignIsRefusedWithItsReason)
+{
+    click("radioButton_AssignKey");
+    // The certificate of one pair with the private key of another.
+    QStringList shown = select("pushButton_SignaturePlatform",
+                               {chooseFile(mine("platform.x509.pem")), chooseFile(mine("releasekey.pk8"))});
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[2].contains("do not belong together")) << shown[2].toStdString();
+    EXPECT_FALSE(QFile::exists("security/platform.x509.pem"));
+    EXPECT_FALSE(QFile::exists("security/platform.pk8"));
+    EXPECT_FALSE(isKeyAssigned(SigningKey::Platform));
+    EXPECT_TRUE(field("lineEdit_PlatformSignature").isEmpty());
+
+    // An empty private key under the OTA name: nothing copied, no flag.
+    ASSERT_TRUE(QDir().mkpath("empty"));
+    ASSERT_TRUE(writeFile("empty/releasekey.pk8", QByteArray()));
+    shown = select("pushButton_SignatureOTA",
+                   {chooseFile(mine("releasekey.x509.pem")), chooseFile(QDir::current().filePath("empty/releasekey.pk8"))});
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[2].contains("is empty")) << shown[2].toStdString();
+    EXPECT_FALSE(QFile::exists("security/releasekey.x509.pem"));
+    EXPECT_FALSE(isKeyAssigned(SigningKey::Releasekey) || isKeyAssigned(SigningKey::Testkey));
+}
+
+TEST_F(SignaturePage, OtaCertificatesOfOneFileNameGetEntriesOfTheirOwn)
+{
+    writeFile("tmp/level2/system/build.prop", "ro.build.tags=test-keys\n");
+    writeFile("tmp/level2/recovery/initrd/default.prop", "ro.build.tags=test-keys\n");
+    // Another releasekey.x509.pem, from another folder.
+    ASSERT_TRUE(QDir().mkpath("other keys"));
+    std::string error;
+    ASSERT_TRUE(generateKeyPair("other keys", "releasekey", &error)) << error;
+    click("radioButton_ExtraKey");
+    child<QLineEdit>(*window, "lineEdit_OTAKey")->setText(mine("releasekey.x509.pem"));
+    child<QLineEdit>(*window, "lineEdit_OTAKey_ext")->setText(QDir::current().filePath("other keys/releasekey.x509.pem"));
+    EXPECT_EQ(select("pushButton_GenerateKey", {}), QStringList{"Info: Generate keys success!"});
+
+    // zipinfo lists the entries as stored.
+    ASSERT_TOOL(zipinfo, "zipinfo");
+    const ProcessResult listed = runProcess(zipinfo, {"-1", "tmp/level2/system/etc/security/otacerts.zip"});
+    ASSERT_TRUE(listed.ok()) << listed.output.toStdString();
+    EXPECT_EQ(listed.output, "releasekey-2.x509.pem\nreleasekey.x509.pem\n");
+
+    // The same file twice is stored once.
+    child<QLineEdit>(*window, "lineEdit_OTAKey_ext")->setText(mine("releasekey.x509.pem"));
+    EXPECT_EQ(select("pushButton_GenerateKey", {}), QStringList{"Info: Generate keys success!"});
+    EXPECT_EQ(runProcess(zipinfo, {"-1", "tmp/level2/system/etc/security/otacerts.zip"}).output, "releasekey.x509.pem\n");
+}

@@ -4,6 +4,7 @@
 #include "pipeline/imagelist.h"
 #include "pipeline/keysconfigured.h"
 
+#include "core/process.h"
 #include "core/runlog.h"
 #include "testsupport.h"
 
@@ -60,7 +61,7 @@ TEST_F(ImageListTest, KeysEntryFailuresAndNoOps)
     EXPECT_FALSE(QFile::exists(kKeys)) << "not created by the check";
 
     writeFile(kKeys, "");
-    EXPECT_FALSE(insertKeysConfEntry());
+    EXPECT_TRUE(insertKeysConfEntry());
     EXPECT_FALSE(QFile::exists(kKeys)) << "an empty keys.conf is deleted";
     EXPECT_EQ(readFile(kList), list);
 
@@ -153,4 +154,60 @@ TEST_F(ImageListTest, AppendNeverJoinsAnUnterminatedLastLine)
     QDir().mkpath(kList); // a folder where the list should be
     appendImageListEntry("a.b", "b", "a");
     EXPECT_TRUE(runLog().contains("Fail to open image.cfg"));
+}
+
+TEST_F(ImageListTest, AnEmptyConfigurationTakesItsEntryOutAndANewOnePutsItBack)
+{
+    // Listed by an earlier save, then saved again with nothing ticked.
+    writeFile(kList, "[LIST_NORMAL]\r\n" + kSystem + kVerify);
+    writeFile(kKeys, "usid\n");
+    ASSERT_TRUE(insertKeysConfEntry());
+    ASSERT_TRUE(readFile(kList).contains(kKeysEntry));
+    writeFile(kKeys, "");
+    EXPECT_TRUE(insertKeysConfEntry());
+    EXPECT_FALSE(QFile::exists(kKeys));
+    // Only the entry's line goes; the empty line its insertion made stays.
+    EXPECT_EQ(readFile(kList), "[LIST_NORMAL]\r\n\n" + kSystem + kVerify);
+
+    // Ticked again: listed again, once.
+    writeFile(kKeys, "mac\n");
+    ASSERT_TRUE(insertKeysConfEntry());
+    EXPECT_EQ(readFile(kList).count(kKeysEntry), 1);
+
+    // removeKeysConfEntry alone (the Keys page on an empty save) leaves the
+    // file to the pack and takes every naming line out.
+    EXPECT_TRUE(removeKeysConfEntry());
+    EXPECT_FALSE(readFile(kList).contains("keys.conf"));
+    EXPECT_TRUE(QFile::exists(kKeys));
+    QFile::remove(kList);
+    EXPECT_TRUE(removeKeysConfEntry()) << "no list, nothing to take out";
+    EXPECT_FALSE(QFile::exists(kList));
+}
+
+TEST_F(ImageListTest, VerifyDigestFollowsTheBootloaderImage)
+{
+    ASSERT_TOOL(sha1sum, "sha1sum");
+    const QString image = QStringLiteral("tmp/level1/bootloader.PARTITION");
+    const QString verify = QStringLiteral("tmp/level1/bootloader.VERIFY");
+    const auto digestLine = [&] {
+        const ProcessResult r = runProcess(sha1sum, {image});
+        EXPECT_TRUE(r.ok());
+        return "sha1sum " + r.output.left(40) + "\n";
+    };
+    writeFile(kList, "[LIST_NORMAL]\r\nfile=\"bootloader.PARTITION\" main_type=\"PARTITION\" sub_type=\"bootloader\"\r\n\r\n"
+                     "[LIST_VERIFY]\r\nfile=\"bootloader.VERIFY\" main_type=\"VERIFY\" sub_type=\"bootloader\"\r\n");
+    writeFile(image, patternBytes(300000, 1));
+    writeFile(verify, digestLine());
+    EXPECT_EQ(refreshVerifyEntries(), 0) << "the digest is right: nothing rewritten";
+
+    // The partition table changed: the verify file follows.
+    writeFile(image, patternBytes(300000, 2));
+    const QByteArray want = digestLine();
+    EXPECT_EQ(refreshVerifyEntries(), 1);
+    EXPECT_EQ(readFile(verify), want);
+
+    // A verify file of a form this program does not write is left alone.
+    writeFile(verify, "md5 0123\n");
+    EXPECT_EQ(refreshVerifyEntries(), 0);
+    EXPECT_EQ(readFile(verify), "md5 0123\n");
 }
