@@ -151,6 +151,14 @@
         <source>OK</source>
         <translation>确定</translation>
     </message>
+    <message>
+        <source>Select all</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
 </context>
 <context>
     <name>DTS</name>
@@ -393,6 +401,48 @@
     <message>
         <source>Partition Size</source>
         <translation>分区大小</translation>
+    </message>
+</context>
+<context>
+    <name>FileTreeModel</name>
+    <message>
+        <source>en_US</source>
+        <comment>locale name</comment>
+        <extracomment>The locale of this translation&apos;s language (dates and sizes follow it): en_US, zh_CN ...</extracomment>
+        <translation>zh_CN</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Date Modified</source>
+        <translation>修改日期</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation>链接</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>%1 file</source>
+        <extracomment>A file&apos;s kind by its suffix: &quot;TXT file&quot;</extracomment>
+        <translation>%1 文件</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
     </message>
 </context>
 <context>
@@ -909,7 +959,7 @@
     </message>
     <message>
         <source>OTA</source>
-        <translation>OTA</translation>
+        <translation>OTA 升级</translation>
     </message>
     <message>
         <source>Select</source>
@@ -917,15 +967,15 @@
     </message>
     <message>
         <source>Platform</source>
-        <translation>Platform</translation>
+        <translation>平台</translation>
     </message>
     <message>
         <source>Media</source>
-        <translation>Media</translation>
+        <translation>媒体</translation>
     </message>
     <message>
         <source>Shared</source>
-        <translation>Shared</translation>
+        <translation>共享</translation>
     </message>
     <message>
         <source>OTA Signature Choose Key</source>
@@ -2035,19 +2085,19 @@
     </message>
     <message>
         <source>OTA</source>
-        <translation>OTA</translation>
+        <translation>OTA 升级</translation>
     </message>
     <message>
         <source>Platform</source>
-        <translation>Platform</translation>
+        <translation>平台</translation>
     </message>
     <message>
         <source>Media</source>
-        <translation>Media</translation>
+        <translation>媒体</translation>
     </message>
     <message>
         <source>Shared</source>
-        <translation>Shared</translation>
+        <translation>共享</translation>
     </message>
     <message>
         <source>none (the default key signs)</source>
@@ -2292,6 +2342,10 @@
     <message>
         <source>Import Setting success!</source>
         <translation>导入设置成功！</translation>
+    </message>
+    <message>
+        <source>Boot-up Logo Colour Depth</source>
+        <translation>开机图标颜色深度</translation>
     </message>
 </context>
 <context>

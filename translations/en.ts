@@ -5,2410 +5,2466 @@
     <name>AboutDialog</name>
     <message>
         <source>A tool for makers of Android set-top boxes: it unpacks a firmware upgrade package, lets you customise the product, its default settings, logos, apks, partitions, device tree and keys, and packs a new upgrade package.</source>
-        <translation type="unfinished"></translation>
+        <translation>A tool for makers of Android set-top boxes: it unpacks a firmware upgrade package, lets you customise the product, its default settings, logos, apks, partitions, device tree and keys, and packs a new upgrade package.</translation>
     </message>
     <message>
         <source>Beside it: imagewright-cli, the command-line companion, and libvellum, the device-tree annotation parser.</source>
-        <translation type="unfinished"></translation>
+        <translation>Beside it: imagewright-cli, the command-line companion, and libvellum, the device-tree annotation parser.</translation>
     </message>
     <message>
         <source>Libraries it uses</source>
-        <translation type="unfinished"></translation>
+        <translation>Libraries it uses</translation>
     </message>
     <message>
         <source>Programs it starts</source>
-        <translation type="unfinished"></translation>
+        <translation>Programs it starts</translation>
     </message>
     <message>
         <source>About Imagewright</source>
-        <translation type="unfinished"></translation>
+        <translation>About Imagewright</translation>
     </message>
 </context>
 <context>
     <name>AnimationController</name>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>Unable to open animation config file desc.txt!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to open animation config file desc.txt!</translation>
     </message>
     <message>
         <source>The content of animation config file desc.txt isn&apos;t correct!</source>
-        <translation type="unfinished"></translation>
+        <translation>The content of animation config file desc.txt isn&apos;t correct!</translation>
     </message>
     <message>
         <source>the FPS can&apos;t be equal to zero!</source>
-        <translation type="unfinished"></translation>
+        <translation>the FPS can&apos;t be equal to zero!</translation>
     </message>
     <message>
         <source>Unable to get image in the directory &quot;%1&quot;!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to get image in the directory &quot;%1&quot;!</translation>
     </message>
     <message>
         <source>Unable to open desc.txt!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to open desc.txt!</translation>
     </message>
 </context>
 <context>
     <name>BrowerBookmark</name>
     <message>
         <source>Browser bookmark</source>
-        <translation type="unfinished"></translation>
+        <translation>Browser bookmark</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>Url</source>
-        <translation type="unfinished"></translation>
+        <translation>URL</translation>
     </message>
     <message>
         <source>save</source>
-        <translation type="unfinished"></translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
     <name>ConfigItem</name>
     <message>
         <source>Unable to find %1!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to find %1!</translation>
     </message>
     <message>
         <source>Failed to parse %1!</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to parse %1!</translation>
     </message>
     <message>
         <source>Failed to open %1!</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to open %1!</translation>
     </message>
 </context>
 <context>
     <name>CustomizItemDlg</name>
     <message>
         <source>CustomizItemDlg</source>
-        <translation type="unfinished"></translation>
+        <translation>Customization Level</translation>
     </message>
     <message>
         <source>Level Low(Unpack first Image level)</source>
-        <translation type="unfinished"></translation>
+        <translation>Low Level (unpack the first image level)</translation>
     </message>
     <message>
         <source>Setting Key(Setting burn key)</source>
-        <translation type="unfinished"></translation>
+        <translation>Set Keys (burn keys)</translation>
     </message>
     <message>
         <source>Eidt DTD (modify dtd and dtb)</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit DTD (modify the DTD and DTB)</translation>
     </message>
     <message>
         <source>Modify Partition Table</source>
-        <translation type="unfinished"></translation>
+        <translation>Modify Partition Table</translation>
     </message>
     <message>
         <source>Replace Uboot/Kernel</source>
-        <translation type="unfinished"></translation>
+        <translation>Replace U-Boot/Kernel</translation>
     </message>
     <message>
         <source>Level High(Choose different unpack option)</source>
-        <translation type="unfinished"></translation>
+        <translation>High Level (choose what to unpack)</translation>
     </message>
     <message>
         <source>Set Default Setting(Unpack system apk)</source>
-        <translation type="unfinished"></translation>
+        <translation>Set Default Settings (unpack the system apks)</translation>
     </message>
     <message>
         <source>Set MediaFile(add preset Media file)</source>
-        <translation type="unfinished"></translation>
+        <translation>Set Media Files (add preset media files)</translation>
     </message>
     <message>
         <source>Set Product Information(Unpack system partition)</source>
-        <translation type="unfinished"></translation>
+        <translation>Set Product Information (unpack the system partition)</translation>
     </message>
     <message>
         <source>Set DataFile(add preset Data file)</source>
-        <translation type="unfinished"></translation>
+        <translation>Set Data Files (add preset data files)</translation>
     </message>
     <message>
         <source>Set Logo image(change logo)</source>
-        <translation type="unfinished"></translation>
+        <translation>Set Logo Images (change the logos)</translation>
     </message>
     <message>
         <source>Set Kernel/Recovery(Modify Kernel init file)</source>
-        <translation type="unfinished"></translation>
+        <translation>Set Kernel/Recovery (modify the kernel init files)</translation>
     </message>
     <message>
         <source>Eidt DDR(DDR Config)</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit DDR (DDR configuration)</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
     <name>DTS</name>
     <message>
         <source>DTS</source>
-        <translation type="unfinished"></translation>
+        <translation>Text Editor</translation>
     </message>
     <message>
         <source>Find</source>
-        <translation type="unfinished"></translation>
+        <translation>Find</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>Undo</source>
-        <translation type="unfinished"></translation>
+        <translation>Undo</translation>
     </message>
     <message>
         <source>Redo</source>
-        <translation type="unfinished"></translation>
+        <translation>Redo</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>Failed to save %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to save %1: %2</translation>
     </message>
 </context>
 <context>
     <name>Destoplayoutdlg</name>
     <message>
         <source>Hotseat layout</source>
-        <translation type="unfinished"></translation>
+        <translation>Hotseat layout</translation>
     </message>
     <message>
         <source>packagename</source>
-        <translation type="unfinished"></translation>
+        <translation>Package Name</translation>
     </message>
     <message>
         <source>classname</source>
-        <translation type="unfinished"></translation>
+        <translation>Class Name</translation>
     </message>
     <message>
         <source>screen</source>
-        <translation type="unfinished"></translation>
+        <translation>Screen</translation>
     </message>
     <message>
         <source>X</source>
-        <translation type="unfinished"></translation>
+        <translation>X</translation>
     </message>
     <message>
         <source>Y</source>
-        <translation type="unfinished"></translation>
+        <translation>Y</translation>
     </message>
     <message>
         <source>spanX</source>
-        <translation type="unfinished"></translation>
+        <translation>Span X</translation>
     </message>
     <message>
         <source>spanY</source>
-        <translation type="unfinished"></translation>
+        <translation>Span Y</translation>
     </message>
     <message>
         <source>type</source>
-        <translation type="unfinished"></translation>
+        <translation>Type</translation>
     </message>
     <message>
         <source>container</source>
-        <translation type="unfinished"></translation>
+        <translation>Container</translation>
     </message>
     <message>
         <source>save</source>
-        <translation type="unfinished"></translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
     <name>DtdProp</name>
     <message>
         <source>DtdProp</source>
-        <translation type="unfinished"></translation>
+        <translation>Property Value</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>Descripts</source>
-        <translation type="unfinished"></translation>
+        <translation>Description</translation>
     </message>
     <message>
         <source>Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Value</translation>
     </message>
     <message>
         <source>Ok</source>
-        <translation type="unfinished"></translation>
+        <translation>Ok</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>error</source>
-        <translation type="unfinished"></translation>
+        <translation>error</translation>
     </message>
     <message>
         <source>please input hex data</source>
-        <translation type="unfinished"></translation>
+        <translation>Please enter a hexadecimal value.</translation>
     </message>
     <message>
         <source>please input decimal data</source>
-        <translation type="unfinished"></translation>
+        <translation>Please enter a decimal value.</translation>
     </message>
     <message>
         <source>please choice above two options</source>
-        <translation type="unfinished"></translation>
+        <translation>Please choose one of the two options above.</translation>
     </message>
 </context>
 <context>
     <name>EditWallpaperDialog</name>
     <message>
         <source>Add</source>
-        <translation type="unfinished"></translation>
+        <translation>Add</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>Set default wallpaper</source>
-        <translation type="unfinished"></translation>
+        <translation>Set default wallpaper</translation>
     </message>
     <message>
         <source>Default wallpaper:</source>
-        <translation type="unfinished"></translation>
+        <translation>Default wallpaper:</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>Unable to get screen resolution.</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to get screen resolution.</translation>
     </message>
     <message>
         <source>Cann&apos;t find background configuration file!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot find the background configuration file!</translation>
     </message>
     <message>
         <source>The wallpaper %1 doesn&apos;t exist!</source>
-        <translation type="unfinished"></translation>
+        <translation>The wallpaper %1 doesn&apos;t exist!</translation>
     </message>
     <message>
         <source>System wallpaper %1</source>
-        <translation type="unfinished"></translation>
+        <translation>System wallpaper %1</translation>
     </message>
     <message>
         <source>User wallpaper %1</source>
-        <translation type="unfinished"></translation>
+        <translation>User wallpaper %1</translation>
     </message>
     <message>
         <source>Open jpg file</source>
-        <translation type="unfinished"></translation>
+        <translation>Open jpg file</translation>
     </message>
     <message>
         <source>jpg Files (*.jpg)</source>
-        <translation type="unfinished"></translation>
+        <translation>jpg Files (*.jpg)</translation>
     </message>
     <message>
         <source>Cannot load %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot load %1.</translation>
     </message>
     <message>
         <source>Warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>The selected image resolution(%1*%2) is lower than device screen resolution(%3*%4). It will result in poor quality display of device backgroud. Do you want to continue?</source>
-        <translation type="unfinished"></translation>
+        <translation>The selected image resolution (%1*%2) is lower than the device screen resolution (%3*%4). The device background will look poor. Do you want to continue?</translation>
     </message>
     <message>
         <source>The number of customize wallpaper cann&apos;t be larger than %1!</source>
-        <translation type="unfinished"></translation>
+        <translation>There cannot be more than %1 custom wallpapers!</translation>
     </message>
     <message>
         <source>Unable to copy %1 to %2: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to copy %1 to %2: %3</translation>
     </message>
     <message>
         <source>Unable to add the wallpaper %1 to %2!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to add the wallpaper %1 to %2!</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>Please select a wallpaper</source>
-        <translation type="unfinished"></translation>
+        <translation>Please select a wallpaper</translation>
     </message>
     <message>
         <source>Unable to remove the wallpaper %1 from %2!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to remove the wallpaper %1 from %2!</translation>
     </message>
     <message>
         <source>Please select a wallpaper.</source>
-        <translation type="unfinished"></translation>
+        <translation>Please select a wallpaper.</translation>
     </message>
     <message>
         <source>Unable to find the default wallpaper!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to find the default wallpaper!</translation>
     </message>
 </context>
 <context>
     <name>ExportSettingFile</name>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Product Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Product Information</translation>
     </message>
     <message>
         <source>Default Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Default Settings</translation>
     </message>
     <message>
         <source>Partition Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Partition Size</translation>
+    </message>
+</context>
+<context>
+    <name>FileTreeModel</name>
+    <message>
+        <source>en_US</source>
+        <comment>locale name</comment>
+        <extracomment>The locale of this translation&apos;s language (dates and sizes follow it): en_US, zh_CN ...</extracomment>
+        <translation>en_US</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Date Modified</source>
+        <translation>Date Modified</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>%1 file</source>
+        <extracomment>A file&apos;s kind by its suffix: &quot;TXT file&quot;</extracomment>
+        <translation>%1 file</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
     </message>
 </context>
 <context>
     <name>FindDialog</name>
     <message>
         <source>FindDialog</source>
-        <translation type="unfinished"></translation>
+        <translation>Find</translation>
     </message>
     <message>
         <source>Find What:</source>
-        <translation type="unfinished"></translation>
+        <translation>Find What:</translation>
     </message>
     <message>
         <source>Match Case</source>
-        <translation type="unfinished"></translation>
+        <translation>Match Case</translation>
     </message>
     <message>
         <source>Find Prev</source>
-        <translation type="unfinished"></translation>
+        <translation>Find Previous</translation>
     </message>
     <message>
         <source>Find Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Find Next</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>Cannot find &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot find &quot;%1&quot;</translation>
     </message>
 </context>
 <context>
     <name>PackThread</name>
     <message>
         <source>Pack system apk ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack system apk ...</translation>
     </message>
     <message>
         <source>Fail to pack system apk </source>
-        <translation type="unfinished"></translation>
+        <translation>Fail to pack system apk </translation>
     </message>
     <message>
         <source>Pack system image...</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack system image...</translation>
     </message>
     <message>
         <source>Fail to pack system.partition</source>
-        <translation type="unfinished"></translation>
+        <translation>Fail to pack system.partition</translation>
     </message>
     <message>
         <source>Pack Media image ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack Media image ...</translation>
     </message>
     <message>
         <source>Fail to pack Media.partition </source>
-        <translation type="unfinished"></translation>
+        <translation>Fail to pack Media.partition </translation>
     </message>
     <message>
         <source>Pack Data image ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack Data image ...</translation>
     </message>
     <message>
         <source>Fail to pack Data.partition </source>
-        <translation type="unfinished"></translation>
+        <translation>Fail to pack Data.partition </translation>
     </message>
     <message>
         <source>Pack logo image...</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack logo image...</translation>
     </message>
     <message>
         <source>Fail to pack logo.partition</source>
-        <translation type="unfinished"></translation>
+        <translation>Fail to pack logo.partition</translation>
     </message>
     <message>
         <source>Pack recovery image ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack recovery image ...</translation>
     </message>
     <message>
         <source>Fail to pack recovery.partition</source>
-        <translation type="unfinished"></translation>
+        <translation>Fail to pack recovery.partition</translation>
     </message>
     <message>
         <source>Pack boot image ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack boot image ...</translation>
     </message>
     <message>
         <source>Fail to pack boot.partition</source>
-        <translation type="unfinished"></translation>
+        <translation>Fail to pack boot.partition</translation>
     </message>
     <message>
         <source>Fail to pack images to complete image</source>
-        <translation type="unfinished"></translation>
+        <translation>Fail to pack images to complete image</translation>
     </message>
     <message>
         <source>Pack success</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack success</translation>
     </message>
     <message>
         <source>Fail to copy file %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Fail to copy file %1</translation>
     </message>
     <message>
         <source>Pack images to %1 ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack images to %1 ...</translation>
     </message>
 </context>
 <context>
     <name>PageAdvance</name>
     <message>
         <source>Rootfs</source>
-        <translation type="unfinished"></translation>
+        <translation>Rootfs</translation>
     </message>
     <message>
         <source>Build.prop</source>
-        <translation type="unfinished"></translation>
+        <translation>Build.prop</translation>
     </message>
     <message>
         <source>KeyBoard map</source>
-        <translation type="unfinished"></translation>
+        <translation>Keyboard Map</translation>
     </message>
     <message>
         <source>Open Work Dir</source>
-        <translation type="unfinished"></translation>
+        <translation>Open Work Folder</translation>
     </message>
     <message>
         <source>System</source>
-        <translation type="unfinished"></translation>
+        <translation>System</translation>
     </message>
     <message>
         <source>Root</source>
-        <translation type="unfinished"></translation>
+        <translation>Root</translation>
     </message>
     <message>
         <source>Init.rc</source>
-        <translation type="unfinished"></translation>
+        <translation>Init.rc</translation>
     </message>
     <message>
         <source>Init.orvanix.rc</source>
-        <translation type="unfinished"></translation>
+        <translation>Init.orvanix.rc</translation>
     </message>
     <message>
         <source>Init.orvanix.board.rc</source>
-        <translation type="unfinished"></translation>
+        <translation>Init.orvanix.board.rc</translation>
     </message>
     <message>
         <source>Replace Images</source>
-        <translation type="unfinished"></translation>
+        <translation>Replace Images</translation>
     </message>
     <message>
         <source>Replace Uboot</source>
-        <translation type="unfinished"></translation>
+        <translation>Replace U-Boot</translation>
     </message>
     <message>
         <source>Replace Kernel</source>
-        <translation type="unfinished"></translation>
+        <translation>Replace Kernel</translation>
     </message>
     <message>
         <source>WifiConfig</source>
-        <translation type="unfinished"></translation>
+        <translation>Wi-Fi Config</translation>
     </message>
     <message>
         <source>Cus_Config</source>
-        <translation type="unfinished"></translation>
+        <translation>Custom Config</translation>
     </message>
 </context>
 <context>
     <name>PageBaseInfo</name>
     <message>
         <source>Partition Table</source>
-        <translation type="unfinished"></translation>
+        <translation>Partition Table</translation>
     </message>
     <message>
         <source>Add</source>
-        <translation type="unfinished"></translation>
+        <translation>Add</translation>
     </message>
     <message>
         <source>Del</source>
-        <translation type="unfinished"></translation>
+        <translation>Del</translation>
     </message>
     <message>
         <source>Modify</source>
-        <translation type="unfinished"></translation>
+        <translation>Modify</translation>
     </message>
 </context>
 <context>
     <name>PageDataMedia</name>
     <message>
         <source>Media Partition</source>
-        <translation type="unfinished"></translation>
+        <translation>Media Partition</translation>
     </message>
     <message>
         <source>Partition Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Partition Size:</translation>
     </message>
     <message>
         <source>Burn Verify</source>
-        <translation type="unfinished"></translation>
+        <translation>Burn Verify</translation>
     </message>
     <message>
         <source>OpenDir</source>
-        <translation type="unfinished"></translation>
+        <translation>Open Folder</translation>
     </message>
     <message>
         <source>Media File</source>
-        <translation type="unfinished"></translation>
+        <translation>Media File</translation>
     </message>
     <message>
         <source>Data Partition</source>
-        <translation type="unfinished"></translation>
+        <translation>Data Partition</translation>
     </message>
     <message>
         <source>Data File</source>
-        <translation type="unfinished"></translation>
+        <translation>Data File</translation>
     </message>
 </context>
 <context>
     <name>PageDdr</name>
     <message>
         <source>Find</source>
-        <translation type="unfinished"></translation>
+        <translation>Find</translation>
     </message>
     <message>
         <source>Import</source>
-        <translation type="unfinished"></translation>
+        <translation>Import</translation>
     </message>
     <message>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Export</translation>
     </message>
     <message>
         <source>Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Name:</translation>
     </message>
     <message>
         <source>Type:</source>
-        <translation type="unfinished"></translation>
+        <translation>Type:</translation>
     </message>
     <message>
         <source>Description:</source>
-        <translation type="unfinished"></translation>
+        <translation>Description:</translation>
     </message>
     <message>
         <source>Value:</source>
-        <translation type="unfinished"></translation>
+        <translation>Value:</translation>
     </message>
     <message>
         <source>Bit31~Bit16</source>
-        <translation type="unfinished"></translation>
+        <translation>Bit31~Bit16</translation>
     </message>
     <message>
         <source>Bit15~Bit0</source>
-        <translation type="unfinished"></translation>
+        <translation>Bit15~Bit0</translation>
     </message>
 </context>
 <context>
     <name>PageDefaultSet</name>
     <message>
         <source>Default Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Default Settings</translation>
     </message>
     <message>
         <source>Screen Off Timeout</source>
-        <translation type="unfinished"></translation>
+        <translation>Screen Off Timeout</translation>
     </message>
     <message>
         <source>Font Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Font Size</translation>
     </message>
     <message>
         <source>Time Zone</source>
-        <translation type="unfinished"></translation>
+        <translation>Time Zone</translation>
     </message>
     <message>
         <source>Time Format</source>
-        <translation type="unfinished"></translation>
+        <translation>Time Format</translation>
     </message>
     <message>
         <source>Language</source>
-        <translation type="unfinished"></translation>
+        <translation>Language</translation>
     </message>
     <message>
         <source>Brightness</source>
-        <translation type="unfinished"></translation>
+        <translation>Brightness</translation>
     </message>
     <message>
         <source>Input Method</source>
-        <translation type="unfinished"></translation>
+        <translation>Input Method</translation>
     </message>
     <message>
         <source>HomePage</source>
-        <translation type="unfinished"></translation>
+        <translation>Home Page</translation>
     </message>
     <message>
         <source>Extract Device Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Extract Device Settings</translation>
     </message>
     <message>
         <source>This Set Extract the Device setting,you should set the Device with &quot;USB Debug&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Reads the settings of a connected device; turn on &quot;USB debugging&quot; on the device first.</translation>
     </message>
     <message>
         <source>Extract Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Extract Settings</translation>
     </message>
     <message>
         <source>ExportSetting</source>
-        <translation type="unfinished"></translation>
+        <translation>Export Settings</translation>
     </message>
     <message>
         <source>ImportSetting</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Settings</translation>
     </message>
     <message>
         <source>Browser bookmark</source>
-        <translation type="unfinished"></translation>
+        <translation>Browser bookmark</translation>
     </message>
     <message>
         <source>Add</source>
-        <translation type="unfinished"></translation>
+        <translation>Add</translation>
     </message>
     <message>
         <source>Del</source>
-        <translation type="unfinished"></translation>
+        <translation>Del</translation>
     </message>
     <message>
         <source>Hotseat layout</source>
-        <translation type="unfinished"></translation>
+        <translation>Hotseat layout</translation>
     </message>
 </context>
 <context>
     <name>PageKernelDtd</name>
     <message>
         <source>DTD File:</source>
-        <translation type="unfinished"></translation>
+        <translation>DTD File:</translation>
     </message>
     <message>
         <source>Show Level:</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Level:</translation>
     </message>
     <message>
         <source>level1</source>
-        <translation type="unfinished"></translation>
+        <translation>level1</translation>
     </message>
     <message>
         <source>level2</source>
-        <translation type="unfinished"></translation>
+        <translation>level2</translation>
     </message>
     <message>
         <source>level3</source>
-        <translation type="unfinished"></translation>
+        <translation>level3</translation>
     </message>
     <message>
         <source>level4</source>
-        <translation type="unfinished"></translation>
+        <translation>level4</translation>
     </message>
     <message>
         <source>Edit DTD</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit DTD</translation>
     </message>
     <message>
         <source>Edit DTS</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit DTS</translation>
     </message>
     <message>
         <source>Gen DTB</source>
-        <translation type="unfinished"></translation>
+        <translation>Generate DTB</translation>
     </message>
     <message>
         <source>Find</source>
-        <translation type="unfinished"></translation>
+        <translation>Find</translation>
     </message>
     <message>
         <source>Prev</source>
-        <translation type="unfinished"></translation>
+        <translation>Prev</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Next</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="unfinished"></translation>
+        <translation>Back</translation>
     </message>
     <message>
         <source>Device</source>
-        <translation type="unfinished"></translation>
+        <translation>Device</translation>
     </message>
     <message>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Status</translation>
     </message>
     <message>
         <source>name</source>
-        <translation type="unfinished"></translation>
+        <translation>name</translation>
     </message>
     <message>
         <source>descripts</source>
-        <translation type="unfinished"></translation>
+        <translation>Description</translation>
     </message>
     <message>
         <source>Propety</source>
-        <translation type="unfinished"></translation>
+        <translation>Property</translation>
     </message>
     <message>
         <source>Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Name:</translation>
     </message>
     <message>
         <source>Type:</source>
-        <translation type="unfinished"></translation>
+        <translation>Type:</translation>
     </message>
     <message>
         <source>Descripts:</source>
-        <translation type="unfinished"></translation>
+        <translation>Description:</translation>
     </message>
     <message>
         <source>Value:</source>
-        <translation type="unfinished"></translation>
+        <translation>Value:</translation>
     </message>
     <message>
         <source>Modify</source>
-        <translation type="unfinished"></translation>
+        <translation>Modify</translation>
     </message>
     <message>
         <source>jump</source>
-        <translation type="unfinished"></translation>
+        <translation>Jump</translation>
     </message>
 </context>
 <context>
     <name>PageKeys</name>
     <message>
         <source>Key</source>
-        <translation type="unfinished"></translation>
+        <translation>Key</translation>
     </message>
     <message>
         <source>File Name</source>
-        <translation type="unfinished"></translation>
+        <translation>File Name</translation>
     </message>
     <message>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Status</translation>
     </message>
     <message>
         <source>if you want modify key name,chose the first column of table to modify or edit that key name</source>
-        <translation type="unfinished"></translation>
+        <translation>To change a key name, edit it in the first column of the table.</translation>
     </message>
     <message>
         <source>SetKeycfg</source>
-        <translation type="unfinished"></translation>
+        <translation>Set Key Config</translation>
     </message>
 </context>
 <context>
     <name>PageProductInfo</name>
     <message>
         <source>Product Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Product Information</translation>
     </message>
     <message>
         <source>Version</source>
-        <translation type="unfinished"></translation>
+        <translation>Version</translation>
     </message>
     <message>
         <source>Model</source>
-        <translation type="unfinished"></translation>
+        <translation>Model</translation>
     </message>
     <message>
         <source>Disk</source>
-        <translation type="unfinished"></translation>
+        <translation>Disk</translation>
     </message>
     <message>
         <source>Vendor</source>
-        <translation type="unfinished"></translation>
+        <translation>Vendor</translation>
     </message>
     <message>
         <source>Product</source>
-        <translation type="unfinished"></translation>
+        <translation>Product</translation>
     </message>
     <message>
         <source>Wallpaper</source>
-        <translation type="unfinished"></translation>
+        <translation>Wallpaper</translation>
     </message>
     <message>
         <source>Poweron Logo</source>
-        <translation type="unfinished"></translation>
+        <translation>Power-on Logo</translation>
     </message>
     <message>
         <source>Bootup Logo</source>
-        <translation type="unfinished"></translation>
+        <translation>Boot-up Logo</translation>
     </message>
     <message>
         <source>Animation</source>
-        <translation type="unfinished"></translation>
+        <translation>Animation</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Set</translation>
     </message>
 </context>
 <context>
     <name>PageSignature</name>
     <message>
         <source>Signature Keys</source>
-        <translation type="unfinished"></translation>
+        <translation>Signature Keys</translation>
     </message>
     <message>
         <source>Default PWD</source>
-        <translation type="unfinished"></translation>
+        <translation>Default Keys</translation>
     </message>
     <message>
         <source>Assign PWD</source>
-        <translation type="unfinished"></translation>
+        <translation>Assigned Keys</translation>
     </message>
     <message>
         <source>OTA</source>
-        <translation type="unfinished"></translation>
+        <translation>OTA</translation>
     </message>
     <message>
         <source>Select</source>
-        <translation type="unfinished"></translation>
+        <translation>Select</translation>
     </message>
     <message>
         <source>Platform</source>
-        <translation type="unfinished"></translation>
+        <translation>Platform</translation>
     </message>
     <message>
         <source>Media</source>
-        <translation type="unfinished"></translation>
+        <translation>Media</translation>
     </message>
     <message>
         <source>Shared</source>
-        <translation type="unfinished"></translation>
+        <translation>Shared</translation>
     </message>
     <message>
         <source>OTA Signature Choose Key</source>
-        <translation type="unfinished"></translation>
+        <translation>OTA Signature Key</translation>
     </message>
     <message>
         <source>Key</source>
-        <translation type="unfinished"></translation>
+        <translation>Key</translation>
     </message>
     <message>
         <source>Browse</source>
-        <translation type="unfinished"></translation>
+        <translation>Browse</translation>
     </message>
     <message>
         <source>extra</source>
-        <translation type="unfinished"></translation>
+        <translation>Extract</translation>
     </message>
     <message>
         <source>GenerateKeys</source>
-        <translation type="unfinished"></translation>
+        <translation>Generate Keys</translation>
     </message>
     <message>
         <source>Certificate fingerprints (SHA-256)</source>
-        <translation type="unfinished"></translation>
+        <translation>Certificate fingerprints (SHA-256)</translation>
     </message>
 </context>
 <context>
     <name>PageSystemApk</name>
     <message>
         <source>Add</source>
-        <translation type="unfinished"></translation>
+        <translation>Add</translation>
     </message>
     <message>
         <source>Del</source>
-        <translation type="unfinished"></translation>
+        <translation>Del</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>An instance has already been running.</source>
-        <translation type="unfinished"></translation>
+        <translation>Another instance is already running.</translation>
     </message>
     <message>
         <source>Orvanix %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Orvanix %1</translation>
     </message>
 </context>
 <context>
     <name>QTotalNandSize</name>
     <message>
         <source>QTotalNandSize</source>
-        <translation type="unfinished"></translation>
+        <translation>QTotalNandSize</translation>
     </message>
     <message>
         <source>Please choose Nand Disk:</source>
-        <translation type="unfinished"></translation>
+        <translation>Please choose the NAND disk:</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
     <name>ReplaceFileDialog</name>
     <message>
         <source>ReplaceFileDialog</source>
-        <translation type="unfinished"></translation>
+        <translation>ReplaceFileDialog</translation>
     </message>
     <message>
         <source>Replace files</source>
-        <translation type="unfinished"></translation>
+        <translation>Replace files</translation>
     </message>
     <message>
         <source>Replace</source>
-        <translation type="unfinished"></translation>
+        <translation>Replace</translation>
     </message>
     <message>
         <source>file name</source>
-        <translation type="unfinished"></translation>
+        <translation>file name</translation>
     </message>
     <message>
         <source>modified date</source>
-        <translation type="unfinished"></translation>
+        <translation>modified date</translation>
     </message>
     <message>
         <source>file size(bytes)</source>
-        <translation type="unfinished"></translation>
+        <translation>file size(bytes)</translation>
     </message>
     <message>
         <source>bootloader file (bootloader.partition u-boot.bin uboot.usb)</source>
-        <translation type="unfinished"></translation>
+        <translation>Bootloader file (bootloader.partition u-boot.bin uboot.usb)</translation>
     </message>
     <message>
         <source>DDR file (DDR.usb ddr_init.bin)</source>
-        <translation type="unfinished"></translation>
+        <translation>DDR file (DDR.usb ddr_init.bin)</translation>
     </message>
     <message>
         <source>Uboot.usb file (Uboot.usb u-boot-orig.bin Uboot_comp.usb u-boot-comp.bin)</source>
-        <translation type="unfinished"></translation>
+        <translation>U-Boot file (Uboot.usb u-boot-orig.bin Uboot_comp.usb u-boot-comp.bin)</translation>
     </message>
     <message>
         <source>boot.partition file (boot.partition boot.img)</source>
-        <translation type="unfinished"></translation>
+        <translation>boot.partition file (boot.partition boot.img)</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>the file %1 doesn&apos;t exist in GetFileLastModifiedDateAndSize().</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 doesn&apos;t exist.</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>Please select an item in the file list.</source>
-        <translation type="unfinished"></translation>
+        <translation>Please select an item in the file list.</translation>
     </message>
     <message>
         <source>Replace %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Replace %1</translation>
     </message>
     <message>
         <source>after replace, Pack image do not generate new boot.partition! do you want continue?</source>
-        <translation type="unfinished"></translation>
+        <translation>after replace, Pack image do not generate new boot.partition! do you want continue?</translation>
     </message>
     <message>
         <source>Unable to copy %1!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to copy %1!</translation>
     </message>
 </context>
 <context>
     <name>UnpackThread</name>
     <message>
         <source>Unpack images ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack images ...</translation>
     </message>
     <message>
         <source>Unpack %1 failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack %1 failed</translation>
     </message>
     <message>
         <source>Unpack Media image ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack Media image ...</translation>
     </message>
     <message>
         <source>Unpack Data image ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack Data image ...</translation>
     </message>
     <message>
         <source>Unpack logo image ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack logo image ...</translation>
     </message>
     <message>
         <source>Unpack logo.partition failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack logo.partition failed</translation>
     </message>
     <message>
         <source>Unpack recovery image ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack recovery image ...</translation>
     </message>
     <message>
         <source>Unpack recovery.partition failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack recovery.partition failed!</translation>
     </message>
     <message>
         <source>Unpack boot image ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack boot image ...</translation>
     </message>
     <message>
         <source>Unpack boot.partition failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack boot.partition failed</translation>
     </message>
     <message>
         <source>Unpack system image ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack system image ...</translation>
     </message>
     <message>
         <source>Unpack system.partition failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack system.partition failed</translation>
     </message>
     <message>
         <source>Unpack bootanimation ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack bootanimation ...</translation>
     </message>
     <message>
         <source>Delete old apk directory...</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete the old apk folder ...</translation>
     </message>
     <message>
         <source>Unpack system apk information ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack the system apk information ...</translation>
     </message>
     <message>
         <source>Unpack system apk failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpacking the system apks failed</translation>
     </message>
     <message>
         <source>Load product infomation ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Load product information ...</translation>
     </message>
     <message>
         <source>Unpack success!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack success!</translation>
     </message>
     <message>
         <source>Delete former image file</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete former image file</translation>
     </message>
     <message>
         <source>Creat new directory </source>
-        <translation type="unfinished"></translation>
+        <translation>Create new folders</translation>
     </message>
     <message>
         <source>cd ./tmp failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot enter ./tmp!</translation>
     </message>
     <message>
         <source>create tmp/level1 failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot create ./tmp/level1!</translation>
     </message>
     <message>
         <source>create ./tmp/level2 failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot create ./tmp/level2!</translation>
     </message>
     <message>
         <source>Delete former data file ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete former data file ...</translation>
     </message>
     <message>
         <source>Unpack data image to DataExt4 ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Convert the data image to ext4 ...</translation>
     </message>
     <message>
         <source>Unpack DataExt4 to directory ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Extract the data ext4 image ...</translation>
     </message>
     <message>
         <source>image Convert to ext4 form failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>image Convert to ext4 form failed!</translation>
     </message>
     <message>
         <source>create ./tmp failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot create ./tmp!</translation>
     </message>
     <message>
         <source>Delete former system file ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete former system file ...</translation>
     </message>
     <message>
         <source>Unpack system image to ext4 ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Convert the system image to ext4 ...</translation>
     </message>
     <message>
         <source>Unpack ext4 to directory ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Extract the system ext4 image ...</translation>
     </message>
     <message>
         <source>Unpack media.partition failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack media.partition failed</translation>
     </message>
     <message>
         <source>Unpack data.partition failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack data.partition failed</translation>
     </message>
 </context>
 <context>
     <name>Wrightbench</name>
     <message>
         <source>Ready</source>
-        <translation type="unfinished"></translation>
+        <translation>Ready</translation>
     </message>
     <message>
         <source>Unpack Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack Error</translation>
     </message>
     <message>
         <source>Pack Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack Error</translation>
     </message>
     <message>
         <source>Unpack success</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack success</translation>
     </message>
     <message>
         <source>Success</source>
-        <translation type="unfinished"></translation>
+        <translation>Success</translation>
     </message>
     <message>
         <source>Unpack success!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack success!</translation>
     </message>
     <message>
         <source>Pack success</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack success</translation>
     </message>
     <message>
         <source>Pack success!</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack success!</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Set</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Open</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>Downloading the new version ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Downloading the new version ...</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Upgrade</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgrade</translation>
     </message>
     <message>
         <source>Info</source>
-        <translation type="unfinished"></translation>
+        <translation>Info</translation>
     </message>
     <message>
         <source>Download complete! Do you want to quit and install the new version?</source>
-        <translation type="unfinished"></translation>
+        <translation>Download complete! Do you want to quit and install the new version?</translation>
     </message>
     <message>
         <source>Download failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Download failed!</translation>
     </message>
     <message>
         <source>Pack package</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack package</translation>
     </message>
     <message>
         <source>img Files (*.img)</source>
-        <translation type="unfinished"></translation>
+        <translation>img Files (*.img)</translation>
     </message>
     <message>
         <source>Pack images ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack images ...</translation>
     </message>
     <message>
         <source>Save Infomation changes failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Saving the changes failed!</translation>
     </message>
     <message>
         <source>Brighntess value exceed range!</source>
-        <translation type="unfinished"></translation>
+        <translation>Brightness value out of range!</translation>
     </message>
     <message>
         <source>MediaPartition size is no!</source>
-        <translation type="unfinished"></translation>
+        <translation>MediaPartition size is 0!</translation>
     </message>
     <message>
         <source>DataPartition size is 0!</source>
-        <translation type="unfinished"></translation>
+        <translation>DataPartition size is 0!</translation>
     </message>
     <message>
         <source>Open Patch package</source>
-        <translation type="unfinished"></translation>
+        <translation>Open Patch Package</translation>
     </message>
     <message>
         <source>Zip Files (*.zip *.rar)</source>
-        <translation type="unfinished"></translation>
+        <translation>Zip Files (*.zip *.rar)</translation>
     </message>
     <message>
         <source>error</source>
-        <translation type="unfinished"></translation>
+        <translation>error</translation>
     </message>
     <message>
         <source>create ./tmp/level2/patch failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot create ./tmp/level2/patch!</translation>
     </message>
     <message>
         <source>Copy System Patch</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy System Patch</translation>
     </message>
     <message>
         <source>Copy System Patch file ......</source>
-        <translation type="unfinished"></translation>
+        <translation>Copying the system patch files ...</translation>
     </message>
     <message>
         <source>Import failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Import failed: %1</translation>
     </message>
     <message>
         <source>success</source>
-        <translation type="unfinished"></translation>
+        <translation>Success</translation>
     </message>
     <message>
         <source>Import success!</source>
-        <translation type="unfinished"></translation>
+        <translation>Import success!</translation>
     </message>
     <message>
         <source>Open USB package</source>
-        <translation type="unfinished"></translation>
+        <translation>Open USB package</translation>
     </message>
     <message>
         <source>Img Files (*.img)</source>
-        <translation type="unfinished"></translation>
+        <translation>Img Files (*.img)</translation>
     </message>
     <message>
         <source>Do not Detect JDK environment! please instant JDK first</source>
-        <translation type="unfinished"></translation>
+        <translation>No JDK found! Please install a JDK first.</translation>
     </message>
     <message>
         <source>Unpack images ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Unpack images ...</translation>
     </message>
     <message>
         <source>name</source>
-        <translation type="unfinished"></translation>
+        <translation>name</translation>
     </message>
     <message>
         <source>image size(Hex)</source>
-        <translation type="unfinished"></translation>
+        <translation>image size(Hex)</translation>
     </message>
     <message>
         <source>partition size(Hex)</source>
-        <translation type="unfinished"></translation>
+        <translation>partition size(Hex)</translation>
     </message>
     <message>
         <source>Open Uboot file failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Open Uboot file failed!</translation>
     </message>
     <message>
         <source>The size &quot;%1&quot; in row %2 (%3) is not a hexadecimal number. Nothing was changed.</source>
-        <translation type="unfinished"></translation>
+        <translation>The size &quot;%1&quot; in row %2 (%3) is not a hexadecimal number. Nothing was changed.</translation>
     </message>
     <message>
         <source>modify partition step1 failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>modify partition step1 failed!</translation>
     </message>
     <message>
         <source>modify partition step2 failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>modify partition step2 failed!</translation>
     </message>
     <message>
         <source>Modify partition size Success!</source>
-        <translation type="unfinished"></translation>
+        <translation>Modify partition size Success!</translation>
     </message>
     <message>
         <source>Open DDR failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Open DDR failed!</translation>
     </message>
     <message>
         <source>Read DDR failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Read DDR failed!</translation>
     </message>
     <message>
         <source>Unable to find %1!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to find %1!</translation>
     </message>
     <message>
         <source>Failed to parse ./res/DDR/Version1.xml!</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to parse ./res/DDR/Version1.xml!</translation>
     </message>
     <message>
         <source>Parse filed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Parse failed: %1</translation>
     </message>
     <message>
         <source>Hex</source>
-        <translation type="unfinished"></translation>
+        <translation>Hex</translation>
     </message>
     <message>
         <source>Dec</source>
-        <translation type="unfinished"></translation>
+        <translation>Dec</translation>
     </message>
     <message>
         <source>info</source>
-        <translation type="unfinished"></translation>
+        <translation>info</translation>
     </message>
     <message>
         <source>Not found!</source>
-        <translation type="unfinished"></translation>
+        <translation>Not found!</translation>
     </message>
     <message>
         <source>DDR Version or chip type is wrong!</source>
-        <translation type="unfinished"></translation>
+        <translation>DDR Version or chip type is wrong!</translation>
     </message>
     <message>
         <source>Write DDR failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Write DDR failed!</translation>
     </message>
     <message>
         <source>Modify DDR setting failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Modify DDR setting failed!</translation>
     </message>
     <message>
         <source>there is no ddr parameter</source>
-        <translation type="unfinished"></translation>
+        <translation>there is no ddr parameter</translation>
     </message>
     <message>
         <source>Save DDR Setting file</source>
-        <translation type="unfinished"></translation>
+        <translation>Save DDR Setting file</translation>
     </message>
     <message>
         <source>xml Files (*.xml)</source>
-        <translation type="unfinished"></translation>
+        <translation>xml Files (*.xml)</translation>
     </message>
     <message>
         <source>Export to %1 success!</source>
-        <translation type="unfinished"></translation>
+        <translation>Export to %1 success!</translation>
     </message>
     <message>
         <source>save %1 failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>save %1 failed!</translation>
     </message>
     <message>
         <source>Failed to open %1!</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to open %1!</translation>
     </message>
     <message>
         <source>Import DDR Setting File</source>
-        <translation type="unfinished"></translation>
+        <translation>Import DDR Setting File</translation>
     </message>
     <message>
         <source>%1 is not the version1 type file!</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 is not the version1 type file!</translation>
     </message>
     <message>
         <source>Import DDR setting failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Import DDR setting failed!</translation>
     </message>
     <message>
         <source>Import DDR setting success!</source>
-        <translation type="unfinished"></translation>
+        <translation>Import DDR setting success!</translation>
     </message>
     <message>
         <source>waring</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>the MID device is not find!</source>
-        <translation type="unfinished"></translation>
+        <translation>the MID device is not find!</translation>
     </message>
     <message>
         <source>%1 size %2 is negative!</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 size %2 is negative!</translation>
     </message>
     <message>
         <source>%1 size %2 is not a number!</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 size %2 is not a number!</translation>
     </message>
     <message>
         <source>%1 size %2 is too large: at most %3 GB!</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 size %2 is too large: at most %3 GB!</translation>
     </message>
     <message>
         <source>Do you want to Add Media Partition?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to Add Media Partition?</translation>
     </message>
     <message>
         <source>Do you want to Add Data Partition?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to Add Data Partition?</translation>
     </message>
     <message>
         <source>you already have Media Partition!</source>
-        <translation type="unfinished"></translation>
+        <translation>you already have Media Partition!</translation>
     </message>
     <message>
         <source>you already have Data Partition!</source>
-        <translation type="unfinished"></translation>
+        <translation>you already have Data Partition!</translation>
     </message>
     <message>
         <source>create ./tmp/level2/media failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot create ./tmp/level2/media!</translation>
     </message>
     <message>
         <source>create ./tmp/level2/data failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot create ./tmp/level2/data!</translation>
     </message>
     <message>
         <source>Add file</source>
-        <translation type="unfinished"></translation>
+        <translation>Add file</translation>
     </message>
     <message>
         <source>Del dir</source>
-        <translation type="unfinished"></translation>
+        <translation>Del dir</translation>
     </message>
     <message>
         <source>Del file</source>
-        <translation type="unfinished"></translation>
+        <translation>Del file</translation>
     </message>
     <message>
         <source>Warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>Do you want to delete %1 ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to delete %1 ?</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove</translation>
     </message>
     <message>
         <source>Failed to rmdir %1,is it empty dir?</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to remove the folder %1. Is it empty?</translation>
     </message>
     <message>
         <source>Failed to remove %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to remove %1</translation>
     </message>
     <message>
         <source>warning</source>
-        <translation type="unfinished"></translation>
+        <translation>warning</translation>
     </message>
     <message>
         <source>%1 cannot be added: the name is not allowed.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 cannot be added: the name is not allowed.</translation>
     </message>
     <message>
         <source>%1 is not inside the partition folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 is not inside the partition folder.</translation>
     </message>
     <message>
         <source>The %1 has already existed. Do you want to replace it?</source>
-        <translation type="unfinished"></translation>
+        <translation>The %1 has already existed. Do you want to replace it?</translation>
     </message>
     <message>
         <source>Failed to copy %1 to %2: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to copy %1 to %2: %3</translation>
     </message>
     <message>
         <source>%1 is not a local file.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 is not a local file.</translation>
     </message>
     <message>
         <source>not apk file!</source>
-        <translation type="unfinished"></translation>
+        <translation>not apk file!</translation>
     </message>
     <message>
         <source>the rc file is not exist!</source>
-        <translation type="unfinished"></translation>
+        <translation>the rc file is not exist!</translation>
     </message>
     <message>
         <source>Edit build.prop</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit build.prop</translation>
     </message>
     <message>
         <source>build.prop is not exist!</source>
-        <translation type="unfinished"></translation>
+        <translation>build.prop is not exist!</translation>
     </message>
     <message>
         <source>Edit init.rc</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit init.rc</translation>
     </message>
     <message>
         <source>Edit init.orvanix.rc</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit init.orvanix.rc</translation>
     </message>
     <message>
         <source>Edit init.orvanix.board.rc</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit init.orvanix.board.rc</translation>
     </message>
     <message>
         <source>size</source>
-        <translation type="unfinished"></translation>
+        <translation>size</translation>
     </message>
     <message>
         <source>Del</source>
-        <translation type="unfinished"></translation>
+        <translation>Del</translation>
     </message>
     <message>
         <source>it already exists</source>
-        <translation type="unfinished"></translation>
+        <translation>it already exists</translation>
     </message>
     <message>
         <source>cannot create the folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>cannot create the folder %1</translation>
     </message>
     <message>
         <source>The apk %1 has already existed. Do you want to replace it?</source>
-        <translation type="unfinished"></translation>
+        <translation>The apk %1 has already existed. Do you want to replace it?</translation>
     </message>
     <message>
         <source>The Apk %1 has already existed. Do you want to replace it?</source>
-        <translation type="unfinished"></translation>
+        <translation>The Apk %1 has already existed. Do you want to replace it?</translation>
     </message>
     <message>
         <source>Add apk(support multi-selection)</source>
-        <translation type="unfinished"></translation>
+        <translation>Add apk(support multi-selection)</translation>
     </message>
     <message>
         <source>Apk Files (*.apk)</source>
-        <translation type="unfinished"></translation>
+        <translation>Apk Files (*.apk)</translation>
     </message>
     <message>
         <source>a folder cannot be copied into itself</source>
-        <translation type="unfinished"></translation>
+        <translation>a folder cannot be copied into itself</translation>
     </message>
     <message>
         <source>cannot copy every file of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>cannot copy every file of %1</translation>
     </message>
     <message>
         <source>cannot remove the old %1</source>
-        <translation type="unfinished"></translation>
+        <translation>cannot remove the old %1</translation>
     </message>
     <message>
         <source>cannot move the copy into place</source>
-        <translation type="unfinished"></translation>
+        <translation>cannot move the copy into place</translation>
     </message>
     <message>
         <source>File name</source>
-        <translation type="unfinished"></translation>
+        <translation>File name</translation>
     </message>
     <message>
         <source>Url</source>
-        <translation type="unfinished"></translation>
+        <translation>URL</translation>
     </message>
     <message>
         <source>packagename</source>
-        <translation type="unfinished"></translation>
+        <translation>Package Name</translation>
     </message>
     <message>
         <source>classname</source>
-        <translation type="unfinished"></translation>
+        <translation>Class Name</translation>
     </message>
     <message>
         <source>getHotseatLayout failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the hotseat layout failed!</translation>
     </message>
     <message>
         <source>getBookMarks failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the bookmarks failed!</translation>
     </message>
     <message>
         <source>save BookMarks failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Saving the bookmarks failed!</translation>
     </message>
     <message>
         <source>add HotseatLayout failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Adding to the hotseat layout failed!</translation>
     </message>
     <message>
         <source>add BookMarks failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Adding the bookmark failed!</translation>
     </message>
     <message>
         <source>please select BookMark to delete!</source>
-        <translation type="unfinished"></translation>
+        <translation>please select BookMark to delete!</translation>
     </message>
     <message>
         <source>delete BookMarks failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Deleting the bookmark failed!</translation>
     </message>
     <message>
         <source>please select DestopLayout to delete!</source>
-        <translation type="unfinished"></translation>
+        <translation>Please select a hotseat entry to delete!</translation>
     </message>
     <message>
         <source>delete HotseatLayout failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Deleting the hotseat entry failed!</translation>
     </message>
     <message>
         <source>15 s</source>
-        <translation type="unfinished"></translation>
+        <translation>15 s</translation>
     </message>
     <message>
         <source>30 s</source>
-        <translation type="unfinished"></translation>
+        <translation>30 s</translation>
     </message>
     <message>
         <source>1 min</source>
-        <translation type="unfinished"></translation>
+        <translation>1 min</translation>
     </message>
     <message>
         <source>2 min</source>
-        <translation type="unfinished"></translation>
+        <translation>2 min</translation>
     </message>
     <message>
         <source>5 min</source>
-        <translation type="unfinished"></translation>
+        <translation>5 min</translation>
     </message>
     <message>
         <source>10 min</source>
-        <translation type="unfinished"></translation>
+        <translation>10 min</translation>
     </message>
     <message>
         <source>30 min</source>
-        <translation type="unfinished"></translation>
+        <translation>30 min</translation>
     </message>
     <message>
         <source>Small</source>
-        <translation type="unfinished"></translation>
+        <translation>Small</translation>
     </message>
     <message>
         <source>Normal</source>
-        <translation type="unfinished"></translation>
+        <translation>Normal</translation>
     </message>
     <message>
         <source>Large</source>
-        <translation type="unfinished"></translation>
+        <translation>Large</translation>
     </message>
     <message>
         <source>Huge</source>
-        <translation type="unfinished"></translation>
+        <translation>Huge</translation>
     </message>
     <message>
         <source>setFontSize failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting the font size failed!</translation>
     </message>
     <message>
         <source>setLanguage failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting the language failed!</translation>
     </message>
     <message>
         <source>setTimeZone failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting the time zone failed!</translation>
     </message>
     <message>
         <source>setSreenOffTimeOut failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting the screen-off timeout failed!</translation>
     </message>
     <message>
         <source>setTimeFormat failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting the time format failed!</translation>
     </message>
     <message>
         <source>setScreenBrightness failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting the brightness failed!</translation>
     </message>
     <message>
         <source>setHomePage failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting the home page failed!</translation>
     </message>
     <message>
         <source>setDefaultInputMethod failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting the input method failed!</translation>
     </message>
     <message>
         <source>setDiskName failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting the disk name failed!</translation>
     </message>
     <message>
         <source>setVendor failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting the vendor failed!</translation>
     </message>
     <message>
         <source>setProduct failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting the product failed!</translation>
     </message>
     <message>
         <source>setModel failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting the model failed!</translation>
     </message>
     <message>
         <source>%1 is not a hexadecimal value of %2 (at most %3): nothing was written.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 is not a hexadecimal value of %2 (at most %3): nothing was written.</translation>
     </message>
     <message>
         <source>%1 is not a decimal value of %2 (at most %3): nothing was written.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 is not a decimal value of %2 (at most %3): nothing was written.</translation>
     </message>
     <message>
         <source>Unable to open image %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to open image %1.</translation>
     </message>
     <message>
         <source>The format of image isn&apos;t correct!</source>
-        <translation type="unfinished"></translation>
+        <translation>The image&apos;s format is not correct!</translation>
     </message>
     <message>
         <source>The power-on logo is invalid!</source>
-        <translation type="unfinished"></translation>
+        <translation>The power-on logo is invalid!</translation>
     </message>
     <message>
         <source>The Startup logo is invalid!</source>
-        <translation type="unfinished"></translation>
+        <translation>The Startup logo is invalid!</translation>
     </message>
     <message>
         <source>Cannot load %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot load %1</translation>
     </message>
     <message>
         <source>Open animation file</source>
-        <translation type="unfinished"></translation>
+        <translation>Open animation file</translation>
     </message>
     <message>
         <source>Animation Files (*.zip)</source>
-        <translation type="unfinished"></translation>
+        <translation>Animation Files (*.zip)</translation>
     </message>
     <message>
         <source>Unable to extract the animation file %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to extract the animation file %1: %2</translation>
     </message>
     <message>
         <source>Unable to copy %1 to %2: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to copy %1 to %2: %3</translation>
     </message>
     <message>
         <source>Open logo image file</source>
-        <translation type="unfinished"></translation>
+        <translation>Open logo image file</translation>
     </message>
     <message>
         <source>Image Files (*.jpg *.png *.bmp)</source>
-        <translation type="unfinished"></translation>
+        <translation>Image Files (*.jpg *.png *.bmp)</translation>
     </message>
     <message>
         <source>Unable to load the input image to RGB16!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to load the input image to RGB16!</translation>
     </message>
     <message>
         <source>Unable to convert the input image to RGB16!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to convert the input image to RGB16!</translation>
     </message>
     <message>
         <source>Open image file</source>
-        <translation type="unfinished"></translation>
+        <translation>Open image file</translation>
     </message>
     <message>
         <source>The pictures you load is not right! please check the picture!</source>
-        <translation type="unfinished"></translation>
+        <translation>The picture you loaded is not valid! Please check it.</translation>
     </message>
     <message>
         <source>Do you want to convert to RGB16 format? choose &quot;yes&quot; will convert to RGB16, choose &quot;no&quot; will convert to RGB24</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to convert the image to RGB16? Choose &quot;Yes&quot; for RGB16 or &quot;No&quot; for RGB24.</translation>
     </message>
     <message>
         <source>Unable to convert the input image to RGB24!</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to convert the input image to RGB24!</translation>
     </message>
     <message>
         <source>Write Image file failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Writing the image file failed!</translation>
     </message>
     <message>
         <source>dtsfile is not exist!</source>
-        <translation type="unfinished"></translation>
+        <translation>dtsfile is not exist!</translation>
     </message>
     <message>
         <source>Edit %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit %1</translation>
     </message>
     <message>
         <source>Failed to open DTS file!</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to open the DTS file!</translation>
     </message>
     <message>
         <source>Edit DTD</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit DTD</translation>
     </message>
     <message>
         <source>dtd file is not exist!</source>
-        <translation type="unfinished"></translation>
+        <translation>dtd file is not exist!</translation>
     </message>
     <message>
         <source>Choice</source>
-        <translation type="unfinished"></translation>
+        <translation>Choice</translation>
     </message>
     <message>
         <source>U32</source>
-        <translation type="unfinished"></translation>
+        <translation>U32</translation>
     </message>
     <message>
         <source>String</source>
-        <translation type="unfinished"></translation>
+        <translation>String</translation>
     </message>
     <message>
         <source>Match</source>
-        <translation type="unfinished"></translation>
+        <translation>Match</translation>
     </message>
     <message>
         <source>Invalid</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid</translation>
     </message>
     <message>
         <source>Device</source>
-        <translation type="unfinished"></translation>
+        <translation>Device</translation>
     </message>
     <message>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Status</translation>
     </message>
     <message>
         <source>descripts</source>
-        <translation type="unfinished"></translation>
+        <translation>Description</translation>
     </message>
     <message>
         <source>%1 cannot be parsed; correct it with Edit DTD. %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 cannot be parsed; correct it with Edit DTD. %2</translation>
     </message>
     <message>
         <source>The DTD file could not be parsed: nothing can be changed.</source>
-        <translation type="unfinished"></translation>
+        <translation>The DTD file could not be parsed: nothing can be changed.</translation>
     </message>
     <message>
         <source>Set values failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting the values failed!</translation>
     </message>
     <message>
         <source>Failed to save %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to save %1</translation>
     </message>
     <message>
         <source>first one!</source>
-        <translation type="unfinished"></translation>
+        <translation>first one!</translation>
     </message>
     <message>
         <source>last one!</source>
-        <translation type="unfinished"></translation>
+        <translation>last one!</translation>
     </message>
     <message>
         <source>%1 has too many values for this dialog: change it with Edit DTD.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 has too many values for this dialog: change it with Edit DTD.</translation>
     </message>
     <message>
         <source>get Prop Value failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the property value failed!</translation>
     </message>
     <message>
         <source>Not generate dtb file! </source>
-        <translation type="unfinished"></translation>
+        <translation>Not generate dtb file! </translation>
     </message>
     <message>
         <source>Can not generate tarvo.dtb!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot generate tarvo.dtb!</translation>
     </message>
     <message>
         <source>Copy tarvo.dtb failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Copying tarvo.dtb failed!</translation>
     </message>
     <message>
         <source>Generate tarvo.dtb file success! </source>
-        <translation type="unfinished"></translation>
+        <translation>Generate tarvo.dtb file success! </translation>
     </message>
     <message>
         <source>Generate dtb file success! </source>
-        <translation type="unfinished"></translation>
+        <translation>Generate dtb file success! </translation>
     </message>
     <message>
         <source>%1 (%2 key)
   signed now by: %3
   the pack signs with: %4</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2 key)
+  signed now by: %3
+  the pack signs with: %4</translation>
     </message>
     <message>
         <source>The pack would sign these apks with a key other than the one that signs them now; the device refuses such apks at boot unless its whole system is signed with the same key:</source>
-        <translation type="unfinished"></translation>
+        <translation>The pack would sign these apks with a key other than the one that signs them now; the device refuses such apks at boot unless its whole system is signed with the same key:</translation>
     </message>
     <message>
         <source>Pack anyway</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack anyway</translation>
     </message>
     <message>
         <source>Assign keys first</source>
-        <translation type="unfinished"></translation>
+        <translation>Assign keys first</translation>
     </message>
     <message>
         <source>Key</source>
-        <translation type="unfinished"></translation>
+        <translation>Key</translation>
     </message>
     <message>
         <source>File Name</source>
-        <translation type="unfinished"></translation>
+        <translation>File Name</translation>
     </message>
     <message>
         <source>Cannot write keys.conf: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write keys.conf: %1</translation>
     </message>
     <message>
         <source>Set Key configration success!</source>
-        <translation type="unfinished"></translation>
+        <translation>Key configuration set!</translation>
     </message>
     <message>
         <source>keys.conf is not found,Please SetKeycfg first!</source>
-        <translation type="unfinished"></translation>
+        <translation>keys.conf was not found. Please set the key configuration first!</translation>
     </message>
     <message>
         <source>Pack %1 success!</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack %1 success!</translation>
     </message>
     <message>
         <source>Cannot open ./tmp/level1/image.cfg: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot open ./tmp/level1/image.cfg: %1</translation>
     </message>
     <message>
         <source>Create ./tmp/level1/imageKey.cfg failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot create ./tmp/level1/imageKey.cfg!</translation>
     </message>
     <message>
         <source>Pack key image %1 failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack key image %1 failed!</translation>
     </message>
     <message>
         <source>Pack key image %1 failed: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack key image %1 failed: %2</translation>
     </message>
     <message>
         <source>OTA</source>
-        <translation type="unfinished"></translation>
+        <translation>OTA</translation>
     </message>
     <message>
         <source>Platform</source>
-        <translation type="unfinished"></translation>
+        <translation>Platform</translation>
     </message>
     <message>
         <source>Media</source>
-        <translation type="unfinished"></translation>
+        <translation>Media</translation>
     </message>
     <message>
         <source>Shared</source>
-        <translation type="unfinished"></translation>
+        <translation>Shared</translation>
     </message>
     <message>
         <source>none (the default key signs)</source>
-        <translation type="unfinished"></translation>
+        <translation>none (the default key signs)</translation>
     </message>
     <message>
         <source>unreadable certificate</source>
-        <translation type="unfinished"></translation>
+        <translation>unreadable certificate</translation>
     </message>
     <message>
         <source>no signed apk of this key</source>
-        <translation type="unfinished"></translation>
+        <translation>no signed apk of this key</translation>
     </message>
     <message>
         <source>not unpacked</source>
-        <translation type="unfinished"></translation>
+        <translation>not unpacked</translation>
     </message>
     <message>
         <source>assigned: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>assigned: %1</translation>
     </message>
     <message>
         <source>in the system: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>in the system: %1</translation>
     </message>
     <message>
         <source>Cannot copy %1 to %2: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot copy %1 to %2: %3</translation>
     </message>
     <message>
         <source>PassWord files (platform.x509.pem)</source>
-        <translation type="unfinished"></translation>
+        <translation>Key files (platform.x509.pem)</translation>
     </message>
     <message>
         <source>PassWord files (platform.pk8)</source>
-        <translation type="unfinished"></translation>
+        <translation>Key files (platform.pk8)</translation>
     </message>
     <message>
         <source>PassWord files (media.x509.pem)</source>
-        <translation type="unfinished"></translation>
+        <translation>Key files (media.x509.pem)</translation>
     </message>
     <message>
         <source>PassWord files (media.pk8)</source>
-        <translation type="unfinished"></translation>
+        <translation>Key files (media.pk8)</translation>
     </message>
     <message>
         <source>PassWord files (shared.x509.pem)</source>
-        <translation type="unfinished"></translation>
+        <translation>Key files (shared.x509.pem)</translation>
     </message>
     <message>
         <source>PassWord files (shared.pk8)</source>
-        <translation type="unfinished"></translation>
+        <translation>Key files (shared.pk8)</translation>
     </message>
     <message>
         <source>Choose pem file</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a PEM File</translation>
     </message>
     <message>
         <source>Choose pk8 file</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a PK8 File</translation>
     </message>
     <message>
         <source>PassWord files (testkey.x509.pem releasekey.x509.pem)</source>
-        <translation type="unfinished"></translation>
+        <translation>Key files (testkey.x509.pem releasekey.x509.pem)</translation>
     </message>
     <message>
         <source>PassWord files (testkey.pk8 releasekey.pk8)</source>
-        <translation type="unfinished"></translation>
+        <translation>Key files (testkey.pk8 releasekey.pk8)</translation>
     </message>
     <message>
         <source>Please input OTA signature key!</source>
-        <translation type="unfinished"></translation>
+        <translation>Please input OTA signature key!</translation>
     </message>
     <message>
         <source>Cannot open prop!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot open the properties!</translation>
     </message>
     <message>
         <source>Generate keys success!</source>
-        <translation type="unfinished"></translation>
+        <translation>Generate keys success!</translation>
     </message>
     <message>
         <source>Cannot generate keys: the recovery is not unpacked!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot generate keys: the recovery is not unpacked!</translation>
     </message>
     <message>
         <source>Cannot generate keys!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot generate keys!</translation>
     </message>
     <message>
         <source>Cannot make %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot make %1: %2</translation>
     </message>
     <message>
         <source>Cannot create ./tmp/level2/DeviceSetting/</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot create ./tmp/level2/DeviceSetting/</translation>
     </message>
     <message>
         <source>Cannot connect device,Please check your Tabel device usb_debug configration!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot connect to the device. Please check that USB debugging is on!</translation>
     </message>
     <message>
         <source>getFontSize failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the font size failed!</translation>
     </message>
     <message>
         <source>getLanguage failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the language failed!</translation>
     </message>
     <message>
         <source>getTimeZone failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the time zone failed!</translation>
     </message>
     <message>
         <source>getTimeFormat failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the time format failed!</translation>
     </message>
     <message>
         <source>getDefaultInputMethod failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the input method failed!</translation>
     </message>
     <message>
         <source>getHomePage failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the home page failed!</translation>
     </message>
     <message>
         <source>Export ProductInfoSetting failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Exporting the product information failed!</translation>
     </message>
     <message>
         <source>Export DefaultSetting failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Exporting the default settings failed!</translation>
     </message>
     <message>
         <source>Open UBoot file failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot open the U-Boot file!</translation>
     </message>
     <message>
         <source>Export Partition failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Exporting the partition table failed!</translation>
     </message>
     <message>
         <source>Import ProductInfoSetting failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Importing the product information failed!</translation>
     </message>
     <message>
         <source>Import DefaultSetting failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Import DefaultSetting failed!</translation>
     </message>
     <message>
         <source>Import PartitionSetting failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Importing the partition table failed!</translation>
     </message>
     <message>
         <source>Select export Setting option</source>
-        <translation type="unfinished"></translation>
+        <translation>Select export Setting option</translation>
     </message>
     <message>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Export</translation>
     </message>
     <message>
         <source>Creat Setting path failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot create the settings folder!</translation>
     </message>
     <message>
         <source>Save Setting file</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Settings File</translation>
     </message>
     <message>
         <source>Zip Files (*.zip)</source>
-        <translation type="unfinished"></translation>
+        <translation>Zip Files (*.zip)</translation>
     </message>
     <message>
         <source>Export Setting ......</source>
-        <translation type="unfinished"></translation>
+        <translation>Exporting the settings ...</translation>
     </message>
     <message>
         <source>Fail</source>
-        <translation type="unfinished"></translation>
+        <translation>Fail</translation>
     </message>
     <message>
         <source>Export ProductInfo Setting failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Exporting the product information failed!</translation>
     </message>
     <message>
         <source>Export Default Setting failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Export Default Setting failed!</translation>
     </message>
     <message>
         <source>Export Partition Setting failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Exporting the partition table failed!</translation>
     </message>
     <message>
         <source>Cannot write the settings archive %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write the settings archive %1: %2</translation>
     </message>
     <message>
         <source>Export Setting success!</source>
-        <translation type="unfinished"></translation>
+        <translation>Export Setting success!</translation>
     </message>
     <message>
         <source>Import Setting File</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Settings File</translation>
     </message>
     <message>
         <source>Import</source>
-        <translation type="unfinished"></translation>
+        <translation>Import</translation>
     </message>
     <message>
         <source>Cannot use the settings archive %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot use the settings archive %1: %2</translation>
     </message>
     <message>
         <source>Select import Setting option</source>
-        <translation type="unfinished"></translation>
+        <translation>Select the Settings to Import</translation>
     </message>
     <message>
         <source>the ProductInfo Setting is not exist!</source>
-        <translation type="unfinished"></translation>
+        <translation>the ProductInfo Setting is not exist!</translation>
     </message>
     <message>
         <source>Import ProductInfo Setting failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Importing the product information failed!</translation>
     </message>
     <message>
         <source>the Default Setting is not exist!</source>
-        <translation type="unfinished"></translation>
+        <translation>The archive holds no default settings!</translation>
     </message>
     <message>
         <source>Import Default Setting failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Default Setting failed!</translation>
     </message>
     <message>
         <source>the Partition Setting is not exist!</source>
-        <translation type="unfinished"></translation>
+        <translation>The archive holds no partition table!</translation>
     </message>
     <message>
         <source>Import Partition Setting failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Importing the partition table failed!</translation>
     </message>
     <message>
         <source>Import Setting success!</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Setting success!</translation>
+    </message>
+    <message>
+        <source>Boot-up Logo Colour Depth</source>
+        <translation>Boot-up Logo Colour Depth</translation>
     </message>
 </context>
 <context>
     <name>WrightbenchClass</name>
     <message>
         <source>Orvanix Imagewright</source>
-        <translation type="unfinished"></translation>
+        <translation>Orvanix Imagewright</translation>
     </message>
     <message>
         <source>Product Info</source>
-        <translation type="unfinished"></translation>
+        <translation>Product Info</translation>
     </message>
     <message>
         <source>Default Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Default Set</translation>
     </message>
     <message>
         <source>Base Info</source>
-        <translation type="unfinished"></translation>
+        <translation>Base Info</translation>
     </message>
     <message>
         <source>System APK</source>
-        <translation type="unfinished"></translation>
+        <translation>System APK</translation>
     </message>
     <message>
         <source>Signature</source>
-        <translation type="unfinished"></translation>
+        <translation>Signature</translation>
     </message>
     <message>
         <source>KernelDTD</source>
-        <translation type="unfinished"></translation>
+        <translation>Kernel DTD</translation>
     </message>
     <message>
         <source>Keys</source>
-        <translation type="unfinished"></translation>
+        <translation>Keys</translation>
     </message>
     <message>
         <source>Advance</source>
-        <translation type="unfinished"></translation>
+        <translation>Advance</translation>
     </message>
     <message>
         <source>Data&amp;&amp;Media</source>
-        <translation type="unfinished"></translation>
+        <translation>Data&amp;&amp;Media</translation>
     </message>
     <message>
         <source>DDR</source>
-        <translation type="unfinished"></translation>
+        <translation>DDR</translation>
     </message>
     <message>
         <source>Load</source>
-        <translation type="unfinished"></translation>
+        <translation>Load</translation>
     </message>
     <message>
         <source>Pack</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack</translation>
     </message>
     <message>
         <source>Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting</translation>
     </message>
     <message>
         <source>Language</source>
-        <translation type="unfinished"></translation>
+        <translation>Language</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>CustomizationLevel</source>
-        <translation type="unfinished"></translation>
+        <translation>Customization Level</translation>
     </message>
     <message>
         <source>Pack Key image</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack Key Image</translation>
     </message>
     <message>
         <source>Add MediaPartition</source>
-        <translation type="unfinished"></translation>
+        <translation>Add Media Partition</translation>
     </message>
     <message>
         <source>Add DataPartition</source>
-        <translation type="unfinished"></translation>
+        <translation>Add Data Partition</translation>
     </message>
     <message>
         <source>Get MediaNand Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Get Media NAND Size</translation>
     </message>
     <message>
         <source>AddSystemPatch</source>
-        <translation type="unfinished"></translation>
+        <translation>Add System Patch</translation>
     </message>
     <message>
         <source>ExportSetting</source>
-        <translation type="unfinished"></translation>
+        <translation>Export Settings</translation>
     </message>
     <message>
         <source>ImportSetting</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Settings</translation>
     </message>
     <message>
         <source>English</source>
-        <translation type="unfinished"></translation>
+        <translation>English</translation>
     </message>
     <message>
         <source>Chinese</source>
-        <translation type="unfinished"></translation>
+        <translation>Chinese</translation>
     </message>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>About</translation>
     </message>
     <message>
         <source>Upgrade</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgrade</translation>
     </message>
     <message>
         <source>Manual</source>
-        <translation type="unfinished"></translation>
+        <translation>Manual</translation>
     </message>
 </context>
 </TS>

@@ -289,18 +289,18 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
     // cell before it.
     clickPath(QStringLiteral("peripherals/ir/key-window"));
     EXPECT_EQ(modify(fillCells({QStringLiteral("0x3d"), QStringLiteral("10")})),
-              (QStringList{QStringLiteral("DtdProp"), QStringLiteral("error: please input hex data")}));
+              (QStringList{QStringLiteral("Property Value"), QStringLiteral("error: Please enter a hexadecimal value.")}));
     EXPECT_EQ(value(), QStringLiteral("0x3c; 0x78; \n0x1e; 0x3c; \n"));
     EXPECT_EQ(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")), before);
     // A decimal cell that is not a number.
     clickPath(QStringLiteral("peripherals/uart_AO/current-speed"));
     EXPECT_EQ(modify(fillCells({QStringLiteral("fast")})),
-              (QStringList{QStringLiteral("DtdProp"), QStringLiteral("error: please input decimal data")}));
+              (QStringList{QStringLiteral("Property Value"), QStringLiteral("error: Please enter a decimal value.")}));
 
     // Accepted cells reach the value, the DTD and the DTS.
     clickPath(QStringLiteral("peripherals/ir/key-window"));
     EXPECT_EQ(modify(fillCells({QString(), QStringLiteral("0x80"), QString(), QStringLiteral("0x0")})),
-              QStringList{QStringLiteral("DtdProp")});
+              QStringList{QStringLiteral("Property Value")});
     EXPECT_EQ(value(), QStringLiteral("0x3c; 0x80; \n0x1e; 0x0; \n"));
     QByteArray dtd = readFile(QStringLiteral("tmp/level1/tarvo_target.dtd"));
     EXPECT_TRUE(dtd.contains("\tkey-window = <0x3c 0x80\n\t\t0x1e 0x0>;"));
@@ -308,7 +308,7 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
 
     // Strings.
     clickPath(QStringLiteral("media/hdmi_tx/orvanix,default-mode"));
-    EXPECT_EQ(modify(fillCells({QStringLiteral("720p60hz")})), QStringList{QStringLiteral("DtdProp")});
+    EXPECT_EQ(modify(fillCells({QStringLiteral("720p60hz")})), QStringList{QStringLiteral("Property Value")});
     EXPECT_EQ(value(), QStringLiteral("720p60hz; \n"));
     EXPECT_TRUE(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd"))
                     .contains("orvanix,default-mode = \"720p60hz\";"));
@@ -321,7 +321,7 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
                   choice->setCurrentIndex(1);
                   pressLater(w, "pushButton_OK");
               }),
-              QStringList{QStringLiteral("DtdProp")});
+              QStringList{QStringLiteral("Property Value")});
     EXPECT_EQ(value(), QStringLiteral("uart_ao_b_pins;"));
     EXPECT_TRUE(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")).contains("pinctrl-0 = <&uart_ao_b_pins>;"));
 
@@ -342,7 +342,7 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
                   }
                   pressLater(w, "pushButton_OK");
               }),
-              (QStringList{QStringLiteral("DtdProp"), QStringLiteral("error: please choice above two options")}));
+              (QStringList{QStringLiteral("Property Value"), QStringLiteral("error: Please choose one of the two options above.")}));
     EXPECT_EQ(value(), QStringLiteral("hdmi_hpd_pins;hdmi_i2c_pins;"));
     EXPECT_TRUE(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd"))
                     .contains("pinctrl-0 = <&hdmi_hpd_pins &hdmi_i2c_pins>;"));
@@ -353,7 +353,7 @@ TEST_F(KernelDtdPage, ChangesReachTheBlobAndTwoFilesCombine)
 {
     load({{QStringLiteral("tarvo_target.dtd"), sampleDtd()}});
     clickPath(QStringLiteral("peripherals/uart_AO/current-speed"));
-    EXPECT_EQ(modify(fillCells({QStringLiteral("57600")})), QStringList{QStringLiteral("DtdProp")});
+    EXPECT_EQ(modify(fillCells({QStringLiteral("57600")})), QStringList{QStringLiteral("Property Value")});
     EXPECT_TRUE(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")).contains("current-speed = <57600>;"));
     {
         ModalAnswerer answerer;
