@@ -991,7 +991,7 @@
     </message>
     <message>
         <source>extra</source>
-        <translation>Extract</translation>
+        <translation>Extra Key</translation>
     </message>
     <message>
         <source>GenerateKeys</source>
