@@ -13,12 +13,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <functional>
@@ -255,6 +258,39 @@ TEST(Language, KeyKindsLanguagesAndTimeZonesAreTranslated)
     EXPECT_EQ(entry(languages, "(de_DE)"), QStringLiteral("German, Germany (de_DE)"));
     EXPECT_EQ(entry(zones, "Asia/Shanghai "), QStringLiteral("Asia/Shanghai GMT+8:00"));
     EXPECT_TRUE(keys->text().contains(QStringLiteral("Platform")));
+}
+
+// A text cut by its column is elided in the middle and shown whole as the
+// cell's tooltip; a combo box shows its whole current text as its tooltip.
+TEST(Language, CutTextsShowWholeInATooltip)
+{
+    TempWorkspace ws;
+    auto window = makeInitializedWindow();
+    window->resize(window->minimumSize());
+    window->show();
+    auto *tabs = child<QTabWidget>(*window, QStringLiteral("tabWidget"));
+    tabs->setTabEnabled(1, true);
+    tabs->setCurrentIndex(1);
+    auto *hotseat = child<QTableView>(*window, QStringLiteral("tableViewDesktop"));
+    auto *model = qobject_cast<QStandardItemModel *>(hotseat->model());
+    ASSERT_NE(model, nullptr);
+    const QString longName = QStringLiteral("com.example.launcher.with.a.very.long.package.path.MainLauncherActivity");
+    model->appendRow({new QStandardItem(QStringLiteral("com.example")), new QStandardItem(longName),
+                      new QStandardItem(QStringLiteral("0")), new QStandardItem(QStringLiteral("0"))});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hotseat->textElideMode(), Qt::ElideMiddle);
+
+    const QRect cell = hotseat->visualRect(model->index(0, 1));
+    ASSERT_LT(cell.width(), hotseat->fontMetrics().horizontalAdvance(longName));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), hotseat->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(hotseat->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), longName);
+    QToolTip::hideText();
+
+    auto *ime = child<QComboBox>(*window, QStringLiteral("comboBox_InputMethod"));
+    ime->addItem(longName);
+    ime->setCurrentIndex(ime->count() - 1);
+    EXPECT_EQ(ime->toolTip(), longName);
 }
 
 TEST(Language, AFreshStartAfterChoosingChineseStartsInChinese)
