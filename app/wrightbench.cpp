@@ -22,6 +22,7 @@
 #include "pages/page_settingsarchive.h"
 #include "pages/page_signature.h"
 #include "pages/page_systemapk.h"
+#include "pages/wholetext.h"
 #include "pipeline/packthread.h"
 #include "pipeline/unpackthread.h"
 
@@ -165,10 +166,16 @@ Wrightbench::~Wrightbench()
 void prepareMainWindow(Wrightbench &window)
 {
     QApplication::setFont(QFont(QStringLiteral("Times New Roman"), 11));
-    window.setWindowFlags(window.windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    window.setFixedSize(window.width(), window.height());
+    // The form's size is the smallest the pages are laid out for; the window
+    // grows from there and its pages' layouts stretch with it.
+    window.setMinimumSize(window.size());
     window.initialize();
-    window.setWindowTitle(QObject::tr("Orvanix %1").arg(QLatin1String(kAppNameVersion)));
+    window.setVersionedTitle();
+}
+
+void Wrightbench::setVersionedTitle()
+{
+    setWindowTitle(QObject::tr("Orvanix %1").arg(QLatin1String(kAppNameVersion)));
 }
 
 void Wrightbench::setUpFrame()
@@ -205,7 +212,6 @@ void Wrightbench::initialize()
 
     ui->actionEnglish_2->setCheckable(true);
     ui->actionChinese_2->setCheckable(true);
-    ui->actionAbout->setCheckable(true);
     connectMenuActions();
 
     setUpLanguage();
@@ -237,6 +243,7 @@ void Wrightbench::initialize()
 
     setWidgetEnabled(false);
     ui->tabWidget->removeTab(kDdrTabIndex);
+    showWholeTexts(this);
 }
 
 void Wrightbench::connectMenuActions()

@@ -58,6 +58,7 @@ class QTableWidgetItem;
 class QTabWidget;
 class QThread;
 class QTranslator;
+class RecordingTranslator;
 class UnpackThread;
 class PackThread;
 
@@ -119,6 +120,9 @@ public:
     // frame and its pages again, and with save stores the choice as the
     // configuration item "UILanguage". Any other value changes nothing.
     void applyLanguage(const QString &language, bool save);
+
+    // The title with the program's version, in the interface language.
+    void setVersionedTitle();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -362,7 +366,8 @@ private:
     // ---- Language (app/wrightbench_language.cpp)
     void setUpLanguage();
     void retranslate();
-    QTranslator *translator = nullptr;   // the program's texts
+    RecordingTranslator *translator = nullptr; // the program's texts
+    QString interfaceLanguage;                  // "en_US", "zh_CN", or empty: the source texts
     QTranslator *qtTranslator = nullptr; // Qt's own dialogs and buttons
 
     // ---- The pages: each one's form, state and set-up, in its own files

@@ -9,8 +9,11 @@
 #include "filemanager.h"
 #include "messageboxes.h"
 #include "outside/update/update.h"
+#include "pages/filetreemodel.h"
 #include "pages/page_baseinfo.h"
+#include "pages/page_datamedia.h"
 #include "pages/page_systemapk.h"
+#include "recordingtranslator.h"
 
 #include "ui_page_advance.h"
 #include "ui_page_baseinfo.h"
@@ -45,14 +48,6 @@ const QString kEnglishGuideTitle = QStringLiteral("Orvanix Imagewright User Guid
 const QString kChineseGuideTitle = QStringLiteral("Orvanix Imagewright 用户指南");
 
 const QString kUpdateArchive = QStringLiteral("Imagewright.zip");
-
-// Status texts the frame shows on its own; one of them on screen is shown
-// again in the new language after a switch.
-const char *const kFrameStatusTexts[] = {
-    QT_TRANSLATE_NOOP("Wrightbench", "Ready"),
-    QT_TRANSLATE_NOOP("Wrightbench", "Unpack success"),
-    QT_TRANSLATE_NOOP("Wrightbench", "Pack success"),
-};
 
 // The progress dialog of a download, fed by the update library's callback.
 int showDownloadProgress(void *context, long long received, long long total)
@@ -94,8 +89,11 @@ bool loadLanguage(const QString &language, QTranslator &program, QTranslator &qt
 
 void Wrightbench::setUpLanguage()
 {
-    translator = new QTranslator(this);
+    translator = new RecordingTranslator(this);
     qtTranslator = new QTranslator(this);
+    // Installed empty too: it notes the source texts that show until a
+    // language is chosen.
+    QCoreApplication::installTranslator(translator);
     applyLanguage(getConfigItem(QStringLiteral("UILanguage")), false);
 }
 
@@ -106,17 +104,17 @@ void Wrightbench::applyLanguage(const QString &language, bool save)
     ui->actionEnglish_2->setChecked(language == kEnglish);
     ui->actionChinese_2->setChecked(language == kChinese);
 
-    // Which of the frame's own status texts shows, in the old language.
-    const char *status = nullptr;
-    for (const char *text : kFrameStatusTexts)
-        if (statusTextLabel->text() == tr(text))
-            status = text;
+    // The status line is set from many places, by the workers too: it is
+    // shown again from the source text it was translated from.
+    const RecordingTranslator::Origin status = translator->originOf(statusTextLabel->text());
 
+    interfaceLanguage = language;
     if (!loadLanguage(language, *translator, *qtTranslator))
         logInfo(QStringLiteral("Cannot load the translation of %1").arg(language));
+    translator->forget();
     retranslate();
-    if (status)
-        statusTextLabel->setText(tr(status));
+    if (status.found)
+        statusTextLabel->setText(status.text());
 
     if (save) {
         QString error;
@@ -127,9 +125,9 @@ void Wrightbench::applyLanguage(const QString &language, bool save)
 
 void Wrightbench::retranslate()
 {
-    // The frame's form sets the window title too: the form's own title,
-    // without the version the program shows at start.
+    // The frame's form sets the window title too: the version goes back in.
     ui->retranslateUi(this);
+    setVersionedTitle();
     uiProduct->retranslateUi(ui->tab_Product);
     uiDefault->retranslateUi(ui->tab_Default);
     uiBaseInfo->retranslateUi(ui->tab_Partion);
@@ -149,6 +147,11 @@ void Wrightbench::retranslate()
         setApkHeaderLabels();
     retranslateDefaultSetLists();
     setTableHeaderLabels();
+    for (QFileSystemModel *model : {dataMediaPage->mediaModel, dataMediaPage->dataModel})
+        if (auto *files = dynamic_cast<FileTreeModel *>(model))
+            files->retranslate();
+    if (!uiSignature->label_KeyFingerprints->text().isEmpty())
+        showKeyFingerprints();
     if (const int ddrItem = selectedDdrItem(); ddrItem >= 0)
         showDdrItem(ddrItem);
 }
@@ -165,10 +168,8 @@ void Wrightbench::handlSwitchToChineseUI()
 
 void Wrightbench::handlAbout()
 {
+    // A plain menu entry: it opens the box and shows no check mark.
     showAboutBox(this);
-    // The action is checkable only so it can be found in the menu; it never
-    // stays checked.
-    ui->actionAbout->setChecked(false);
 }
 
 void Wrightbench::handleOpenManual()

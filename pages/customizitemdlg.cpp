@@ -37,6 +37,31 @@ CustomizItemDlg::CustomizItemDlg(QWidget *parent)
     connect(ui->checkBox_Product, &QCheckBox::stateChanged, this, &CustomizItemDlg::checkBox_Product_changed);
     connect(ui->checkBox_Default, &QCheckBox::stateChanged, this, &CustomizItemDlg::checkBox_Default_changed);
     connect(ui->pushButton_OK, &QPushButton::clicked, this, &CustomizItemDlg::handleOKBtn);
+    connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &CustomizItemDlg::reject);
+
+    // "Select all" ticks or clears every area (clearing takes the hidden DDR
+    // box along, which the product and default areas tick); it shows ticked
+    // while every area is, whichever way they came to be.
+    connect(ui->checkBox_SelectAll, &QCheckBox::clicked, this, [this](bool checked) {
+        for (QCheckBox *box : areaBoxes())
+            box->setChecked(checked);
+        if (!checked)
+            ui->checkBox_DDR->setChecked(false);
+    });
+    for (QCheckBox *box : areaBoxes())
+        connect(box, &QCheckBox::toggled, this, [this] {
+            bool all = true;
+            for (QCheckBox *area : areaBoxes())
+                all = all && area->isChecked();
+            ui->checkBox_SelectAll->setChecked(all);
+        });
+}
+
+QList<QCheckBox *> CustomizItemDlg::areaBoxes() const
+{
+    return {ui->checkBox_SettingKey, ui->checkBox_DTD,     ui->checkBox_PARTITION, ui->checkBox_ReplaceUboot,
+            ui->checkBox_Default,    ui->checkBox_Media,   ui->checkBox_Product,   ui->checkBox_Data,
+            ui->checkBox_Logo,       ui->checkBox_Kernel};
 }
 
 CustomizItemDlg::~CustomizItemDlg() = default;

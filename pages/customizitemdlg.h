@@ -1,11 +1,14 @@
 #pragma once
 // The depth dialog: the user ticks the areas to customise before an unpack.
-// exec() gives Accepted with a non-zero depth(), or Rejected (also for OK with
-// nothing ticked). Every box starts unchecked; nothing is remembered.
+// exec() gives Accepted with a non-zero depth(), or Rejected (Cancel, or OK with
+// nothing ticked). "Select all" ticks every area. Every box starts unchecked; nothing is remembered.
 
 #include <QDialog>
+#include <QList>
 
 #include <memory>
+
+class QCheckBox;
 
 namespace Ui {
 class CustomizItemDlg;
@@ -37,6 +40,9 @@ private slots:
     void handleOKBtn();
 
 private:
+    // The area boxes the user sees (the hidden DDR box is not one).
+    QList<QCheckBox *> areaBoxes() const;
+
     std::unique_ptr<Ui::CustomizItemDlg> ui;
     int chosenDepth = 0;
 };

@@ -77,6 +77,9 @@ void Wrightbench::setUpBookmarkTables()
     const int hotseatWidths[] = {155, 220, 40, 40};
     for (int c = 0; c < 4; ++c)
         uiDefault->tableViewDesktop->setColumnWidth(c, hotseatWidths[c]);
+    // The address and the class name take the room a larger window gives.
+    uiDefault->tableViewBrower->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    uiDefault->tableViewDesktop->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     // A cell opens for editing only on a double click, which marks the table
     // to be written back by the pack: no edit goes unnoticed.
     for (QTableView *view : {uiDefault->tableViewBrower, uiDefault->tableViewDesktop})

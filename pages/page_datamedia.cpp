@@ -11,6 +11,7 @@
 #include "core/dirhelpers.h"
 #include "core/runlog.h"
 #include "filemanager.h"
+#include "filetreemodel.h"
 #include "imageformats/safename.h"
 #include "messageboxes.h"
 #include "pipeline/packoptions.h"
@@ -61,7 +62,7 @@ Partition partitionOf(Ui::PageDataMedia &ui, DataMediaPageState &state, bool med
 
 QFileSystemModel *makeTreeModel(QObject *owner)
 {
-    auto *model = new QFileSystemModel(owner);
+    auto *model = new FileTreeModel(owner);
     model->setReadOnly(false);
     model->setFilter(QDir::AllDirs | QDir::Files | QDir::Drives | QDir::NoDotAndDotDot);
     return model;

@@ -10,6 +10,7 @@
 #include "android/buildprop.h"
 #include "core/runlog.h"
 #include "messageboxes.h"
+#include "filetreemodel.h"
 #include "page_productinfo.h"
 
 #include "ui_page_defaultset.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QTimeZone>
 #include <QRegularExpressionValidator>
 #include <QXmlStreamReader>
 
@@ -44,17 +46,26 @@ constexpr Timeout kTimeouts[] = {
 constexpr const char *kFontSizes[] = {QT_TRANSLATE_NOOP("Wrightbench", "Small"), QT_TRANSLATE_NOOP("Wrightbench", "Normal"),
                                       QT_TRANSLATE_NOOP("Wrightbench", "Large"), QT_TRANSLATE_NOOP("Wrightbench", "Huge")};
 
-// The texts of one kind of element below the root of a list file, sorted;
+// One entry of a list file: its text (with the attribute appended where one
+// is asked for) and the value of the attribute "zh", its Chinese name.
+struct ListEntry
+{
+    QString text;
+    QString chinese;
+    bool operator<(const ListEntry &other) const { return text < other.text; }
+};
+
+// The entries of one kind of element below the root of a list file, sorted;
 // empty (with the debug line) when the file cannot be read.
-QStringList readListFile(const QString &path, const QString &root, const QString &element, const char *failure,
-                         const QString &attribute = QString())
+QList<ListEntry> readListFile(const QString &path, const QString &root, const QString &element, const char *failure,
+                              const QString &attribute = QString())
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << failure;
         return {};
     }
-    QStringList entries;
+    QList<ListEntry> entries;
     QXmlStreamReader xml(&file);
     if (xml.readNextStartElement() && xml.name() == root) {
         while (xml.readNextStartElement()) {
@@ -63,13 +74,50 @@ QStringList readListFile(const QString &path, const QString &root, const QString
                 continue;
             }
             const QString extra = attribute.isEmpty() ? QString() : xml.attributes().value(attribute).toString();
+            const QString chinese = xml.attributes().value(QStringLiteral("zh")).toString().trimmed();
             const QString text = xml.readElementText().trimmed();
             if (!text.isEmpty())
-                entries << (attribute.isEmpty() ? text : text + QLatin1Char(' ') + extra);
+                entries.append({attribute.isEmpty() ? text : text + QLatin1Char(' ') + extra, chinese});
         }
     }
     std::sort(entries.begin(), entries.end());
     return entries;
+}
+
+// The entry's text is kept in the item's data; what shows is made from it
+// for the interface language.
+constexpr int kEntryRole = Qt::UserRole;
+constexpr int kChineseRole = Qt::UserRole + 1;
+
+void addListEntries(QComboBox *box, const QList<ListEntry> &entries)
+{
+    for (const ListEntry &entry : entries) {
+        box->addItem(entry.text, entry.text);
+        box->setItemData(box->count() - 1, entry.chinese, kChineseRole);
+    }
+}
+
+// "English, United States (en_US)" in Chinese: "英语，美国 (en_US)". The
+// code in parentheses at the end stays, which the page reads back.
+QString languageEntryText(const QString &entry, const QString &chinese, bool inChinese)
+{
+    if (!inChinese || chinese.isEmpty())
+        return entry;
+    const qsizetype open = entry.lastIndexOf(QLatin1String(" ("));
+    return open < 0 ? entry : chinese + entry.mid(open);
+}
+
+// "Asia/Shanghai GMT+8:00" with, in Chinese, the zone's name after it:
+// "Asia/Shanghai GMT+8:00 中国标准时间". The identifier stays first.
+QString timeZoneEntryText(const QString &entry, const QLocale &locale, bool inChinese)
+{
+    if (!inChinese)
+        return entry;
+    const QTimeZone zone(entry.section(QLatin1Char(' '), 0, 0).toLatin1());
+    if (!zone.isValid())
+        return entry;
+    const QString name = zone.displayName(QTimeZone::GenericTime, QTimeZone::LongName, locale);
+    return name.isEmpty() ? entry : entry + QLatin1Char(' ') + name;
 }
 
 // The default input method an apk gives for a keyword of its file name: the
@@ -118,25 +166,49 @@ void Wrightbench::setUpDefaultSetPage()
 
 void Wrightbench::fillDefaultSetLists()
 {
-    uiDefault->comboBox_TimeZone->addItems(readListFile(QStringLiteral("./res/time_zones_by_country.xml"),
-                                                        QStringLiteral("timezones"), QStringLiteral("timezone"),
-                                                        "open time_zones_by_country.xml failed", QStringLiteral("zone")));
-    uiDefault->comboBox_Language->addItems(readListFile(QStringLiteral("./res/language.xml"), QStringLiteral("languages"),
-                                                        QStringLiteral("li"), "open language.xml failed"));
+    addListEntries(uiDefault->comboBox_TimeZone,
+                   readListFile(QStringLiteral("./res/time_zones_by_country.xml"), QStringLiteral("timezones"),
+                                QStringLiteral("timezone"), "open time_zones_by_country.xml failed",
+                                QStringLiteral("zone")));
+    addListEntries(uiDefault->comboBox_Language,
+                   readListFile(QStringLiteral("./res/language.xml"), QStringLiteral("languages"), QStringLiteral("li"),
+                                "open language.xml failed"));
     for (const Timeout &t : kTimeouts)
         uiDefault->comboBox_ScreenTimeout->addItem(tr(t.text), QString::number(t.milliseconds));
     uiDefault->comboBox_TimeFormat->addItems({QStringLiteral("12"), QStringLiteral("24")});
     for (const char *size : kFontSizes)
         uiDefault->comboBox_FontSize->addItem(tr(size));
+    retranslateDefaultSetLists();
 }
 
 void Wrightbench::retranslateDefaultSetLists()
 {
-    // Changing an entry's text emits no change of the selection.
+    // A new text for the current entry would announce itself as a new
+    // choice, which would write the same value back: kept quiet.
+    const QSignalBlocker quietTimeouts(uiDefault->comboBox_ScreenTimeout);
     for (int i = 0; i < int(std::size(kTimeouts)); ++i)
         uiDefault->comboBox_ScreenTimeout->setItemText(i, tr(kTimeouts[i].text));
     for (int i = 0; i < int(std::size(kFontSizes)); ++i)
         uiDefault->comboBox_FontSize->setItemText(i, tr(kFontSizes[i]));
+
+    // The language and time-zone entries name their locale and zone in the
+    // interface language.
+    const QLocale locale = FileTreeModel::interfaceLocale();
+    const bool chinese = locale.language() == QLocale::Chinese;
+    QComboBox *languages = uiDefault->comboBox_Language;
+    const QSignalBlocker quietLanguages(languages);
+    for (int i = 0; i < languages->count(); ++i) {
+        const QString entry = languages->itemData(i, kEntryRole).toString();
+        if (!entry.isEmpty())
+            languages->setItemText(i, languageEntryText(entry, languages->itemData(i, kChineseRole).toString(), chinese));
+    }
+    QComboBox *zones = uiDefault->comboBox_TimeZone;
+    const QSignalBlocker quietZones(zones);
+    for (int i = 0; i < zones->count(); ++i) {
+        const QString entry = zones->itemData(i, kEntryRole).toString();
+        if (!entry.isEmpty())
+            zones->setItemText(i, timeZoneEntryText(entry, locale, chinese));
+    }
 }
 
 void Wrightbench::handleDefaultValue()

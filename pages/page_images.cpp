@@ -320,7 +320,7 @@ void Wrightbench::handleStartupLogo()
         return;
     }
     const QMessageBox::StandardButton answer = infoBox(
-        this, tr("Info"),
+        this, tr("Boot-up Logo Colour Depth"),
         tr("Do you want to convert to RGB16 format? choose \"yes\" will convert to RGB16, choose \"no\" will convert "
            "to RGB24"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

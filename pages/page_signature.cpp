@@ -19,9 +19,26 @@
 #include <QMessageBox>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace {
 
 const QString kSecurity = QStringLiteral("./security/");
+
+// The text and blanks up to width columns of the fixed-width font, so the
+// lines of the fingerprint block line up: a Chinese character takes two.
+QString padToColumns(const QString &text, int width)
+{
+    int columns = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool wide = (u >= 0x1100 && u <= 0x115f) || (u >= 0x2e80 && u <= 0xa4cf) || (u >= 0xac00 && u <= 0xd7a3)
+                          || (u >= 0xf900 && u <= 0xfaff) || (u >= 0xfe30 && u <= 0xfe4f) || (u >= 0xff00 && u <= 0xff60)
+                          || (u >= 0xffe0 && u <= 0xffe6);
+        columns += wide ? 2 : 1;
+    }
+    return text + QString(std::max(1, width - columns), QLatin1Char(' '));
+}
 
 // A box of this page: shown directly, not logged (it tells the user about
 // their own input).
@@ -120,7 +137,7 @@ void Wrightbench::showKeyFingerprints()
         } else {
             system = tr("not unpacked");
         }
-        lines << QStringLiteral("%1").arg(row.caption, -9) + tr("assigned: %1").arg(assigned);
+        lines << padToColumns(row.caption, 9) + tr("assigned: %1").arg(assigned);
         lines << QString(9, QLatin1Char(' ')) + tr("in the system: %1").arg(system);
     }
     uiSignature->label_KeyFingerprints->setText(lines.join(QLatin1Char('\n')));

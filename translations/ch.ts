@@ -151,6 +151,14 @@
             <source>OK</source>
             <translation>确定</translation>
         </message>
+        <message>
+            <source>Select all</source>
+            <translation>全选</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
     </context>
     <context>
         <name>DTS</name>
@@ -2401,6 +2409,10 @@
             <source>No newer version is offered: this one is up to date.</source>
             <translation>没有更新的版本：当前版本已是最新。</translation>
         </message>
+        <message>
+            <source>Boot-up Logo Colour Depth</source>
+            <translation>开机图标颜色深度</translation>
+        </message>
     </context>
     <context>
         <name>WrightbenchClass</name>
@@ -2519,6 +2531,48 @@
         <message>
             <source>Manual</source>
             <translation>用户手册</translation>
+        </message>
+    </context>
+    <context>
+        <name>FileTreeModel</name>
+        <message>
+            <source>en_US</source>
+            <comment>locale name</comment>
+            <extracomment>The locale of this translation's language (dates and sizes follow it): en_US, zh_CN ...</extracomment>
+            <translation>zh_CN</translation>
+        </message>
+        <message>
+            <source>Name</source>
+            <translation>名称</translation>
+        </message>
+        <message>
+            <source>Size</source>
+            <translation>大小</translation>
+        </message>
+        <message>
+            <source>Type</source>
+            <translation>类型</translation>
+        </message>
+        <message>
+            <source>Date Modified</source>
+            <translation>修改日期</translation>
+        </message>
+        <message>
+            <source>Link</source>
+            <translation>链接</translation>
+        </message>
+        <message>
+            <source>Folder</source>
+            <translation>文件夹</translation>
+        </message>
+        <message>
+            <source>%1 file</source>
+            <extracomment>A file's kind by its suffix: "TXT file"</extracomment>
+            <translation>%1 文件</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>文件</translation>
         </message>
     </context>
 </TS>

@@ -1,20 +1,30 @@
 // Interface language, user guide, About and self-upgrade of the main window.
 
 #include "core/configitem.h"
+#include "core/runlog.h"
 #include "filemanager.h"
 #include "guitesting.h"
 #include "testsupport.h"
 #include "updatefixture.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolTip>
+#include <QTreeView>
+
+#include <functional>
 
 namespace {
 
@@ -94,9 +104,193 @@ TEST(Language, SwitchingToChineseAndBackSavesEachChoice)
     expectEnglish(*window, true);
     EXPECT_EQ(getConfigItem(QStringLiteral("UILanguage")), QStringLiteral("en_US"));
     EXPECT_EQ(readFile(QStringLiteral("res/ConfigItem.xml")).count("<ItemName>UILanguage</ItemName>"), 1);
-    // The form's title, not the versioned one of the start.
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvanix Imagewright"));
+    // The title keeps the program's version.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvanix ") + QLatin1String(kAppNameVersion));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
+
+// The status line shows again in the new language whoever set it, a
+// worker's text with its arguments too; the title keeps the version.
+TEST(Language, SwitchingRetranslatesTheStatusLineAndKeepsTheVersion)
+{
+    TempWorkspace ws;
+    auto window = makeInitializedWindow();
+    auto *status = child<QLabel>(*window, QStringLiteral("label_StatusText"));
+    const QString title = QStringLiteral("Orvanix ") + QLatin1String(kAppNameVersion);
+    struct Case
+    {
+        const char *what;
+        std::function<void()> show;
+        QString english, chinese; // English as en.ts spells it; Chinese from ch.ts
+    };
+    const Case cases[] = {
+        {"the frame's own text", [&] { window->handleUnpackSuccess(); }, "Unpack success", "解包成功"},
+        {"a worker's text with an argument",
+         [&] { window->handleShowMessage(QCoreApplication::translate("PackThread", "Pack images to %1 ...").arg("/tmp/new.img")); },
+         "Pack images to /tmp/new.img ...", "正在打包镜像到 /tmp/new.img ..."},
+        {"a text from no translation stays", [&] { window->handleShowMessage(QStringLiteral("/tmp/new.img")); },
+         "/tmp/new.img", "/tmp/new.img"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ModalAnswerer answerer;
+        window->applyLanguage(QStringLiteral("en_US"), false);
+        c.show();
+        EXPECT_EQ(status->text(), c.english);
+        window->applyLanguage(QStringLiteral("zh_CN"), false);
+        EXPECT_EQ(status->text(), c.chinese);
+        EXPECT_EQ(window->windowTitle(), title);
+        window->applyLanguage(QStringLiteral("en_US"), false);
+        EXPECT_EQ(status->text(), c.english);
+        EXPECT_EQ(window->windowTitle(), title);
+    }
+}
+
+// The window starts at the form's size, which is its smallest; it can grow,
+// and the pages grow with it.
+TEST(Language, TheWindowGrowsBeyondItsSmallestSize)
+{
+    TempWorkspace ws;
+    auto window = std::make_unique<Wrightbench>(nullptr, Qt::WindowFlags());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "");
+    prepareMainWindow(*window);
+    qputenv("PATH", path);
+    EXPECT_EQ(window->minimumSize(), QSize(1044, 692));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvanix ") + QLatin1String(kAppNameVersion));
+    window->show();
+    auto *tabs = child<QTabWidget>(*window, QStringLiteral("tabWidget"));
+    auto *hotseat = child<QTableView>(*window, QStringLiteral("tableViewDesktop"));
+    tabs->setCurrentWidget(child<QWidget>(*window, QStringLiteral("tab_Default")));
+    QCoreApplication::processEvents();
+    const QSize tabsBefore = tabs->size();
+    const QSize hotseatBefore = hotseat->size();
+    window->resize(1400, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(1400, 900));
+    EXPECT_GT(tabs->width(), tabsBefore.width());
+    EXPECT_GT(tabs->height(), tabsBefore.height());
+    EXPECT_GT(hotseat->width(), hotseatBefore.width());
+    window->resize(800, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(1044, 692));
+}
+
+// The Data&Media trees show our own column names and kinds of file, and
+// dates in the interface's locale.
+TEST(Language, TheFileTreesSpeakTheInterfaceLanguage)
+{
+    TempWorkspace ws;
+    ASSERT_TRUE(writeFile(QStringLiteral("tmp/level2/data/notes.txt"), "text"));
+    ASSERT_TRUE(writeFile(QStringLiteral("tmp/level2/data/README"), "text"));
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("tmp/level2/data/app")));
+    const QDateTime stamp(QDate(2024, 3, 9), QTime(14, 5));
+    for (const char *name : {"notes.txt", "README"}) {
+        QFile f(QStringLiteral("tmp/level2/data/") + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    auto window = makeInitializedWindow();
+    window->handleLoadData(0);
+    auto *tree = child<QTreeView>(*window, QStringLiteral("treeView_Data"));
+    QAbstractItemModel *model = tree->model();
+    ASSERT_NE(model, nullptr);
+    auto row = [&](const QString &name) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000) {
+            for (int r = 0; r < model->rowCount(tree->rootIndex()); ++r) {
+                const QModelIndex index = model->index(r, 0, tree->rootIndex());
+                if (index.data().toString() == name)
+                    return QStringList{model->index(r, 2, tree->rootIndex()).data().toString(),
+                                       model->index(r, 3, tree->rootIndex()).data().toString()};
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return QStringList();
+    };
+    auto headers = [&] {
+        QStringList texts;
+        for (int c = 0; c < 4; ++c)
+            texts << model->headerData(c, Qt::Horizontal).toString();
+        return texts;
+    };
+
+    window->applyLanguage(QStringLiteral("zh_CN"), false);
+    EXPECT_EQ(headers(), (QStringList{"名称", "大小", "类型", "修改日期"}));
+    EXPECT_EQ(row("app").value(0), QStringLiteral("文件夹"));
+    EXPECT_EQ(row("notes.txt").value(0), QStringLiteral("TXT 文件"));
+    EXPECT_EQ(row("README").value(0), QStringLiteral("文件"));
+    // zh_CN's short date: year first, "2024/3/9"; en_US's: month first, "3/9/24".
+    EXPECT_TRUE(row("notes.txt").value(1).startsWith(QStringLiteral("2024/3/9"))) << row("notes.txt").value(1).toStdString();
+
+    window->applyLanguage(QStringLiteral("en_US"), false);
+    EXPECT_EQ(headers(), (QStringList{"Name", "Size", "Type", "Date Modified"}));
+    EXPECT_EQ(row("app").value(0), QStringLiteral("Folder"));
+    EXPECT_EQ(row("notes.txt").value(0), QStringLiteral("TXT file"));
+    EXPECT_TRUE(row("notes.txt").value(1).startsWith(QStringLiteral("3/9/24"))) << row("notes.txt").value(1).toStdString();
+}
+
+// The Signature page's key kinds and the Default Set page's languages and
+// time zones follow the interface language; the codes the page reads back
+// stay in the entries.
+TEST(Language, KeyKindsLanguagesAndTimeZonesAreTranslated)
+{
+    TempWorkspace ws;
+    auto window = makeInitializedWindow();
+    auto *languages = child<QComboBox>(*window, QStringLiteral("comboBox_Language"));
+    auto *zones = child<QComboBox>(*window, QStringLiteral("comboBox_TimeZone"));
+    auto *keys = child<QLabel>(*window, QStringLiteral("label_KeyFingerprints"));
+    auto entry = [](QComboBox *box, const QString &start) {
+        for (int i = 0; i < box->count(); ++i)
+            if (box->itemText(i).startsWith(start) || box->itemText(i).endsWith(start))
+                return box->itemText(i);
+        return QString();
+    };
+    window->applyLanguage(QStringLiteral("zh_CN"), false);
+    EXPECT_EQ(entry(languages, "(de_DE)"), QStringLiteral("德语，德国 (de_DE)"));
+    EXPECT_EQ(entry(zones, "Asia/Shanghai "), QStringLiteral("Asia/Shanghai GMT+8:00 中国标准时间"));
+    for (const char *kind : {"OTA 升级", "平台", "媒体", "共享"})
+        EXPECT_TRUE(keys->text().contains(QString::fromUtf8(kind))) << kind;
+    EXPECT_FALSE(keys->text().contains(QStringLiteral("Platform")));
+
+    window->applyLanguage(QStringLiteral("en_US"), false);
+    EXPECT_EQ(entry(languages, "(de_DE)"), QStringLiteral("German, Germany (de_DE)"));
+    EXPECT_EQ(entry(zones, "Asia/Shanghai "), QStringLiteral("Asia/Shanghai GMT+8:00"));
+    EXPECT_TRUE(keys->text().contains(QStringLiteral("Platform")));
+}
+
+// A text cut by its column is elided in the middle and shown whole as the
+// cell's tooltip; a combo box shows its whole current text as its tooltip.
+TEST(Language, CutTextsShowWholeInATooltip)
+{
+    TempWorkspace ws;
+    auto window = makeInitializedWindow();
+    window->resize(window->minimumSize());
+    window->show();
+    auto *tabs = child<QTabWidget>(*window, QStringLiteral("tabWidget"));
+    tabs->setTabEnabled(1, true);
+    tabs->setCurrentIndex(1);
+    auto *hotseat = child<QTableView>(*window, QStringLiteral("tableViewDesktop"));
+    auto *model = qobject_cast<QStandardItemModel *>(hotseat->model());
+    ASSERT_NE(model, nullptr);
+    const QString longName = QStringLiteral("com.example.launcher.with.a.very.long.package.path.MainLauncherActivity");
+    model->appendRow({new QStandardItem(QStringLiteral("com.example")), new QStandardItem(longName),
+                      new QStandardItem(QStringLiteral("0")), new QStandardItem(QStringLiteral("0"))});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hotseat->textElideMode(), Qt::ElideMiddle);
+
+    const QRect cell = hotseat->visualRect(model->index(0, 1));
+    ASSERT_LT(cell.width(), hotseat->fontMetrics().horizontalAdvance(longName));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), hotseat->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(hotseat->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), longName);
+    QToolTip::hideText();
+
+    auto *ime = child<QComboBox>(*window, QStringLiteral("comboBox_InputMethod"));
+    ime->addItem(longName);
+    ime->setCurrentIndex(ime->count() - 1);
+    EXPECT_EQ(ime->toolTip(), longName);
 }
 
 TEST(Language, AFreshStartAfterChoosingChineseStartsInChinese)
@@ -180,7 +374,7 @@ TEST(Language, BothGuidesAreBuilt)
     }
 }
 
-TEST(Language, AboutNeverStaysChecked)
+TEST(Language, AboutIsAPlainMenuEntry)
 {
     TempWorkspace ws;
     auto window = makeInitializedWindow();

@@ -69,7 +69,7 @@ TEST(Wrightbench, StartsIdleWithOnlyTheDepthActionAndLoad)
         EXPECT_FALSE(tabs->isTabEnabled(i)) << i;
     }
     EXPECT_EQ(titles, (QStringList{"Product Info", "Default Set", "Base Info", "System APK", "Signature",
-                                   "KernelDTD", "Keys", "Advance", "Data&&Media"}));
+                                   "Kernel DTD", "Keys", "Advance", "Data&&Media"}));
     // The DDR page exists but is no longer a tab.
     QWidget *ddrPage = child(*window, QStringLiteral("tab"));
     EXPECT_EQ(tabs->indexOf(ddrPage), -1);
@@ -83,7 +83,8 @@ TEST(Wrightbench, StartsIdleWithOnlyTheDepthActionAndLoad)
     EXPECT_EQ(child<QPushButton>(*window, QStringLiteral("imageBtn"))->text(), QStringLiteral("Set"));
 
     EXPECT_EQ(child<QLabel>(*window, QStringLiteral("label_StatusText"))->text(), QStringLiteral("Ready"));
-    EXPECT_TRUE(child<QAction>(*window, QStringLiteral("actionAbout"))->isCheckable());
+    // About opens a box; it has no check mark to show.
+    EXPECT_FALSE(child<QAction>(*window, QStringLiteral("actionAbout"))->isCheckable());
     EXPECT_TRUE(window->acceptDrops());
     for (const char *hidden : {"checkBox_DataVerify", "checkBox_MediaVerify", "ExtractSettingBtn", "ImportSettingBtn",
                                "PartionAdd_Btn", "PartionDel_Btn", "ModifyPartionBtn", "Cus_ConfigButton"})
@@ -348,7 +349,7 @@ TEST(Wrightbench, LoadAsksForDepthThenPackage)
         load->click();
         ASSERT_EQ(answerer.shown.size(), 3);
         EXPECT_EQ(answerer.shown[2].title, QStringLiteral("error"));
-        EXPECT_EQ(answerer.shown[2].text, QStringLiteral("Do not Detect JDK environment! please instant JDK first"));
+        EXPECT_EQ(answerer.shown[2].text, QStringLiteral("No JDK found! Please install a JDK first."));
     }
     EXPECT_EQ(window->unpackDepth(), 0x61f);
     EXPECT_TRUE(load->isEnabled());
@@ -389,10 +390,10 @@ TEST(Wrightbench, CheckPackReadsTheSizesIntoThePackOptions)
     };
     const Case cases[] = {
         {"255", "1.5", "2", QString(), 1536, 2048},
-        {"256", "1.5", nullptr, QStringLiteral("Brighntess value exceed range!")},
+        {"256", "1.5", nullptr, QStringLiteral("Brightness value out of range!")},
         {"", nullptr, "0.25", QString(), 0, 256},
-        {"", "0", nullptr, QStringLiteral("MediaPartition size is no!")},
-        {"", "", nullptr, QStringLiteral("MediaPartition size is no!")},
+        {"", "0", nullptr, QStringLiteral("MediaPartition size is 0!")},
+        {"", "", nullptr, QStringLiteral("MediaPartition size is 0!")},
         {"", "1", "0", QStringLiteral("DataPartition size is 0!")},
         {"", "-1", nullptr, QStringLiteral("MediaPartition size -1 is negative!")},
         {"", "nan", nullptr, QStringLiteral("MediaPartition size nan is not a number!")},

@@ -1,6 +1,7 @@
 // Writes one PNG per page of the main window, per menu and per dialog, so the
-// layout can be looked at with the fonts the program really uses. Run by
-// scripts/screenshots under Xvfb:
+// layout can be looked at with the fonts the program really uses; the pages
+// also at an enlarged size (large_*.png). Run by scripts/screenshots under
+// Xvfb:
 //
 //     imagewright-screenshots OUTDIR [--language en_US|zh_CN] [--package IMG]
 //
@@ -93,6 +94,26 @@ void enableEverything(Wrightbench &window)
     for (QTabWidget *tabs : window.findChildren<QTabWidget *>())
         for (int i = 0; i < tabs->count(); ++i)
             tabs->setTabEnabled(i, true);
+}
+
+// The enlarged size the pages are looked at in besides the smallest one.
+const QSize kEnlarged(1270, 940);
+
+// Every enabled tab of the window at the enlarged size (large_*.png), then
+// the window back at its smallest size.
+void saveEnlargedTabs(Wrightbench &window, const QString &prefix)
+{
+    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    const int current = tabs->currentIndex();
+    window.resize(kEnlarged);
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabEnabled(i))
+            continue;
+        tabs->setCurrentIndex(i);
+        save(&window, QStringLiteral("large_%1tab%2_%3").arg(prefix).arg(i).arg(tabs->widget(i)->objectName()));
+    }
+    window.resize(window.minimumSize());
+    tabs->setCurrentIndex(current);
 }
 
 // The KernelDTD page shows one of three panels at a time; each gets a shot.
@@ -375,6 +396,8 @@ void saveGuideShots(const QString &package, const QString &language)
             tabs->setCurrentIndex(i);
             save(&window, QStringLiteral("guide_tab%1_%2").arg(i).arg(tabs->widget(i)->objectName()));
         }
+        // The same pages in an enlarged window (not pictures of the guide).
+        saveEnlargedTabs(window, QStringLiteral("unpacked_"));
         // The Signature page comes with the default settings (Java), which
         // the guide's unpack leaves out: shown over this unpacked system.
         if (QWidget *signature = window.findChild<QWidget *>(QStringLiteral("tab_Signature"))) {
@@ -474,6 +497,7 @@ int main(int argc, char *argv[])
         tabs->setCurrentIndex(i);
         save(&window, QStringLiteral("tab%1_%2").arg(i).arg(tabs->widget(i)->objectName()));
     }
+    saveEnlargedTabs(window, QString());
     auto *images = window.findChild<QTabWidget *>(QStringLiteral("imageConfig"));
     tabs->setCurrentIndex(0);
     images->setCurrentIndex(3);

@@ -220,10 +220,10 @@ TEST_F(DataMediaPage, DeletesFilesAndOnlyEmptyFolders)
         const char *failure; // empty: deleted
     };
     const Case cases[] = {
-        {"media/Pictures", &Wrightbench::DelMediaDir, "Remove: Failed to rmdir Pictures,is it empty dir?"},
+        {"media/Pictures", &Wrightbench::DelMediaDir, "Remove: Failed to remove the folder Pictures. Is it empty?"},
         {"media/Empty", &Wrightbench::DelMediaDir, ""},
         {"media/Read me.txt", &Wrightbench::DelMediaFile, ""},
-        {"data/preset", &Wrightbench::DelDataPartitionDir, "Remove: Failed to rmdir preset,is it empty dir?"},
+        {"data/preset", &Wrightbench::DelDataPartitionDir, "Remove: Failed to remove the folder preset. Is it empty?"},
         {"data/local/welcome.txt", &Wrightbench::DelDataPartitionFile, ""},
         // A link to a folder outside the tree is an entry of its own: only the
         // link goes.
@@ -282,7 +282,7 @@ TEST_F(DataMediaPage, AddingAPartitionStartsAnEmptyTreeOnce)
         ModalAnswerer answerer({answer(QMessageBox::Yes)});
         (window.get()->*slot)();
         ASSERT_EQ(answerer.shown.size(), 2);
-        EXPECT_EQ(answerer.shown[1].title, QStringLiteral("waring"));
+        EXPECT_EQ(answerer.shown[1].title, QStringLiteral("Warning"));
         EXPECT_TRUE(answerer.shown[1].text.startsWith(QStringLiteral("you already have ")));
     }
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("tmp/level2/data/first.txt")));

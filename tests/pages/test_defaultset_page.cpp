@@ -398,8 +398,8 @@ TEST_F(DefaultSetPage, BookmarksAddDeleteAndInPlaceEdits)
     {
         ModalAnswerer answerer({chooseFile(ws.file(QStringLiteral("out.img")))});
         window->handleUsbPackBtn();
-        EXPECT_EQ(boxes(answerer).mid(1), (QStringList{QStringLiteral("error: getBookMarks failed!"),
-                                                       QStringLiteral("Error: Save Infomation changes failed!")}));
+        EXPECT_EQ(boxes(answerer).mid(1), (QStringList{QStringLiteral("error: Reading the bookmarks failed!"),
+                                                       QStringLiteral("Error: Saving the changes failed!")}));
     }
     EXPECT_FALSE(QFileInfo::exists(ws.file(QStringLiteral("out.img"))));
     EXPECT_TRUE(child<QPushButton>(*window, QStringLiteral("usbPackBtn"))->isEnabled());

@@ -2,6 +2,7 @@
 // log lines of the choices.
 
 #include "core/runlog.h"
+#include "pipeline/depth.h"
 #include "pages/customizitemdlg.h"
 #include "testsupport.h"
 
@@ -43,6 +44,7 @@ TEST(DepthDialog, StartsUncheckedWithTheDdrBoxHidden)
     CustomizItemDlg dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("CustomizItemDlg"));
     EXPECT_EQ(dialog.size(), QSize(504, 448));
+    EXPECT_FALSE(box(dialog, "checkBox_SelectAll")->isChecked());
     for (const char *name : kAllBoxes)
         EXPECT_FALSE(box(dialog, name)->isChecked()) << name;
     EXPECT_TRUE(box(dialog, "checkBox_DDR")->isHidden());
@@ -107,4 +109,43 @@ TEST(DepthDialog, EachBoxThatGetsTickedLogsItsArea)
                                    QStringLiteral("Set Unpack DEPTH_DEFAULT_SET!"),
                                    QStringLiteral("Set Unpack DEPTH_KERNEL!"),
                                }));
+}
+
+// "Select all" ticks every area and clears them again; it follows the areas
+// ticked one by one. Cancel gives no depth whatever is ticked.
+TEST(DepthDialog, SelectAllAndCancel)
+{
+    const char *const visible[] = {"checkBox_DTD",  "checkBox_PARTITION", "checkBox_SettingKey", "checkBox_ReplaceUboot",
+                                   "checkBox_Media", "checkBox_Data",     "checkBox_Logo",       "checkBox_Kernel",
+                                   "checkBox_Product", "checkBox_Default"};
+    {
+        CustomizItemDlg dialog;
+        QCheckBox *all = box(dialog, "checkBox_SelectAll");
+        all->click();
+        for (const char *name : visible)
+            EXPECT_TRUE(box(dialog, name)->isChecked()) << name;
+        box(dialog, "checkBox_Logo")->click();
+        EXPECT_FALSE(all->isChecked());
+        box(dialog, "checkBox_Logo")->click();
+        EXPECT_TRUE(all->isChecked());
+        pressOk(dialog);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.depth(), DEPTH_ALL);
+    }
+    {
+        CustomizItemDlg dialog;
+        QCheckBox *all = box(dialog, "checkBox_SelectAll");
+        all->click();
+        all->click();
+        for (const char *name : kAllBoxes)
+            EXPECT_FALSE(box(dialog, name)->isChecked()) << name;
+        // Ticked one by one, every area ticks it too.
+        for (const char *name : visible)
+            if (!box(dialog, name)->isChecked())
+                box(dialog, name)->click();
+        EXPECT_TRUE(all->isChecked());
+        dialog.findChild<QPushButton *>(QStringLiteral("pushButton_Cancel"))->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(dialog.depth(), 0);
+    }
 }

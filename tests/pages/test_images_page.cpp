@@ -533,8 +533,8 @@ TEST_F(WallpaperDialog, AddDeleteAndSetDefault)
         ModalAnswerer answerer({chooseFile(desk(QStringLiteral("small.jpg"))), answer(QMessageBox::No)});
         child<QPushButton>(dialog, QStringLiteral("pushButton_Add"))->click();
         EXPECT_EQ(boxes(answerer).value(1),
-                  QStringLiteral("Warning: The selected image resolution(640*360) is lower than device screen "
-                                 "resolution(1280*720). It will result in poor quality display of device backgroud. "
+                  QStringLiteral("Warning: The selected image resolution (640*360) is lower than the device screen "
+                                 "resolution (1280*720). The device background will look poor. "
                                  "Do you want to continue?"));
     }
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("orvwallpaper_cus_3.jpg")));

@@ -324,19 +324,19 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
         QStringList cells;
         const char *box;
     } refused[] = {
-        {"peripherals/ir/key-window", {"0x3d", "10"}, "error: please input hex data"},  // hex without "0x"
-        {"peripherals/ir/key-window", {"0x3d", "0x", "0x1e", "0xg"}, "error: please input hex data"},
-        {"peripherals/ir/key-window", {"0x3d", "0x100000000"}, "error: please input hex data"},  // 33 bits
-        {"peripherals/uart_AO/current-speed", {"fast"}, "error: please input decimal data"},
-        {"peripherals/uart_AO/current-speed", {"0x10"}, "error: please input decimal data"},  // hex in a decimal cell
-        {"peripherals/uart_AO/current-speed", {"-5"}, "error: please input decimal data"},
-        {"peripherals/uart_AO/current-speed", {"4294967296"}, "error: please input decimal data"},  // 2^32
+        {"peripherals/ir/key-window", {"0x3d", "10"}, "error: Please enter a hexadecimal value."},  // hex without "0x"
+        {"peripherals/ir/key-window", {"0x3d", "0x", "0x1e", "0xg"}, "error: Please enter a hexadecimal value."},
+        {"peripherals/ir/key-window", {"0x3d", "0x100000000"}, "error: Please enter a hexadecimal value."},  // 33 bits
+        {"peripherals/uart_AO/current-speed", {"fast"}, "error: Please enter a decimal value."},
+        {"peripherals/uart_AO/current-speed", {"0x10"}, "error: Please enter a decimal value."},  // hex in a decimal cell
+        {"peripherals/uart_AO/current-speed", {"-5"}, "error: Please enter a decimal value."},
+        {"peripherals/uart_AO/current-speed", {"4294967296"}, "error: Please enter a decimal value."},  // 2^32
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.cells.join(QLatin1Char(' ')).toStdString());
         clickPath(QLatin1String(c.path));
         const QString shown = value();
-        EXPECT_EQ(modify(fillCells(c.cells)), (QStringList{QStringLiteral("DtdProp"), QLatin1String(c.box)}));
+        EXPECT_EQ(modify(fillCells(c.cells)), (QStringList{QStringLiteral("Property Value"), QLatin1String(c.box)}));
         EXPECT_EQ(value(), shown);
         EXPECT_EQ(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")), before);
     }
@@ -356,7 +356,7 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
     for (const auto &c : decimals) {
         SCOPED_TRACE(c.typed);
         clickPath(QStringLiteral("peripherals/uart_AO/current-speed"));
-        EXPECT_EQ(modify(fillCells({QLatin1String(c.typed)})), QStringList{QStringLiteral("DtdProp")});
+        EXPECT_EQ(modify(fillCells({QLatin1String(c.typed)})), QStringList{QStringLiteral("Property Value")});
         EXPECT_EQ(value(), QLatin1String(c.shown));
         EXPECT_TRUE(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")).contains(c.stored));
     }
@@ -364,7 +364,7 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
     // Accepted cells reach the value, the DTD and the DTS.
     clickPath(QStringLiteral("peripherals/ir/key-window"));
     EXPECT_EQ(modify(fillCells({QString(), QStringLiteral("0x80"), QString(), QStringLiteral("0x0")})),
-              QStringList{QStringLiteral("DtdProp")});
+              QStringList{QStringLiteral("Property Value")});
     EXPECT_EQ(value(), QStringLiteral("0x3c; 0x80; \n0x1e; 0x0; \n"));
     QByteArray dtd = readFile(QStringLiteral("tmp/level1/tarvo_target.dtd"));
     EXPECT_TRUE(dtd.contains("\tkey-window = <0x3c 0x80\n\t\t0x1e 0x0>;"));
@@ -372,7 +372,7 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
 
     // Strings.
     clickPath(QStringLiteral("media/hdmi_tx/orvanix,default-mode"));
-    EXPECT_EQ(modify(fillCells({QStringLiteral("720p60hz")})), QStringList{QStringLiteral("DtdProp")});
+    EXPECT_EQ(modify(fillCells({QStringLiteral("720p60hz")})), QStringList{QStringLiteral("Property Value")});
     EXPECT_EQ(value(), QStringLiteral("720p60hz; \n"));
     EXPECT_TRUE(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd"))
                     .contains("orvanix,default-mode = \"720p60hz\";"));
@@ -385,7 +385,7 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
                   choice->setCurrentIndex(1);
                   pressLater(w, "pushButton_OK");
               }),
-              QStringList{QStringLiteral("DtdProp")});
+              QStringList{QStringLiteral("Property Value")});
     EXPECT_EQ(value(), QStringLiteral("uart_ao_b_pins;"));
     EXPECT_TRUE(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")).contains("pinctrl-0 = <&uart_ao_b_pins>;"));
 
@@ -406,7 +406,7 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
                   }
                   pressLater(w, "pushButton_OK");
               }),
-              (QStringList{QStringLiteral("DtdProp"), QStringLiteral("error: please choice above two options")}));
+              (QStringList{QStringLiteral("Property Value"), QStringLiteral("error: Please choose one of the two options above.")}));
     EXPECT_EQ(value(), QStringLiteral("hdmi_hpd_pins;hdmi_i2c_pins;"));
     EXPECT_TRUE(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd"))
                     .contains("pinctrl-0 = <&hdmi_hpd_pins &hdmi_i2c_pins>;"));
@@ -455,7 +455,7 @@ TEST_F(KernelDtdPage, ChangesReachTheBlobAndTwoFilesCombine)
 {
     load({{QStringLiteral("tarvo_target.dtd"), sampleDtd()}});
     clickPath(QStringLiteral("peripherals/uart_AO/current-speed"));
-    EXPECT_EQ(modify(fillCells({QStringLiteral("57600")})), QStringList{QStringLiteral("DtdProp")});
+    EXPECT_EQ(modify(fillCells({QStringLiteral("57600")})), QStringList{QStringLiteral("Property Value")});
     EXPECT_TRUE(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")).contains("current-speed = <57600>;"));
     {
         ModalAnswerer answerer;

@@ -49,7 +49,7 @@ TEST_F(KeysPage, SavedConfigurationListsTheTickedNamesInTableOrder)
     ASSERT_TRUE(QDir().mkpath("tmp/level1"));
     tick(5); // hdcp2
     tick(3); // usid
-    EXPECT_EQ(save(), QStringList{"Info: Set Key configration success!"});
+    EXPECT_EQ(save(), QStringList{"Info: Key configuration set!"});
     EXPECT_EQ(readFile("tmp/level1/keys.conf"), "usid\nhdcp2\n");
     EXPECT_TRUE(keysConfigured());
 
@@ -107,7 +107,7 @@ TEST_F(KeysPage, KeyImageIsPackedFromTheMenu)
     {
         ModalAnswerer answerer;
         pack->trigger();
-        EXPECT_EQ(boxes(answerer), QStringList{"Error: keys.conf is not found,Please SetKeycfg first!"});
+        EXPECT_EQ(boxes(answerer), QStringList{"Error: keys.conf was not found. Please set the key configuration first!"});
     }
     writeFile("tmp/level1/image.cfg", "[LIST_NORMAL]\r\nfile=\"DDR.USB\"  main_type=\"USB\"  sub_type=\"DDR\"\r\n"
                                       "file=\"boot.PARTITION\"  main_type=\"PARTITION\"  sub_type=\"boot\"\r\n");

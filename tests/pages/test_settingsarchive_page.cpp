@@ -171,7 +171,7 @@ TEST_F(SettingsPages, RefusalsOfExportAndImport)
         ModalAnswerer answerer({tickGroups({QStringLiteral("checkBox_Default")}), chooseFile(ws.file("d.zip"))});
         trigger("actionExportSetting");
         EXPECT_EQ(texts(answerer),
-                  (QStringList{QStringLiteral("getBookMarks failed!"), QStringLiteral("Export Default Setting failed!")}));
+                  (QStringList{QStringLiteral("Reading the bookmarks failed!"), QStringLiteral("Export Default Setting failed!")}));
     }
     EXPECT_FALSE(QFile::exists(settingDbPath(SettingDefault)));
     EXPECT_FALSE(QFile::exists(ws.file("d.zip")));
@@ -239,7 +239,7 @@ TEST_F(SettingsPages, DeviceSettingsOverAdb)
         ModalAnswerer answerer;
         button->click();
         EXPECT_EQ(texts(answerer),
-                  QStringList{QStringLiteral("Cannot connect device,Please check your Tabel device usb_debug configration!")});
+                  QStringList{QStringLiteral("Cannot connect to the device. Please check that USB debugging is on!")});
         EXPECT_EQ(combo("comboBox_TimeZone")->currentText(), zone);
         EXPECT_EQ(bookmarkRows(), rowsBefore);
     }
@@ -253,7 +253,7 @@ TEST_F(SettingsPages, DeviceSettingsOverAdb)
     {
         ModalAnswerer answerer;
         button->click();
-        EXPECT_EQ(texts(answerer), (QStringList{QStringLiteral("getFontSize failed!"), QStringLiteral("getHomePage failed!")}));
+        EXPECT_EQ(texts(answerer), (QStringList{QStringLiteral("Reading the font size failed!"), QStringLiteral("Reading the home page failed!")}));
     }
     EXPECT_EQ(combo("comboBox_FontSize")->currentIndex(), fontIndex);
     EXPECT_TRUE(combo("comboBox_TimeZone")->currentText().contains(QStringLiteral("Europe/Berlin")));
