@@ -54,6 +54,11 @@ bool Volume::readBlocks(std::uint64_t b, std::uint32_t count, unsigned char *out
     return rangecopy::readExact(fd, base + b * bs, out, std::size_t(count) * bs);
 }
 
+int Volume::copyBlocks(std::uint64_t b, std::uint64_t outOffset, std::uint64_t length, int outFd, std::string *error)
+{
+    return rangecopy::copyRange(fd, base + b * bs, outFd, outOffset, length, error);
+}
+
 bool Volume::charge(std::uint64_t n)
 {
     if (n > budget) {

@@ -124,6 +124,10 @@ public:
     // Reads count blocks from block b on into out (count * blockSize bytes).
     bool readBlocks(std::uint64_t b, std::uint32_t count, unsigned char *out);
 
+    // Copies length bytes from block b on to outFd at outOffset (a
+    // rangecopy::copyRange result, error set on failure).
+    int copyBlocks(std::uint64_t b, std::uint64_t outOffset, std::uint64_t length, int outFd, std::string *error);
+
     // Charges n blocks of work; false once the budget is spent.
     bool charge(std::uint64_t n);
 

@@ -270,6 +270,46 @@ TEST(ExtReader, RunningTwiceAppendsLinksAgain)
     EXPECT_EQ(lines(readFile(out + QStringLiteral("/orv_fs_config"))).size(), 4); // rewritten, not appended
 }
 
+// A tree is put in place whole: an extraction that fails part way (here: a
+// 2 MiB file named 25 times, which asks for more than the image's work
+// budget) leaves the previous tree as it was and no staging folder beside it;
+// one that succeeds into an existing tree merges into it.
+TEST(ExtReader, AFailedExtractionLeavesThePreviousTreeUntouched)
+{
+    TempWorkspace ws;
+    const QString tree = ws.file(QStringLiteral("tree"));
+    writeFile(tree + QStringLiteral("/big"), QByteArray(2 << 20, 'b'));
+    writeFile(tree + QStringLiteral("/small"), "new");
+    const QString image = ws.file(QStringLiteral("greedy.img"));
+    ASSERT_EQ(makeExtImage(image, tree, {}), QString());
+    QStringList names;
+    for (int i = 0; i < 24; ++i)
+        names << QStringLiteral("ln /big /big%1").arg(i);
+    debugfs(image, names, true);
+
+    const QString box = ws.file(QStringLiteral("box"));
+    const QString out = box + QStringLiteral("/out");
+    writeFile(out + QStringLiteral("/small"), "old");
+    writeFile(out + QStringLiteral("/kept/file"), "kept");
+    const QStringList before = allEntries(box);
+    EXPECT_EQ(extractImage(image, out), IMG_E_DAMAGED);
+    EXPECT_EQ(allEntries(box), before);
+    EXPECT_EQ(readFile(out + QStringLiteral("/small")), QByteArray("old"));
+
+    // Into a fresh folder the good image appears whole; into the old tree it
+    // is merged (same names replaced, other entries kept).
+    const QString good = ws.file(QStringLiteral("good.img"));
+    QFile::remove(tree + QStringLiteral("/big"));
+    ASSERT_EQ(makeExtImage(good, tree, {}), QString());
+    EXPECT_EQ(extractImage(good, box + QStringLiteral("/fresh")), IMG_OK);
+    EXPECT_EQ(readFile(box + QStringLiteral("/fresh/small")), QByteArray("new"));
+    EXPECT_EQ(extractImage(good, out), IMG_OK);
+    EXPECT_EQ(readFile(out + QStringLiteral("/small")), QByteArray("new"));
+    EXPECT_EQ(readFile(out + QStringLiteral("/kept/file")), QByteArray("kept"));
+    for (const QString &entry : allEntries(box))
+        EXPECT_FALSE(entry.contains(QStringLiteral(".iwtmp-"))) << entry.toStdString();
+}
+
 TEST(ExtReader, CraftedImagesStayInsideTheDestination)
 {
     TempWorkspace ws;
