@@ -5,6 +5,7 @@
 #include "imageformats/extvolume.h"
 #include "imageformats/rangecopy.h"
 #include "imageformats/safename.h"
+#include "imageformats/sparseimage.h"
 #include "imageformats/stagedtree.h"
 #include "imageformats/treemetadata.h"
 
@@ -441,7 +442,8 @@ TreeCopy::Fill TreeCopy::fillFile(const Inode &file, int fd, const std::string &
             copyFailed = true;
             return false;
         }
-        const int copied = vol.copyBlocks(r.physical, start, bytes, fd, &why);
+        std::uint64_t reached = 0;
+        const int copied = vol.copyBlocks(r.physical, start, bytes, fd, &why, &reached);
         if (copied != IMG_OK) {
             vol.err = "block " + std::to_string(r.physical) + ": " + why;
             copyFailed = true;
@@ -449,7 +451,7 @@ TreeCopy::Fill TreeCopy::fillFile(const Inode &file, int fd, const std::string &
             return false;
         }
         written += r.count;
-        end = std::max(end, start + bytes);
+        end = std::max(end, reached);
         if (listener)
             listener->progress(name, std::min(written, fullBlocks), fullBlocks);
         return true;
@@ -692,6 +694,7 @@ bool ExtImageReader::Impl::mountVolume(int fd, std::uint64_t size, std::uint64_t
                                        std::unique_ptr<ext::Volume> &out, ext::Inode &root)
 {
     auto vol = std::make_unique<ext::Volume>(fd, firstSector, size);
+    vol->readThrough(sparse);
     if (!vol->mount()) {
         if (vol->badMagic())
             ExtractLog::message("Bad Super Block. The drive %s is not ext2 formatted.\n", name.c_str());
@@ -726,14 +729,29 @@ bool ExtImageReader::Impl::mountVolume(int fd, std::uint64_t size, std::uint64_t
 
 int ExtImageReader::extract(const std::string &imagePath, const std::string &destinationDir, ProgressListener *listener)
 {
-    const int status = extractImage(imagePath, destinationDir, listener);
+    const int status = extractImage(imagePath, destinationDir, listener, false);
     ExtractLog::flush();
     return status;
 }
 
-int ExtImageReader::extractImage(const std::string &imagePath, const std::string &destinationDir,
-                                 ProgressListener *listener)
+int ExtImageReader::extractSparse(const std::string &sparsePath, const std::string &destinationDir,
+                                  ProgressListener *listener)
 {
+    const int status = extractImage(sparsePath, destinationDir, listener, true);
+    ExtractLog::flush();
+    return status;
+}
+
+const std::string &ExtImageReader::sparseError() const { return d->sparseError; }
+
+std::uint64_t ExtImageReader::imageLength() const { return d->imageLength; }
+
+int ExtImageReader::extractImage(const std::string &imagePath, const std::string &destinationDir,
+                                 ProgressListener *listener, bool sparse)
+{
+    d->sparseError.clear();
+    d->imageLength = 0;
+    d->sparse = nullptr;
     if (imagePath.empty() || destinationDir.empty()) {
         ExtractLog::message("source file name or destination dir is NULL\n");
         return IMG_E_ARGUMENT;
@@ -756,8 +774,28 @@ int ExtImageReader::extractImage(const std::string &imagePath, const std::string
             size = end > 0 ? std::uint64_t(end) : 0;
         }
 
+        if (sparse) {
+            // Read in place: every read of the filesystem goes through the
+            // chunk map, and no raw image is written.
+            auto map = std::make_unique<SparseMap>();
+            if (!map->load(fd, imagePath)) {
+                d->sparseError = map->status().message();
+                ExtractLog::message("%s: %s\n", imagePath.c_str(), d->sparseError.c_str());
+                ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
+                return map->status().code();
+            }
+            size = map->length();
+            d->sparse = map.get();
+            d->maps.push_back(std::move(map));
+        }
+        d->imageLength = size;
+
         unsigned char mbr[512];
-        const ssize_t got = ::pread(fd, mbr, sizeof mbr, 0);
+        ssize_t got = 0;
+        if (d->sparse)
+            got = d->sparse->read(0, mbr, sizeof mbr) ? ssize_t(sizeof mbr) : (errno ? -1 : 0);
+        else
+            got = ::pread(fd, mbr, sizeof mbr, 0);
         if (got < 0) {
             ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
             return IMG_E_READ;
@@ -768,7 +806,8 @@ int ExtImageReader::extractImage(const std::string &imagePath, const std::string
             return IMG_E_FORMAT;
         }
         if (mbr[510] == 0x55 && mbr[511] == 0xAA) {
-            d->walkPartitions(fd, size, mbr);
+            if (!d->sparse) // a partitioned disk in a sparse image is not walked
+                d->walkPartitions(fd, size, mbr);
             ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
             return IMG_E_FORMAT;
         }

@@ -125,6 +125,18 @@ public:
     // stopped) or IMG_E_MEMORY.
     int extract(const std::string &imagePath, const std::string &destinationDir, ProgressListener *listener = nullptr);
 
+    // The same for an Android sparse image, read in place through its chunk
+    // map: no raw image is written. An input that is not a sound sparse
+    // image gives the converter's result code (IMG_E_FORMAT, IMG_E_TRUNCATED,
+    // IMG_E_DAMAGED for a CRC mismatch, ...) and sparseError() says why.
+    int extractSparse(const std::string &sparsePath, const std::string &destinationDir,
+                      ProgressListener *listener = nullptr);
+    // Why the last extractSparse() refused its input; empty otherwise.
+    const std::string &sparseError() const;
+    // Bytes of the last image extracted (for a sparse image: of the raw
+    // image it describes).
+    std::uint64_t imageLength() const;
+
     // Names of the volumes mounted so far ("/dev/sdb1", or the image path).
     std::vector<std::string> volumeNames() const;
     const std::vector<LvmVolumeGroup> &volumeGroups() const;
@@ -132,7 +144,8 @@ public:
     struct Impl;
 
 private:
-    int extractImage(const std::string &imagePath, const std::string &destinationDir, ProgressListener *listener);
+    int extractImage(const std::string &imagePath, const std::string &destinationDir, ProgressListener *listener,
+                     bool sparse);
 
     std::unique_ptr<Impl> d;
 };
