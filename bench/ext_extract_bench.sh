@@ -65,7 +65,7 @@ for ((i = 0; i < runs; ++i)); do
   time_one sh -c "mkdir '$work/out' && debugfs -R 'rdump / $work/out' '$work/fs.raw'" >> "$work/debugfs"
 done
 rm -rf "$work/out"
-peak=$( { /usr/bin/time -f "%M" "$cli" --workdir "$ws" ext-extract "$work/fs.raw" "$work/out" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+peak=$( /usr/bin/time -f "%M" -o "$work/peak" "$cli" --workdir "$ws" ext-extract "$work/fs.raw" "$work/out" >/dev/null 2>&1; cat "$work/peak")
 
 ours=$(median < "$work/ours"); cpa=$(median < "$work/cp"); dbg=$(median < "$work/debugfs")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }

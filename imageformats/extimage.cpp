@@ -11,12 +11,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -130,6 +135,70 @@ std::string printable(const std::string &name)
     return out;
 }
 
+// A few threads that copy file contents while the walk of the tree creates
+// the next entries: a file's copy waits mostly for the kernel, and a tree is
+// thousands of them. At most a bounded number of jobs wait, so memory stays
+// small whatever the tree.
+class CopyThreads
+{
+public:
+    explicit CopyThreads(unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            threads.emplace_back([this] { work(); });
+    }
+    ~CopyThreads() { finish(); }
+
+    // Queues a job; waits while the queue is full.
+    void submit(std::function<void()> job)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        spaceLeft.wait(lock, [this] { return jobs.size() < kMaxQueued; });
+        jobs.push_back(std::move(job));
+        jobReady.notify_one();
+    }
+
+    // Runs every queued job to its end and stops the threads.
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        jobReady.notify_all();
+        for (std::thread &t : threads)
+            t.join();
+        threads.clear();
+    }
+
+private:
+    static constexpr std::size_t kMaxQueued = 256;
+
+    void work()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                jobReady.wait(lock, [this] { return stopping || !jobs.empty(); });
+                if (jobs.empty())
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            spaceLeft.notify_one();
+            job();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable jobReady;
+    std::condition_variable spaceLeft;
+    std::deque<std::function<void()>> jobs;
+    std::vector<std::thread> threads;
+    bool stopping = false;
+};
+
 class TreeCopy
 {
 public:
@@ -143,6 +212,7 @@ public:
 
     ~TreeCopy()
     {
+        copies.reset(); // its jobs use the members below
         if (linkList)
             std::fclose(linkList);
         if (fsConfig)
@@ -162,11 +232,17 @@ private:
     // removed; HostRefused: to be removed, the host took no more bytes.
     enum class Fill { Whole, Damaged, Dropped, HostRefused };
     Fill fillFile(const Inode &file, int fd, const std::string &name, const std::string &hostPath, bool &ok);
+    std::uint64_t fileSize(const Inode &file, const std::string &hostPath, bool &ok);
+    bool collectRuns(const Inode &file, std::uint64_t size, const std::string &hostPath, std::vector<ext::Run> &runs);
+    Fill copyRuns(int fd, const std::vector<ext::Run> &runs, std::uint64_t size, bool damaged, const std::string &name,
+                  const std::string &hostPath, ProgressListener *progress);
+    void copyBeside(int fd, std::vector<ext::Run> runs, std::uint64_t size, bool damaged, std::string rel,
+                    std::string hostPath);
     bool closeList(std::FILE *&list, const char *name);
     void recordLink(const Inode &link, const std::string &dirRel, const std::string &name);
     void recordConfig(const Inode &inode, const std::string &rel);
     bool linkTarget(const Inode &link, std::string &target);
-    void problem() { ++problems; }
+    void problem() { ++problems; } // also from the copy threads
     // A failure of the host to take what is written (a full disk, a
     // read-only or failing one): the tree cannot be whole, whatever the
     // image holds, and the extraction ends in IMG_E_WRITE.
@@ -194,12 +270,13 @@ private:
     ProgressListener *listener;
     int rootFd = -1;          // the staging folder of the tree (owned by tree)
     StagedTree tree;
+    std::unique_ptr<CopyThreads> copies; // destroyed (finished) before the tree
     std::FILE *linkList = nullptr;
     std::FILE *fsConfig = nullptr;
     InodeSet foldersSeen;
     std::unordered_map<std::uint32_t, std::string> linkedFiles; // inode -> path of its first copy
-    int problems = 0;
-    int writeProblems = 0;
+    std::atomic<int> problems{0};
+    std::atomic<int> writeProblems{0};
     bool fileWriteFailed = false; // set by writeFile when the host refused its bytes
     bool aborted = false;
     Status abortStatus = IMG_OK;
@@ -258,6 +335,9 @@ int TreeCopy::run(const Inode &root)
             return IMG_E_WRITE;
         }
         rootFd = tree.descriptor();
+        const unsigned threads = std::min(4u, std::thread::hardware_concurrency());
+        if (threads >= 2 && !listener)
+            copies = std::make_unique<CopyThreads>(threads);
         if (!(fsConfig = openInRoot(kFsConfigName))) {
             ExtractLog::message("Error creating file %s/%s.\n", dest.c_str(), kFsConfigName);
             writeProblem();
@@ -276,6 +356,8 @@ int TreeCopy::run(const Inode &root)
         if (listener)
             listener->entryDone();
     }
+    if (copies)
+        copies->finish(); // every file's bytes are in, or their failure counted
     // A list cut short would pass for the tree's: the tree then fails whole.
     if (!closeList(fsConfig, kFsConfigName))
         writeProblem();
@@ -289,7 +371,7 @@ int TreeCopy::run(const Inode &root)
         return IMG_E_DAMAGED;
     }
     if (writeProblems) {
-        ExtractLog::message("%d entries could not be written: the tree is not whole.\n", writeProblems);
+        ExtractLog::message("%d entries could not be written: the tree is not whole.\n", writeProblems.load());
         return IMG_E_WRITE;
     }
     if (tree.isOpen()) {
@@ -399,13 +481,10 @@ void TreeCopy::copyDir(const Inode &dir, std::uint32_t parent, int dirFd, const 
     ExtractLog::message("copy flag6\n");
 }
 
-// Copies the bytes of file into fd, a new empty file (holes are left
-// unwritten, the length is set at the end). ok turns false for a size cut to
-// what the block map can address.
-TreeCopy::Fill TreeCopy::fillFile(const Inode &file, int fd, const std::string &name, const std::string &hostPath,
-                                  bool &ok)
+// The size of a file as far as its block map can address it; ok turns false
+// (logged) for a size cut so.
+std::uint64_t TreeCopy::fileSize(const Inode &file, const std::string &hostPath, bool &ok)
 {
-    const std::uint32_t bs = vol.blockSize();
     std::uint64_t size = file.size;
     if (size > vol.maxFileSize(file)) {
         ExtractLog::message("File %s claims %llu bytes, more than its block map can hold; cut to %llu\n",
@@ -414,6 +493,87 @@ TreeCopy::Fill TreeCopy::fillFile(const Inode &file, int fd, const std::string &
         size = vol.maxFileSize(file);
         ok = false;
     }
+    return size;
+}
+
+// The stored runs of a file's first size bytes, charged to the work budget.
+// False (logged) when the image is damaged there: runs then holds those
+// before the damage.
+bool TreeCopy::collectRuns(const Inode &file, std::uint64_t size, const std::string &hostPath,
+                           std::vector<ext::Run> &runs)
+{
+    const std::uint32_t bs = vol.blockSize();
+    bool charged = true;
+    const Status st = vol.forEachRun(file, (size + bs - 1) / bs, [&](const ext::Run &r) {
+        if (r.uninitialised)
+            return true; // allocated but never written: zeros, so a hole
+        if (!vol.charge(r.count)) {
+            vol.err = "the image asks for more data than its size allows";
+            abort(IMG_E_DAMAGED);
+            charged = false;
+            return false;
+        }
+        runs.push_back(r);
+        return true;
+    });
+    if (st == IMG_OK && charged)
+        return true;
+    ExtractLog::message("Error reading file %s: %s\n", hostPath.c_str(), vol.err.c_str());
+    if (st == IMG_E_DAMAGED)
+        abort(IMG_E_DAMAGED);
+    return false;
+}
+
+// Copies the runs of a file into fd, a new empty file (holes are left
+// unwritten, the length is set at the end). Touches nothing of the walk but
+// the log, so that it can run beside it.
+TreeCopy::Fill TreeCopy::copyRuns(int fd, const std::vector<ext::Run> &runs, std::uint64_t size, bool damaged,
+                                  const std::string &name, const std::string &hostPath, ProgressListener *progress)
+{
+    const std::uint32_t bs = vol.blockSize();
+    const std::uint64_t fullBlocks = size / bs;
+    std::uint64_t written = 0;
+    std::uint64_t end = 0; // bytes of the file written so far, holes between included
+    for (const ext::Run &r : runs) {
+        const std::uint64_t start = r.logical * bs;
+        const std::uint64_t bytes = std::min<std::uint64_t>(r.count * bs, size - start);
+        std::uint64_t reached = 0;
+        std::string why;
+        const int copied = vol.copyBlocks(r.physical, start, bytes, fd, &why, &reached);
+        if (copied != IMG_OK) {
+            const std::string text = "block " + std::to_string(r.physical) + ": " + why;
+            if (copied == IMG_E_WRITE) {
+                ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), text.c_str());
+                return Fill::HostRefused;
+            }
+            // A damaged image: the file is kept as far as it could be
+            // read, so its damage shows.
+            ExtractLog::message("Error reading file %s: %s\n", hostPath.c_str(), text.c_str());
+            return Fill::Damaged;
+        }
+        written += r.count;
+        end = std::max(end, reached);
+        if (progress)
+            progress->progress(name, std::min(written, fullBlocks), fullBlocks);
+    }
+    if (damaged)
+        return Fill::Damaged;
+    // Holes, trailing ones included, are left unwritten.
+    if (end != size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        // A length the host cannot hold is the image's claim, not a full disk.
+        const int err = errno;
+        ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(err));
+        return hostCannotWrite(err) ? Fill::HostRefused : Fill::Dropped;
+    }
+    return Fill::Whole;
+}
+
+// Copies the bytes of file into fd, a new empty file. ok turns false for a
+// size cut to what the block map can address.
+TreeCopy::Fill TreeCopy::fillFile(const Inode &file, int fd, const std::string &name, const std::string &hostPath,
+                                  bool &ok)
+{
+    const std::uint64_t size = fileSize(file, hostPath, ok);
     if (file.flags & ext::kFlagInlineData) {
         std::vector<unsigned char> data;
         if (vol.inlineData(file, data) != IMG_OK) {
@@ -425,57 +585,37 @@ TreeCopy::Fill TreeCopy::fillFile(const Inode &file, int fd, const std::string &
         }
         return Fill::Whole;
     }
-    const std::uint64_t fullBlocks = size / bs;
-    std::uint64_t written = 0;
-    std::uint64_t end = 0; // bytes of the file written so far, holes between included
-    bool copyFailed = false;
-    bool writeFailed = false;
-    std::string why;
-    const Status st = vol.forEachRun(file, (size + bs - 1) / bs, [&](const ext::Run &r) {
-        if (r.uninitialised)
-            return true; // allocated but never written: zeros, so a hole
-        const std::uint64_t start = r.logical * bs;
-        const std::uint64_t bytes = std::min<std::uint64_t>(r.count * bs, size - start);
-        if (!vol.charge(r.count)) {
-            vol.err = "the image asks for more data than its size allows";
-            abort(IMG_E_DAMAGED);
-            copyFailed = true;
-            return false;
+    std::vector<ext::Run> runs;
+    const bool whole = collectRuns(file, size, hostPath, runs);
+    return copyRuns(fd, runs, size, !whole, name, hostPath, listener);
+}
+
+// Hands the copy of a file's bytes to the copy threads: the walk goes on
+// creating the next entries meanwhile. The job owns fd.
+void TreeCopy::copyBeside(int fd, std::vector<ext::Run> runs, std::uint64_t size, bool damaged, std::string rel,
+                          std::string hostPath)
+{
+    copies->submit([this, fd, runs = std::move(runs), size, damaged, rel = std::move(rel),
+                    hostPath = std::move(hostPath)] {
+        Fill fill = Fill::Damaged;
+        try {
+            fill = copyRuns(fd, runs, size, damaged, rel, hostPath, nullptr);
+        } catch (const std::bad_alloc &) {
+            ExtractLog::message("Not enough Memory: file %s was not copied\n", hostPath.c_str());
+            fill = Fill::Dropped;
         }
-        std::uint64_t reached = 0;
-        const int copied = vol.copyBlocks(r.physical, start, bytes, fd, &why, &reached);
-        if (copied != IMG_OK) {
-            vol.err = "block " + std::to_string(r.physical) + ": " + why;
-            copyFailed = true;
-            writeFailed = copied == IMG_E_WRITE;
-            return false;
+        if (::close(fd) != 0 && fill == Fill::Whole) {
+            const int err = errno;
+            ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(err));
+            fill = hostCannotWrite(err) ? Fill::HostRefused : Fill::Dropped;
         }
-        written += r.count;
-        end = std::max(end, reached);
-        if (listener)
-            listener->progress(name, std::min(written, fullBlocks), fullBlocks);
-        return true;
+        if (fill == Fill::HostRefused || fill == Fill::Dropped)
+            ::unlinkat(rootFd, rel.c_str(), 0);
+        if (fill == Fill::HostRefused)
+            writeProblem();
+        else if (fill != Fill::Whole)
+            problem();
     });
-    if (writeFailed) {
-        ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), vol.err.c_str());
-        return Fill::HostRefused;
-    }
-    if (st != IMG_OK || copyFailed) {
-        // A damaged image: the file is kept as far as it could be read,
-        // so its damage shows.
-        ExtractLog::message("Error reading file %s: %s\n", hostPath.c_str(), vol.err.c_str());
-        if (st == IMG_E_DAMAGED)
-            abort(IMG_E_DAMAGED);
-        return Fill::Damaged;
-    }
-    // Holes, trailing ones included, are left unwritten.
-    if (end != size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-        // A length the host cannot hold is the image's claim, not a full disk.
-        const int err = errno;
-        ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(err));
-        return hostCannotWrite(err) ? Fill::HostRefused : Fill::Dropped;
-    }
-    return Fill::Whole;
 }
 
 // A file of the tree: created straight in its (staging) folder.
@@ -507,6 +647,16 @@ bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, 
         return false;
     }
     bool ok = true;
+    // Plain files of one name copy beside the walk; a listener hears of
+    // every file in turn, and a file of several names must be whole before
+    // its other names point at it.
+    if (copies && !listener && file.linksCount <= 1 && !(file.flags & ext::kFlagInlineData) && !rel.empty()) {
+        const std::uint64_t size = fileSize(file, hostPath, ok);
+        std::vector<ext::Run> runs;
+        const bool whole = collectRuns(file, size, hostPath, runs);
+        copyBeside(fd, std::move(runs), size, !whole, rel, hostPath);
+        return ok && whole;
+    }
     const Fill fill = fillFile(file, fd, name, hostPath, ok);
     if (::close(fd) != 0 && fill != Fill::HostRefused && fill != Fill::Dropped) {
         const int err = errno;
