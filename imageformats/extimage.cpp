@@ -172,7 +172,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMaxQueued = 256;
+    // Each queued job holds its file open: few enough to stay far below
+    // the descriptor limit, with a folder open per level of the walk.
+    static constexpr std::size_t kMaxQueued = 64;
 
     void work()
     {
@@ -238,7 +240,7 @@ private:
                   const std::string &hostPath, ProgressListener *progress);
     void copyBeside(int fd, std::vector<ext::Run> runs, std::uint64_t size, bool damaged, std::string rel,
                     std::string hostPath);
-    bool closeList(std::FILE *&list, const char *name);
+    bool closeList(std::FILE *&list, std::string &temporary, const char *name);
     void recordLink(const Inode &link, const std::string &dirRel, const std::string &name);
     void recordConfig(const Inode &inode, const std::string &rel);
     bool linkTarget(const Inode &link, std::string &target);
@@ -262,7 +264,7 @@ private:
             abortStatus = st;
         }
     }
-    FILE *openInRoot(const char *name);
+    FILE *openInRoot(std::string &temporary);
 
     ext::Volume &vol;
     int image;
@@ -273,6 +275,7 @@ private:
     std::unique_ptr<CopyThreads> copies; // destroyed (finished) before the tree
     std::FILE *linkList = nullptr;
     std::FILE *fsConfig = nullptr;
+    std::string linkListTemp, fsConfigTemp; // their names until they are whole
     InodeSet foldersSeen;
     std::unordered_map<std::uint32_t, std::string> linkedFiles; // inode -> path of its first copy
     std::atomic<int> problems{0};
@@ -283,10 +286,12 @@ private:
 };
 
 // A list file in the root of the staged tree, written through one buffered
-// stream.
-FILE *TreeCopy::openInRoot(const char *name)
+// stream under a temporary name; closeList() gives it its name, over any
+// entry of the image that has it.
+FILE *TreeCopy::openInRoot(std::string &temporary)
 {
-    const int fd = ::openat(rootFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    temporary = temporaryEntryName();
+    const int fd = ::openat(rootFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return nullptr;
     FILE *f = ::fdopen(fd, "w");
@@ -300,14 +305,16 @@ FILE *TreeCopy::openInRoot(const char *name)
 
 // Flushes and closes a list of the tree; false (logged) when the host did not
 // take all of it.
-bool TreeCopy::closeList(std::FILE *&list, const char *name)
+bool TreeCopy::closeList(std::FILE *&list, std::string &temporary, const char *name)
 {
     if (!list)
         return true;
     const bool ok = !std::ferror(list) && std::fflush(list) == 0;
     const bool closed = std::fclose(list) == 0;
     list = nullptr;
-    if (ok && closed)
+    const bool named = ok && closed && ::renameat(rootFd, temporary.c_str(), rootFd, name) == 0;
+    temporary.clear();
+    if (named)
         return true;
     ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), name);
     return false;
@@ -338,7 +345,7 @@ int TreeCopy::run(const Inode &root)
         const unsigned threads = std::min(4u, std::thread::hardware_concurrency());
         if (threads >= 2 && !listener)
             copies = std::make_unique<CopyThreads>(threads);
-        if (!(fsConfig = openInRoot(kFsConfigName))) {
+        if (!(fsConfig = openInRoot(fsConfigTemp))) {
             ExtractLog::message("Error creating file %s/%s.\n", dest.c_str(), kFsConfigName);
             writeProblem();
         }
@@ -359,9 +366,9 @@ int TreeCopy::run(const Inode &root)
     if (copies)
         copies->finish(); // every file's bytes are in, or their failure counted
     // A list cut short would pass for the tree's: the tree then fails whole.
-    if (!closeList(fsConfig, kFsConfigName))
+    if (!closeList(fsConfig, fsConfigTemp, kFsConfigName))
         writeProblem();
-    if (!closeList(linkList, kLinkListName))
+    if (!closeList(linkList, linkListTemp, kLinkListName))
         writeProblem();
     // A failed extraction leaves the destination as it was (the staging
     // folder goes with the tree object).
@@ -776,7 +783,7 @@ void TreeCopy::recordLink(const Inode &link, const std::string &dirRel, const st
         return;
     }
     if (!linkList) {
-        if (rootFd < 0 || !(linkList = openInRoot(kLinkListName))) {
+        if (rootFd < 0 || !(linkList = openInRoot(linkListTemp))) {
             ExtractLog::message("Error creating file %s/%s.\n", dest.c_str(), kLinkListName);
             writeProblem();
             return;
