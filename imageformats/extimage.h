@@ -32,8 +32,8 @@
 // skipped and logged too. A tree is written into a staging folder beside
 // the destination and put in place once, when the extraction succeeded
 // (StagedTree): a failed one leaves the destination as it was. Extracted
-// into a folder that already holds entries, the tree is merged in and
-// orv_link_list appended to. An image whose root is a file is one output
+// into a folder that already exists, the tree is moved into it (merged with
+// what is there, orv_link_list appended to). An image whose root is a file is one output
 // (AtomicOutput). Every step is logged to "ext2explorelog.log" (ExtractLog).
 
 #include "imageformats/imageresult.h"

@@ -179,18 +179,23 @@ bool StagedTree::commit(std::string &error)
         error = "no staged tree to put in place";
         return false;
     }
-    // Onto nothing or onto an empty folder: one rename.
-    if (::rename(staging.c_str(), target.c_str()) == 0) {
-        staging.clear();
-        ::close(fd);
-        fd = -1;
-        return true;
-    }
-    const int err = errno;
-    if (err != ENOTEMPTY && err != EEXIST && err != EBUSY) {
-        error = textWithErrno("cannot put the tree in place at " + target, err);
-        discard();
-        return false;
+    // Onto nothing: one rename. An existing folder is kept (it may be where
+    // someone stands, or carry an owner and mode of its own): the tree moves
+    // into it.
+    struct stat there{};
+    if (::lstat(target.c_str(), &there) != 0 && errno == ENOENT) {
+        if (::rename(staging.c_str(), target.c_str()) == 0) {
+            staging.clear();
+            ::close(fd);
+            fd = -1;
+            return true;
+        }
+        const int err = errno;
+        if (err != ENOTEMPTY && err != EEXIST) {
+            error = textWithErrno("cannot put the tree in place at " + target, err);
+            discard();
+            return false;
+        }
     }
     const int dest = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dest < 0) {

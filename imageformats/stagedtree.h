@@ -6,12 +6,13 @@
 // never crosses file systems; named like AtomicOutput's temporary files). Only
 // commit() puts it in place:
 //
-//   - destination missing or an empty folder: one rename, the tree appears
-//     whole or not at all;
-//   - destination a folder with entries: the staged tree is merged into it as
-//     an extraction into an existing folder always was (same-named files
+//   - destination missing: one rename, the tree appears whole or not at all;
+//   - destination an existing folder (kept: someone may stand in it, it may
+//     have an owner and mode of its own): the staged tree is moved into it
+//     as an extraction into an existing folder always was (same-named files
 //     replaced, folders merged, a link list "orv_link_list" appended to),
-//     and what is left of the staging folder is removed.
+//     and what is left of the staging folder is removed. Into an empty
+//     folder that is one rename per top-level entry.
 //
 // An object that goes without a commit removes its staging folder, so a
 // failed extraction leaves the destination byte for byte as it was and
