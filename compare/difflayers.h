@@ -1,0 +1,94 @@
+#pragma once
+// The layers of the package comparison, each comparing one kind of entry
+// that changed. Internal to compare/.
+
+#include "compare/packagediff.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+// Where a layer puts what it finds.
+class DiffCollector
+{
+public:
+    DiffCollector(QList<PackageChange> &changes, QStringList &notes) : list(changes), noteList(notes) {}
+    void add(const QString &area, PackageChange::Kind kind, const QString &item, const QString &before = QString(),
+             const QString &after = QString())
+    {
+        list.append(PackageChange{area, kind, item, before, after});
+    }
+    void note(const QString &line) { noteList.append(line); }
+    qsizetype count() const { return list.size(); }
+
+private:
+    QList<PackageChange> &list;
+    QStringList &noteList;
+};
+
+// A layer's outcome: an empty string when it compared what it was given,
+// else why it could not (the comparison then fails with that reason).
+using LayerError = QString;
+
+// Boot, recovery and vendor_boot images: header fields, payloads, device
+// tree, ramdisks file by file. The images are files in a temporary folder;
+// work is a private folder of the layer's own.
+LayerError diffBootImages(const QString &area, const QString &oldImage, const QString &newImage, const QString &work,
+                          DiffCollector &out);
+
+// Device-tree blobs, single or several in a multi-DTB image, node and
+// property level. prefix names the tree in each line ("" for a lone tree).
+LayerError diffDeviceTrees(const QString &area, const QByteArray &oldBlob, const QByteArray &newBlob,
+                           const QString &prefix, DiffCollector &out);
+// Whether bytes start like a device-tree blob or a multi-DTB image.
+bool looksLikeDeviceTree(const QByteArray &head);
+
+// Ext filesystems (sparse or raw): the trees, their owners, modes,
+// capabilities and labels, links, .prop files key by key, apk certificates.
+LayerError diffExtImages(const QString &area, const QString &oldImage, const QString &newImage, const QString &work,
+                         DiffCollector &out);
+
+// The logo image: which pictures changed, with their dimensions.
+LayerError diffLogoImages(const QString &area, const QString &oldImage, const QString &newImage, const QString &work,
+                          DiffCollector &out);
+
+// The bootloader partition table, row by row (bootloader.PARTITION, DDR.USB).
+// False when neither file holds a table (nothing was compared).
+bool diffPartitionTables(const QString &area, const QString &oldImage, const QString &newImage, DiffCollector &out);
+
+// Two folders of files, compared by relative path: added, removed, content
+// (and .prop files key by key, apks with their signing certificate). Files
+// in skip (relative paths) are left out; fileWord starts each file's item.
+void diffFolders(const QString &area, const QString &oldRoot, const QString &newRoot, const QStringList &skip,
+                 DiffCollector &out, const QString &fileWord = QStringLiteral("file /"));
+
+// Text line by line: the lines the new text lacks and the lines it adds,
+// each with its line number.
+void diffTextLines(const QString &area, const QString &what, const QByteArray &oldText, const QByteArray &newText,
+                   DiffCollector &out);
+// Whether bytes read as text (no NUL, mostly printable).
+bool looksLikeText(const QByteArray &bytes);
+
+// "key=value" lines of a .prop file (comments and blank lines left out).
+QMap<QString, QString> readPropLines(const QByteArray &text);
+
+// SHA-256 of a file in hexadecimal; empty when it cannot be read.
+QString fileDigest(const QString &path);
+// Reads at most limit bytes of a file.
+QByteArray readFileHead(const QString &path, qint64 limit);
+
+// While it lives, standard output and standard error go nowhere: the boot
+// image unpacker and the ext reader print as they work, and the report must
+// stay the only output. One at a time per process.
+class QuietStdio
+{
+public:
+    QuietStdio();
+    ~QuietStdio();
+    QuietStdio(const QuietStdio &) = delete;
+    QuietStdio &operator=(const QuietStdio &) = delete;
+
+private:
+    int savedOut = -1;
+    int savedErr = -1;
+};

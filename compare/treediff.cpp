@@ -1,0 +1,377 @@
+// Trees of files compared: ext filesystems (after extraction into a private
+// folder), logo images (after unpacking), and the folder comparison they
+// share, with .prop files key by key and apks by signing certificate. Also
+// the bootloader partition table, row by row.
+
+#include "compare/difflayers.h"
+
+#include "bootloader/ascsetting.h"
+#include "imageformats/byteorder.h"
+#include "imageformats/extimage.h"
+#include "imageformats/sparseformat.h"
+#include "imageformats/sparseimage.h"
+#include "outside/respack/respack.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <openssl/pkcs7.h>
+#include <openssl/sha.h>
+#include <openssl/x509.h>
+
+namespace {
+
+// The relative paths of every file below root (links not followed).
+QStringList listFiles(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files.append(it.filePath().mid(root.size() + 1));
+    }
+    files.sort();
+    return files;
+}
+
+// The folders below root, relative, so empty ones are compared too.
+QStringList listFolders(const QString &root)
+{
+    QStringList folders;
+    QDirIterator it(root, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        folders.append(it.filePath().mid(root.size() + 1));
+    }
+    folders.sort();
+    return folders;
+}
+
+// SHA-256 of the DER of the first certificate in an apk's v1 signature
+// block (META-INF/*.RSA, *.DSA, *.EC); empty when there is none.
+QByteArray apkCertificate(const QString &apk)
+{
+    archive *a = archive_read_new();
+    archive_read_support_format_zip(a);
+    QByteArray digest;
+    const QByteArray name = QFile::encodeName(apk);
+    if (archive_read_open_filename(a, name.constData(), 1 << 16) == ARCHIVE_OK) {
+        archive_entry *entry = nullptr;
+        int guard = 0;
+        while (digest.isEmpty() && archive_read_next_header(a, &entry) == ARCHIVE_OK && ++guard < 100000) {
+            const QString path = QString::fromUtf8(archive_entry_pathname(entry)).toUpper();
+            if (!path.startsWith(QLatin1String("META-INF/"))
+                || !(path.endsWith(QLatin1String(".RSA")) || path.endsWith(QLatin1String(".DSA"))
+                     || path.endsWith(QLatin1String(".EC"))))
+                continue;
+            const la_int64_t size = archive_entry_size(entry);
+            if (size <= 0 || size > (1 << 20))
+                continue;
+            QByteArray block(qsizetype(size), '\0');
+            if (archive_read_data(a, block.data(), size_t(size)) != size)
+                continue;
+            const unsigned char *p = reinterpret_cast<const unsigned char *>(block.constData());
+            PKCS7 *pkcs7 = d2i_PKCS7(nullptr, &p, long(block.size()));
+            if (!pkcs7)
+                continue;
+            if (PKCS7_type_is_signed(pkcs7) && pkcs7->d.sign && pkcs7->d.sign->cert
+                && sk_X509_num(pkcs7->d.sign->cert) > 0) {
+                X509 *cert = sk_X509_value(pkcs7->d.sign->cert, 0);
+                unsigned char *der = nullptr;
+                const int len = i2d_X509(cert, &der);
+                if (len > 0) {
+                    unsigned char md[SHA256_DIGEST_LENGTH];
+                    SHA256(der, size_t(len), md);
+                    digest = QByteArray(reinterpret_cast<const char *>(md), SHA256_DIGEST_LENGTH);
+                }
+                OPENSSL_free(der);
+            }
+            PKCS7_free(pkcs7);
+        }
+    }
+    archive_read_free(a);
+    return digest;
+}
+
+// Width and height of a BMP, PNG or JPEG picture, as "WxH"; empty when the
+// format is not one of these.
+QString pictureSize(const QString &path)
+{
+    const QByteArray head = readFileHead(path, 1 << 16);
+    const auto *p = reinterpret_cast<const unsigned char *>(head.constData());
+    if (head.size() >= 26 && head.startsWith("BM")) {
+        const auto w = int32_t(getLe32(p + 18)), h = int32_t(getLe32(p + 22));
+        return QStringLiteral("%1x%2").arg(w).arg(h < 0 ? -qint64(h) : qint64(h));
+    }
+    if (head.size() >= 24 && head.startsWith(QByteArray::fromHex("89504e470d0a1a0a")))
+        return QStringLiteral("%1x%2").arg(getBe32(p + 16)).arg(getBe32(p + 20));
+    if (head.size() >= 4 && p[0] == 0xff && p[1] == 0xd8) {
+        // Walk the markers to the first start-of-frame.
+        qsizetype i = 2;
+        while (i + 9 < head.size() && p[i] == 0xff) {
+            const unsigned char marker = p[i + 1];
+            const int length = (p[i + 2] << 8) | p[i + 3];
+            if ((marker >= 0xc0 && marker <= 0xcf) && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
+                return QStringLiteral("%1x%2").arg((p[i + 7] << 8) | p[i + 8]).arg((p[i + 5] << 8) | p[i + 6]);
+            if (length < 2)
+                break;
+            i += 2 + length;
+        }
+    }
+    return QString();
+}
+
+QString describeFile(const QString &path)
+{
+    const qint64 size = QFileInfo(path).size();
+    const QString dims = pictureSize(path);
+    return dims.isEmpty() ? QStringLiteral("%1 bytes").arg(size) : QStringLiteral("%1, %2 bytes").arg(dims).arg(size);
+}
+
+// The lines of orv_fs_config by path: "UID GID MODE CAPABILITIES LABEL".
+QMap<QString, QStringList> readFsConfig(const QString &path)
+{
+    QMap<QString, QStringList> entries;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    while (!file.atEnd()) {
+        const QList<QByteArray> f = file.readLine().trimmed().split(' ');
+        if (f.size() < 6)
+            continue;
+        QStringList values;
+        for (qsizetype i = 1; i < 6; ++i)
+            values.append(QString::fromLatin1(f[i]));
+        entries.insert(QString::fromLatin1(f[0]), values);
+    }
+    return entries;
+}
+
+// The lines of orv_link_list by the link's path: its target and metadata.
+QMap<QString, QString> readLinkList(const QString &path)
+{
+    QMap<QString, QString> links;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return links;
+    while (!file.atEnd()) {
+        const QList<QByteArray> f = file.readLine().trimmed().split(' ');
+        if (f.size() < 3)
+            continue;
+        QString dir = QString::fromLatin1(f[1]);
+        if (dir == QLatin1String("/"))
+            dir.clear();
+        QStringList rest;
+        for (qsizetype i = 3; i < f.size(); ++i)
+            rest.append(QString::fromLatin1(f[i]));
+        links.insert(dir + QString::fromLatin1(f[2]),
+                     QString::fromLatin1(f[0]) + (rest.isEmpty() ? QString() : QLatin1Char(' ') + rest.join(QLatin1Char(' '))));
+    }
+    return links;
+}
+
+void compareFsConfig(const QString &area, const QString &oldList, const QString &newList, DiffCollector &out)
+{
+    static const char *const fields[] = {"owner", "group", "mode", "capabilities", "security label"};
+    const QMap<QString, QStringList> a = readFsConfig(oldList), b = readFsConfig(newList);
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.cend())
+            continue; // a removed entry is reported by the tree comparison
+        for (qsizetype i = 0; i < 5 && i < it.value().size() && i < other->size(); ++i)
+            if (it.value()[i] != other->at(i))
+                out.add(area, PackageChange::Changed,
+                        QStringLiteral("%1 %2").arg(it.key(), QLatin1String(fields[i])), it.value()[i], other->at(i));
+    }
+}
+
+QString sparseToRaw(const QString &image, const QString &raw, QString &why)
+{
+    const QByteArray head = readFileHead(image, 4);
+    if (head.size() == 4 && getLe32(reinterpret_cast<const unsigned char *>(head.constData())) == sparse::kMagic) {
+        SparseImageConverter converter(QFile::encodeName(image).toStdString(), QFile::encodeName(raw).toStdString());
+        bool converted;
+        {
+            QuietStdio quiet;
+            converted = converter.convert();
+        }
+        if (!converted) {
+            why = QString::fromStdString(converter.errorText());
+            return QString();
+        }
+        return raw;
+    }
+    return image;
+}
+
+} // namespace
+
+void diffFolders(const QString &area, const QString &oldRoot, const QString &newRoot, const QStringList &skip,
+                 DiffCollector &out, const QString &fileWord)
+{
+    const QStringList oldFolders = listFolders(oldRoot), newFolders = listFolders(newRoot);
+    const QSet<QString> oldFolderSet(oldFolders.cbegin(), oldFolders.cend());
+    const QSet<QString> newFolderSet(newFolders.cbegin(), newFolders.cend());
+    for (const QString &f : oldFolders)
+        if (!newFolderSet.contains(f))
+            out.add(area, PackageChange::Removed, QStringLiteral("folder /") + f);
+    for (const QString &f : newFolders)
+        if (!oldFolderSet.contains(f))
+            out.add(area, PackageChange::Added, QStringLiteral("folder /") + f);
+
+    const QStringList oldFiles = listFiles(oldRoot), newFiles = listFiles(newRoot);
+    const QSet<QString> newSet(newFiles.cbegin(), newFiles.cend());
+    const QSet<QString> oldSet(oldFiles.cbegin(), oldFiles.cend());
+    for (const QString &rel : oldFiles) {
+        if (skip.contains(rel))
+            continue;
+        const QString a = oldRoot + QLatin1Char('/') + rel;
+        if (!newSet.contains(rel)) {
+            out.add(area, PackageChange::Removed, fileWord + rel, describeFile(a));
+            continue;
+        }
+        const QString b = newRoot + QLatin1Char('/') + rel;
+        if (QFileInfo(a).size() == QFileInfo(b).size() && fileDigest(a) == fileDigest(b))
+            continue;
+        const QString lower = rel.toLower();
+        if (lower.endsWith(QLatin1String(".prop")) && QFileInfo(a).size() < (16 << 20)
+            && QFileInfo(b).size() < (16 << 20)) {
+            const QMap<QString, QString> x = readPropLines(readFileHead(a, 16 << 20));
+            const QMap<QString, QString> y = readPropLines(readFileHead(b, 16 << 20));
+            bool any = false;
+            for (auto it = x.cbegin(); it != x.cend(); ++it) {
+                const QString where = QStringLiteral("/%1: %2").arg(rel, it.key());
+                if (!y.contains(it.key())) {
+                    out.add(area, PackageChange::Removed, where, QLatin1Char('"') + it.value() + QLatin1Char('"'));
+                    any = true;
+                } else if (y[it.key()] != it.value()) {
+                    out.add(area, PackageChange::Changed, where, QLatin1Char('"') + it.value() + QLatin1Char('"'),
+                            QLatin1Char('"') + y[it.key()] + QLatin1Char('"'));
+                    any = true;
+                }
+            }
+            for (auto it = y.cbegin(); it != y.cend(); ++it)
+                if (!x.contains(it.key())) {
+                    out.add(area, PackageChange::Added, QStringLiteral("/%1: %2").arg(rel, it.key()), QString(),
+                            QLatin1Char('"') + it.value() + QLatin1Char('"'));
+                    any = true;
+                }
+            if (!any) // comments, order or blanks
+                out.add(area, PackageChange::Changed, fileWord + rel, describeFile(a), describeFile(b));
+            continue;
+        }
+        if (lower.endsWith(QLatin1String(".apk"))) {
+            const QByteArray ca = apkCertificate(a), cb = apkCertificate(b);
+            const QString cert = ca == cb ? QStringLiteral("same signing certificate")
+                                          : QStringLiteral("signing certificate changed");
+            out.add(area, PackageChange::Changed, QStringLiteral("apk /") + rel,
+                    describeFile(a), describeFile(b) + QStringLiteral(", ") + cert);
+            continue;
+        }
+        out.add(area, PackageChange::Changed, fileWord + rel, describeFile(a), describeFile(b));
+    }
+    for (const QString &rel : newFiles)
+        if (!skip.contains(rel) && !oldSet.contains(rel))
+            out.add(area, PackageChange::Added, fileWord + rel, QString(),
+                    describeFile(newRoot + QLatin1Char('/') + rel));
+}
+
+LayerError diffExtImages(const QString &area, const QString &oldImage, const QString &newImage, const QString &work,
+                         DiffCollector &out)
+{
+    const QString trees[2] = {work + QStringLiteral("/tree-old"), work + QStringLiteral("/tree-new")};
+    const QString images[2] = {oldImage, newImage};
+    for (int i = 0; i < 2; ++i) {
+        QString why;
+        const QString raw = sparseToRaw(images[i], work + QStringLiteral("/raw-%1").arg(i), why);
+        if (raw.isEmpty())
+            return QStringLiteral("%1: %2").arg(area, why);
+        int result;
+        {
+            QuietStdio quiet;
+            ExtImageReader reader;
+            result = reader.extract(QFile::encodeName(raw).toStdString(), QFile::encodeName(trees[i]).toStdString());
+        }
+        if (raw != images[i])
+            QFile::remove(raw);
+        if (result < 0)
+            return QStringLiteral("%1: the %2 package's filesystem cannot be read (a damaged or unknown ext image)")
+                .arg(area, i == 0 ? QStringLiteral("old") : QStringLiteral("new"));
+        if (result > 0)
+            out.note(QStringLiteral("%1: some entries of the %2 package's filesystem could not be read")
+                         .arg(area, i == 0 ? QStringLiteral("old") : QStringLiteral("new")));
+    }
+    const QString config = QStringLiteral("orv_fs_config"), links = QStringLiteral("orv_link_list");
+    diffFolders(area, trees[0], trees[1], {config, links}, out);
+    compareFsConfig(area, trees[0] + QLatin1Char('/') + config, trees[1] + QLatin1Char('/') + config, out);
+    const QMap<QString, QString> la = readLinkList(trees[0] + QLatin1Char('/') + links);
+    const QMap<QString, QString> lb = readLinkList(trees[1] + QLatin1Char('/') + links);
+    for (auto it = la.cbegin(); it != la.cend(); ++it) {
+        if (!lb.contains(it.key()))
+            out.add(area, PackageChange::Removed, QStringLiteral("link /") + it.key(), it.value());
+        else if (lb[it.key()] != it.value())
+            out.add(area, PackageChange::Changed, QStringLiteral("link /") + it.key(), it.value(), lb[it.key()]);
+    }
+    for (auto it = lb.cbegin(); it != lb.cend(); ++it)
+        if (!la.contains(it.key()))
+            out.add(area, PackageChange::Added, QStringLiteral("link /") + it.key(), QString(), it.value());
+    QDir(trees[0]).removeRecursively();
+    QDir(trees[1]).removeRecursively();
+    return LayerError();
+}
+
+LayerError diffLogoImages(const QString &area, const QString &oldImage, const QString &newImage, const QString &work,
+                          DiffCollector &out)
+{
+    const QString a = work + QStringLiteral("/logo-old"), b = work + QStringLiteral("/logo-new");
+    if (res_img_unpack(QFile::encodeName(oldImage).constData(), QFile::encodeName(a).constData(), 1) != 0
+        || res_img_unpack(QFile::encodeName(newImage).constData(), QFile::encodeName(b).constData(), 1) != 0)
+        return QStringLiteral("%1: %2").arg(area, QString::fromLocal8Bit(res_img_last_error()));
+    diffFolders(area, a, b, {}, out, QStringLiteral("picture "));
+    return LayerError();
+}
+
+bool diffPartitionTables(const QString &area, const QString &oldImage, const QString &newImage, DiffCollector &out)
+{
+    const PartitionTable a = read_partition_table(QFile::encodeName(oldImage).toStdString());
+    const PartitionTable b = read_partition_table(QFile::encodeName(newImage).toStdString());
+    if (!a.ok() || !b.ok())
+        return false;
+    auto row = [](const PartitionEntry &e) {
+        const QString size = is_last_partition(e) ? QStringLiteral("rest") : QStringLiteral("0x%1").arg(e.size, 0, 16);
+        return QStringLiteral("size %1, offset 0x%2, flags 0x%3")
+            .arg(size)
+            .arg(e.offset, 0, 16)
+            .arg(e.mask_flags, 0, 16);
+    };
+    QStringList order;
+    QMap<QString, QString> x, y;
+    for (const PartitionEntry &e : a.entries) {
+        const QString name = QString::fromStdString(partition_name(e));
+        order.append(name);
+        x.insert(name, row(e));
+    }
+    for (const PartitionEntry &e : b.entries) {
+        const QString name = QString::fromStdString(partition_name(e));
+        if (!order.contains(name))
+            order.append(name);
+        y.insert(name, row(e));
+    }
+    for (const QString &name : order) {
+        const QString item = QStringLiteral("partition ") + name;
+        if (!y.contains(name))
+            out.add(area, PackageChange::Removed, item, x[name]);
+        else if (!x.contains(name))
+            out.add(area, PackageChange::Added, item, QString(), y[name]);
+        else if (x[name] != y[name])
+            out.add(area, PackageChange::Changed, item, x[name], y[name]);
+    }
+    return true;
+}

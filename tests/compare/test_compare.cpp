@@ -1,0 +1,214 @@
+// imagewright-cli diff: packages built from the sample with one change per
+// layer, made with the container tools and the reference tools (dtc,
+// ImageMagick), so each expected line comes from an edit we made by hand.
+
+#include "testsupport.h"
+
+#include "core/process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+ProcessResult run(const QString &program, const QStringList &args, const QString &folder = QString())
+{
+    ProcessOptions options;
+    options.timeoutMs = 300000;
+    options.log = false;
+    options.workingDirectory = folder;
+    return runProcess(program, args, options);
+}
+
+QString cli() { return buildDir() + QStringLiteral("/imagewright-cli"); }
+
+// The sample package, made once for the whole program.
+const QString &samplePackage()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        path = dir.path() + QStringLiteral("/sample.img");
+        const ProcessResult r = run(cli(), {QStringLiteral("--workdir"), dir.path() + QStringLiteral("/ws"),
+                                            QStringLiteral("sample"), path});
+        EXPECT_EQ(r.exitCode, 0) << r.errorOutput.toStdString();
+    }
+    return path;
+}
+
+struct DiffRun
+{
+    int exitCode = -1;
+    QString text;
+    QString errors;
+};
+
+DiffRun diff(const QString &a, const QString &b, const QStringList &extra = {})
+{
+    const ProcessResult r = run(cli(), QStringList{QStringLiteral("diff"), a, b} + extra);
+    EXPECT_TRUE(r.finished);
+    return {r.exitCode, QString::fromUtf8(r.output), QString::fromUtf8(r.errorOutput)};
+}
+
+// Nothing of a comparison is left in the temporary folder.
+QStringList leftovers()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("imagewright-diff-*")}, QDir::AllEntries);
+}
+
+} // namespace
+
+TEST(PackageDiff, APackageAgainstItselfHasNoDifferences)
+{
+    const QString &sample = samplePackage();
+    const DiffRun text = diff(sample, sample);
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_TRUE(text.text.contains(QStringLiteral("no differences"))) << text.text.toStdString();
+    const DiffRun json = diff(sample, sample, {QStringLiteral("--json")});
+    EXPECT_EQ(json.exitCode, 0);
+    const QJsonObject root = QJsonDocument::fromJson(json.text.toUtf8()).object();
+    EXPECT_EQ(root.value(QStringLiteral("status")).toString(), QStringLiteral("same"));
+    EXPECT_TRUE(root.value(QStringLiteral("changes")).toArray().isEmpty());
+}
+
+// One edit in each of several layers, made on the first level with the
+// container tools: every edit is named, nothing else is.
+TEST(PackageDiff, NamesEachEditOfEachLayerAndNothingElse)
+{
+    ASSERT_TOOL(dtc, "dtc");
+    ASSERT_TOOL(convert, "convert");
+    QTemporaryDir dir;
+    const QString level1 = dir.path() + QStringLiteral("/level1");
+    ASSERT_EQ(run(cli(), {QStringLiteral("package"), QStringLiteral("unpack"), samplePackage(), level1}).exitCode, 0);
+
+    // The device tree: one property's value.
+    const QString dts = dir.path() + QStringLiteral("/tarvo.dts");
+    ASSERT_EQ(run(dtc, {QStringLiteral("-I"), QStringLiteral("dtb"), QStringLiteral("-O"), QStringLiteral("dts"),
+                        QStringLiteral("-o"), dts, level1 + QStringLiteral("/tarvo.dtb")})
+                  .exitCode,
+              0);
+    QByteArray source = readFile(dts);
+    ASSERT_TRUE(source.contains("clock-frequency = <0x5a1f4a00>;"));
+    source.replace("clock-frequency = <0x5a1f4a00>;", "clock-frequency = <0x3b9aca00>;");
+    source.replace("model = \"Orvanix Tarvo TV-S905\";", "model = \"Diff Board\";");
+    ASSERT_TRUE(writeFile(dts, source));
+    ASSERT_EQ(run(dtc, {QStringLiteral("-I"), QStringLiteral("dts"), QStringLiteral("-O"), QStringLiteral("dtb"),
+                        QStringLiteral("-o"), level1 + QStringLiteral("/tarvo.dtb"), dts})
+                  .exitCode,
+              0);
+
+    // The logo: the power-on picture replaced by one of another size.
+    const QString logo = dir.path() + QStringLiteral("/logo");
+    ASSERT_EQ(run(cli(), {QStringLiteral("logo"), QStringLiteral("unpack"), level1 + QStringLiteral("/logo.PARTITION"),
+                          logo})
+                  .exitCode,
+              0);
+    ASSERT_EQ(run(convert, {QStringLiteral("-size"), QStringLiteral("64x32"), QStringLiteral("xc:red"),
+                            QStringLiteral("BMP3:") + logo + QStringLiteral("/poweron")})
+                  .exitCode,
+              0);
+    QFile::remove(level1 + QStringLiteral("/logo.PARTITION"));
+    ASSERT_EQ(run(cli(), {QStringLiteral("logo"), QStringLiteral("pack"), logo,
+                          level1 + QStringLiteral("/logo.PARTITION")})
+                  .exitCode,
+              0);
+
+    // A text entry: one line of the device-tree description; and a new entry.
+    QByteArray dtd = readFile(level1 + QStringLiteral("/tarvo_target.dtd"));
+    const qsizetype firstLineEnd = dtd.indexOf('\n');
+    ASSERT_GT(firstLineEnd, 0);
+    const QByteArray oldFirst = dtd.left(firstLineEnd);
+    dtd.replace(0, firstLineEnd, "/* edited */");
+    ASSERT_TRUE(writeFile(level1 + QStringLiteral("/tarvo_target.dtd"), dtd));
+    ASSERT_TRUE(writeFile(level1 + QStringLiteral("/extra.bin"), "new entry\n"));
+    QByteArray list = readFile(level1 + QStringLiteral("/image.cfg"));
+    list.replace("[LIST_VERIFY]", "file=\"extra.bin\" main_type=\"bin\" sub_type=\"extra\"\n\n[LIST_VERIFY]");
+    ASSERT_TRUE(writeFile(level1 + QStringLiteral("/image.cfg"), list));
+
+    const QString edited = dir.path() + QStringLiteral("/edited.img");
+    ASSERT_EQ(run(cli(), {QStringLiteral("package"), QStringLiteral("pack"), level1 + QStringLiteral("/image.cfg"),
+                          level1, edited})
+                  .exitCode,
+              0);
+
+    const DiffRun text = diff(samplePackage(), edited);
+    EXPECT_EQ(text.exitCode, 1) << text.errors.toStdString();
+    for (const char *line : {
+             "~ /cpus/cpu@0/clock-frequency: <0x5a1f4a00> \u2192 <0x3b9aca00>",
+             "~ /model: \"Orvanix Tarvo TV-S905\" \u2192 \"Diff Board\"",
+             "~ picture poweron: 1280x720, 1843266 bytes \u2192 64x32, ",
+             "- line 1: ",
+             "+ line 1: /* edited */",
+             "+ extra.bin: 10 bytes",
+             "+ image.cfg: line ",
+         })
+        EXPECT_TRUE(text.text.contains(QString::fromUtf8(line))) << line << "\n" << text.text.toStdString();
+    EXPECT_TRUE(text.text.contains(QString::fromUtf8(oldFirst))) << text.text.toStdString();
+    // Untouched layers are not mentioned.
+    for (const char *area : {"system.PARTITION", "boot.PARTITION", "picture bootup"})
+        EXPECT_FALSE(text.text.contains(QLatin1String(area))) << area << "\n" << text.text.toStdString();
+
+    const DiffRun json = diff(samplePackage(), edited, {QStringLiteral("--json")});
+    EXPECT_EQ(json.exitCode, 1);
+    const QJsonObject root = QJsonDocument::fromJson(json.text.toUtf8()).object();
+    EXPECT_EQ(root.value(QStringLiteral("status")).toString(), QStringLiteral("different"));
+    bool found = false;
+    for (const QJsonValue &v : root.value(QStringLiteral("changes")).toArray()) {
+        const QJsonObject c = v.toObject();
+        if (c.value(QStringLiteral("area")).toString() == QLatin1String("tarvo.dtb")
+            && c.value(QStringLiteral("item")).toString() == QLatin1String("/model")) {
+            found = true;
+            EXPECT_EQ(c.value(QStringLiteral("kind")).toString(), QStringLiteral("changed"));
+            EXPECT_EQ(c.value(QStringLiteral("old")).toString(), QStringLiteral("\"Orvanix Tarvo TV-S905\""));
+            EXPECT_EQ(c.value(QStringLiteral("new")).toString(), QStringLiteral("\"Diff Board\""));
+        }
+    }
+    EXPECT_TRUE(found) << json.text.toStdString();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+}
+
+// Broken inputs end with exit 2 and a message, never a crash or a hang.
+TEST(PackageDiff, BrokenPackagesEndWithAnError)
+{
+    QTemporaryDir dir;
+    const QByteArray whole = readFile(samplePackage());
+    ASSERT_FALSE(whole.isEmpty());
+    const QString truncated = dir.path() + QStringLiteral("/truncated.img");
+    ASSERT_TRUE(writeFile(truncated, whole.left(whole.size() / 2)));
+
+    // A package whose system image is a damaged filesystem, its checksums
+    // right: the container is sound, the layer below it is not.
+    const QString level1 = dir.path() + QStringLiteral("/level1");
+    ASSERT_EQ(run(cli(), {QStringLiteral("package"), QStringLiteral("unpack"), samplePackage(), level1}).exitCode, 0);
+    QByteArray system = readFile(level1 + QStringLiteral("/system.PARTITION"));
+    ASSERT_GT(system.size(), 4096);
+    for (qsizetype i = 28; i < 4096; ++i)
+        system[i] = char(0xA5);
+    ASSERT_TRUE(writeFile(level1 + QStringLiteral("/system.PARTITION"), system));
+    const QString damaged = dir.path() + QStringLiteral("/damaged.img");
+    ASSERT_EQ(run(cli(), {QStringLiteral("package"), QStringLiteral("pack"), level1 + QStringLiteral("/image.cfg"),
+                          level1, damaged})
+                  .exitCode,
+              0);
+
+    const struct
+    {
+        QString other;
+        const char *says;
+    } cases[] = {
+        {truncated, "is not a valid package"},
+        {dir.path() + QStringLiteral("/missing.img"), "cannot open"},
+        {damaged, "system.PARTITION"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.other.toStdString());
+        const DiffRun r = diff(samplePackage(), c.other);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.errors.contains(QLatin1String(c.says))) << r.errors.toStdString();
+    }
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+}
