@@ -12,19 +12,41 @@
 class DiffCollector
 {
 public:
-    DiffCollector(QList<PackageChange> &changes, QStringList &notes) : list(changes), noteList(notes) {}
+    DiffCollector(QList<PackageChange> &changes, QStringList &notes, bool keepPictures = false)
+        : list(changes), noteList(notes), pictures(keepPictures)
+    {
+    }
     void add(const QString &area, PackageChange::Kind kind, const QString &item, const QString &before = QString(),
              const QString &after = QString())
     {
-        list.append(PackageChange{area, kind, item, before, after});
+        PackageChange change;
+        change.area = area;
+        change.kind = kind;
+        change.item = item;
+        change.before = before;
+        change.after = after;
+        list.append(change);
     }
     void note(const QString &line) { noteList.append(line); }
     qsizetype count() const { return list.size(); }
+    // Attaches the pictures to the last change added, when they are kept.
+    void attachPictures(const QByteArray &before, const QByteArray &after)
+    {
+        if (pictures && !list.isEmpty()) {
+            list.last().beforePicture = before;
+            list.last().afterPicture = after;
+        }
+    }
+    bool keepsPictures() const { return pictures; }
 
 private:
     QList<PackageChange> &list;
     QStringList &noteList;
+    bool pictures;
 };
+
+// Whether a file name or its first bytes say it is a picture (BMP, PNG, JPEG).
+bool isPictureFile(const QString &path);
 
 // A layer's outcome: an empty string when it compared what it was given,
 // else why it could not (the comparison then fails with that reason).

@@ -337,7 +337,8 @@ void diffTextLines(const QString &area, const QString &what, const QByteArray &o
 
 // ---- The comparison
 
-PackageDiffResult comparePackages(const QString &oldPackage, const QString &newPackage)
+PackageDiffResult comparePackages(const QString &oldPackage, const QString &newPackage,
+                                  const PackageDiffOptions &options)
 {
     PackageDiffResult result;
     OpenPackage oldPkg, newPkg;
@@ -352,7 +353,7 @@ PackageDiffResult comparePackages(const QString &oldPackage, const QString &newP
         result.error = QStringLiteral("cannot create a temporary folder: %1").arg(temp.errorString());
         return result;
     }
-    DiffCollector out(result.changes, result.notes);
+    DiffCollector out(result.changes, result.notes, options.keepPictures);
 
     // The image list.
     const QByteArray oldList = QByteArray::fromStdString(oldPkg.reader.imageList());
@@ -506,4 +507,90 @@ QByteArray formatDiffJson(const PackageDiffResult &result, const QString &oldPac
     countObject.insert(QStringLiteral("changed"), counts[PackageChange::Changed]);
     root.insert(QStringLiteral("counts"), countObject);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+namespace {
+
+QString htmlEscape(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString pictureTag(const QByteArray &bytes, const QString &caption)
+{
+    if (bytes.isEmpty())
+        return QStringLiteral("<figure class=\"none\"><figcaption>%1: none</figcaption></figure>").arg(caption);
+    QString mime = QStringLiteral("application/octet-stream");
+    if (bytes.startsWith("BM"))
+        mime = QStringLiteral("image/bmp");
+    else if (bytes.startsWith(QByteArray::fromHex("89504e47")))
+        mime = QStringLiteral("image/png");
+    else if (bytes.startsWith(QByteArray::fromHex("ffd8")))
+        mime = QStringLiteral("image/jpeg");
+    return QStringLiteral("<figure><img src=\"data:%1;base64,%2\" alt=\"%3\"><figcaption>%3</figcaption></figure>")
+        .arg(mime, QString::fromLatin1(bytes.toBase64()), caption);
+}
+
+} // namespace
+
+QByteArray formatDiffHtml(const PackageDiffResult &result, const QString &oldPackage, const QString &newPackage)
+{
+    QString html;
+    html += QStringLiteral(
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+        "<title>Changes: %1</title>\n<style>\n"
+        "body{font-family:sans-serif;margin:2em;color:#222}h1{font-size:1.4em}h2{font-size:1.1em;margin-top:2em;"
+        "border-bottom:1px solid #ccc}table{border-collapse:collapse;width:100%}td{padding:.25em .5em;"
+        "vertical-align:top;border-bottom:1px solid #eee;font-family:monospace;white-space:pre-wrap;"
+        "word-break:break-all}td.k{width:5em;font-family:sans-serif}.added{color:#0a6b0a}.removed{color:#a30d0d}"
+        ".changed{color:#8a5a00}.pictures{display:flex;gap:1em;flex-wrap:wrap}figure{margin:0}"
+        "figure img{max-width:480px;border:1px solid #ccc}figcaption{font-size:.8em;color:#555}\n"
+        "</style></head><body>\n")
+                .arg(htmlEscape(newPackage));
+    html += QStringLiteral("<h1>What %1 changes against %2</h1>\n").arg(htmlEscape(newPackage), htmlEscape(oldPackage));
+    if (result.status == 2) {
+        html += QStringLiteral("<p class=\"removed\">error: %1</p>\n").arg(htmlEscape(result.error));
+    } else if (result.changes.isEmpty()) {
+        html += QStringLiteral("<p>No differences.</p>\n");
+    } else {
+        QStringList areas;
+        for (const PackageChange &c : result.changes)
+            if (!areas.contains(c.area))
+                areas.append(c.area);
+        int counts[3] = {0, 0, 0};
+        for (const QString &area : areas) {
+            html += QStringLiteral("<h2>%1</h2>\n<table>\n").arg(htmlEscape(area));
+            for (const PackageChange &c : result.changes) {
+                if (c.area != area)
+                    continue;
+                ++counts[c.kind];
+                QString values;
+                if (c.kind == PackageChange::Changed && (!c.before.isEmpty() || !c.after.isEmpty()))
+                    values = htmlEscape(c.before) + QStringLiteral(" \u2192 ") + htmlEscape(c.after);
+                else
+                    values = htmlEscape(c.kind == PackageChange::Removed ? c.before : c.after);
+                html += QStringLiteral("<tr><td class=\"k %1\">%1</td><td>%2</td><td>%3</td></tr>\n")
+                            .arg(kindWord(c.kind), htmlEscape(c.item), values);
+                if (!c.beforePicture.isEmpty() || !c.afterPicture.isEmpty())
+                    html += QStringLiteral("<tr><td></td><td colspan=\"2\"><div class=\"pictures\">%1%2</div></td></tr>\n")
+                                .arg(pictureTag(c.beforePicture, QStringLiteral("old")),
+                                     pictureTag(c.afterPicture, QStringLiteral("new")));
+            }
+            html += QStringLiteral("</table>\n");
+        }
+        if (!result.notes.isEmpty()) {
+            html += QStringLiteral("<h2>Notes</h2>\n<ul>\n");
+            for (const QString &n : result.notes)
+                html += QStringLiteral("<li>%1</li>\n").arg(htmlEscape(n));
+            html += QStringLiteral("</ul>\n");
+        }
+        html += QStringLiteral("<p>%1 changes in %2 areas: %3 added, %4 removed, %5 changed.</p>\n")
+                    .arg(result.changes.size())
+                    .arg(areas.size())
+                    .arg(counts[PackageChange::Added])
+                    .arg(counts[PackageChange::Removed])
+                    .arg(counts[PackageChange::Changed]);
+    }
+    html += QStringLiteral("</body></html>\n");
+    return html.toUtf8();
 }

@@ -26,6 +26,17 @@ struct PackageChange
     QString item;   // what changed within the area: "file /build.prop", "property ro.product.model"
     QString before; // the old value where one is shown (empty for an addition)
     QString after;  // the new value where one is shown (empty for a removal)
+    // For a picture that changed, when the comparison was asked to keep
+    // them: its old and new bytes (empty on the side where it is missing).
+    QByteArray beforePicture;
+    QByteArray afterPicture;
+};
+
+struct PackageDiffOptions
+{
+    // Keep the bytes of changed pictures (logos, wallpapers) for a report
+    // that shows them; each at most 16 MiB.
+    bool keepPictures = false;
 };
 
 struct PackageDiffResult
@@ -39,10 +50,14 @@ struct PackageDiffResult
     QStringList notes;
 };
 
-PackageDiffResult comparePackages(const QString &oldPackage, const QString &newPackage);
+PackageDiffResult comparePackages(const QString &oldPackage, const QString &newPackage,
+                                  const PackageDiffOptions &options = {});
 
 // The report as people read it: grouped by area, one line a change, the
 // counts at the end; "no differences" when there are none.
 QString formatDiffText(const PackageDiffResult &result, const QString &oldPackage, const QString &newPackage);
 // The report for scripts (docs/formats/diff-json.md describes the schema).
 QByteArray formatDiffJson(const PackageDiffResult &result, const QString &oldPackage, const QString &newPackage);
+// One self-contained HTML page with the same report, each changed picture
+// shown old and new side by side (inline, from keepPictures).
+QByteArray formatDiffHtml(const PackageDiffResult &result, const QString &oldPackage, const QString &newPackage);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSet>
 
@@ -100,6 +101,97 @@ QByteArray apkCertificate(const QString &apk)
     return digest;
 }
 
+struct ZipEntry
+{
+    QByteArray digest;
+    qint64 size = 0;
+    QByteArray bytes; // kept for pictures, when asked
+};
+
+bool isPictureName(const QString &name)
+{
+    const QString lower = name.toLower();
+    return lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".jpg"))
+           || lower.endsWith(QLatin1String(".jpeg")) || lower.endsWith(QLatin1String(".bmp"));
+}
+
+// The entries of an apk by name with their content digests; the signature
+// files are left out (the certificate is compared on its own). False on an
+// archive that cannot be read to its end.
+bool readZipEntries(const QString &path, bool keepPictures, QMap<QString, ZipEntry> &entries)
+{
+    archive *a = archive_read_new();
+    archive_read_support_format_zip(a);
+    const QByteArray name = QFile::encodeName(path);
+    bool ok = archive_read_open_filename(a, name.constData(), 1 << 16) == ARCHIVE_OK;
+    archive_entry *entry = nullptr;
+    qint64 total = 0;
+    while (ok) {
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r < ARCHIVE_WARN || entries.size() > 200000) {
+            ok = false;
+            break;
+        }
+        const QString entryName = QString::fromUtf8(archive_entry_pathname(entry));
+        ZipEntry e;
+        const bool keep = keepPictures && isPictureName(entryName);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        const void *buffer = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int d;
+        while ((d = archive_read_data_block(a, &buffer, &size, &offset)) == ARCHIVE_OK) {
+            const QByteArrayView view(static_cast<const char *>(buffer), qsizetype(size));
+            hash.addData(view);
+            e.size += qint64(size);
+            total += qint64(size);
+            if (keep && e.size <= (16 << 20))
+                e.bytes.append(view);
+        }
+        if (d != ARCHIVE_EOF || total > (qint64(4) << 30)) {
+            ok = false;
+            break;
+        }
+        if (entryName.startsWith(QLatin1String("META-INF/"), Qt::CaseInsensitive))
+            continue;
+        e.digest = hash.result();
+        entries.insert(entryName, e);
+    }
+    archive_read_free(a);
+    return ok;
+}
+
+// The entries of two versions of an apk that differ, one line each.
+void diffApkEntries(const QString &area, const QString &apkItem, const QString &oldApk, const QString &newApk,
+                    DiffCollector &out)
+{
+    QMap<QString, ZipEntry> a, b;
+    if (!readZipEntries(oldApk, out.keepsPictures(), a) || !readZipEntries(newApk, out.keepsPictures(), b)) {
+        out.note(QStringLiteral("%1: %2 could not be read entry by entry").arg(area, apkItem));
+        return;
+    }
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const QString item = apkItem + QStringLiteral(" entry ") + it.key();
+        const auto other = b.constFind(it.key());
+        if (other == b.cend()) {
+            out.add(area, PackageChange::Removed, item, QStringLiteral("%1 bytes").arg(it->size));
+            out.attachPictures(it->bytes, QByteArray());
+        } else if (other->digest != it->digest) {
+            out.add(area, PackageChange::Changed, item, QStringLiteral("%1 bytes").arg(it->size),
+                    QStringLiteral("%1 bytes").arg(other->size));
+            out.attachPictures(it->bytes, other->bytes);
+        }
+    }
+    for (auto it = b.cbegin(); it != b.cend(); ++it)
+        if (!a.contains(it.key())) {
+            out.add(area, PackageChange::Added, apkItem + QStringLiteral(" entry ") + it.key(), QString(),
+                    QStringLiteral("%1 bytes").arg(it->size));
+            out.attachPictures(QByteArray(), it->bytes);
+        }
+}
+
 // Width and height of a BMP, PNG or JPEG picture, as "WxH"; empty when the
 // format is not one of these.
 QString pictureSize(const QString &path)
@@ -126,6 +218,23 @@ QString pictureSize(const QString &path)
         }
     }
     return QString();
+}
+
+} // namespace
+
+bool isPictureFile(const QString &path)
+{
+    const QString lower = path.toLower();
+    return lower.endsWith(QLatin1String(".bmp")) || lower.endsWith(QLatin1String(".png"))
+           || lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"))
+           || !pictureSize(path).isEmpty();
+}
+
+namespace {
+
+QByteArray pictureBytes(const QString &path)
+{
+    return QFileInfo(path).size() <= (16 << 20) ? readFileHead(path, 16 << 20) : QByteArray();
 }
 
 QString describeFile(const QString &path)
@@ -235,6 +344,8 @@ void diffFolders(const QString &area, const QString &oldRoot, const QString &new
         const QString a = oldRoot + QLatin1Char('/') + rel;
         if (!newSet.contains(rel)) {
             out.add(area, PackageChange::Removed, fileWord + rel, describeFile(a));
+            if (out.keepsPictures() && isPictureFile(a))
+                out.attachPictures(pictureBytes(a), QByteArray());
             continue;
         }
         const QString b = newRoot + QLatin1Char('/') + rel;
@@ -273,14 +384,21 @@ void diffFolders(const QString &area, const QString &oldRoot, const QString &new
                                           : QStringLiteral("signing certificate changed");
             out.add(area, PackageChange::Changed, QStringLiteral("apk /") + rel,
                     describeFile(a), describeFile(b) + QStringLiteral(", ") + cert);
+            diffApkEntries(area, QStringLiteral("apk /") + rel, a, b, out);
             continue;
         }
         out.add(area, PackageChange::Changed, fileWord + rel, describeFile(a), describeFile(b));
+        if (out.keepsPictures() && isPictureFile(a) && isPictureFile(b))
+            out.attachPictures(pictureBytes(a), pictureBytes(b));
     }
-    for (const QString &rel : newFiles)
-        if (!skip.contains(rel) && !oldSet.contains(rel))
-            out.add(area, PackageChange::Added, fileWord + rel, QString(),
-                    describeFile(newRoot + QLatin1Char('/') + rel));
+    for (const QString &rel : newFiles) {
+        if (skip.contains(rel) || oldSet.contains(rel))
+            continue;
+        const QString b = newRoot + QLatin1Char('/') + rel;
+        out.add(area, PackageChange::Added, fileWord + rel, QString(), describeFile(b));
+        if (out.keepsPictures() && isPictureFile(b))
+            out.attachPictures(QByteArray(), pictureBytes(b));
+    }
 }
 
 LayerError diffExtImages(const QString &area, const QString &oldImage, const QString &newImage, const QString &work,

@@ -168,6 +168,15 @@ TEST(PackageDiff, NamesEachEditOfEachLayerAndNothingElse)
         }
     }
     EXPECT_TRUE(found) << json.text.toStdString();
+
+    // The page for the person who signs the package off: the same lines, and
+    // the changed picture old and new, inline.
+    const QString page = dir.path() + QStringLiteral("/changes.html");
+    EXPECT_EQ(diff(samplePackage(), edited, {QStringLiteral("--html"), page}).exitCode, 1);
+    const QByteArray html = readFile(page);
+    EXPECT_TRUE(html.contains("<td>/model</td>")) << html.left(4000).toStdString();
+    EXPECT_EQ(html.count("<img src=\"data:image/bmp;base64,"), 2);
+    EXPECT_FALSE(html.contains("src=\"http")) << "the page must be self-contained";
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
 }
 
