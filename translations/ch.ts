@@ -75,6 +75,17 @@
     </message>
 </context>
 <context>
+    <name>ChangesDialog</name>
+    <message>
+        <source>Changes</source>
+        <translation>改动</translation>
+    </message>
+    <message>
+        <source>This report is also kept in %1</source>
+        <translation>这份报告也保存在 %1</translation>
+    </message>
+</context>
+<context>
     <name>ConfigItem</name>
     <message>
         <source>Unable to find %1!</source>
@@ -2292,6 +2303,24 @@
     <message>
         <source>Import Setting success!</source>
         <translation>导入设置成功！</translation>
+    </message>
+    <message>
+        <source>The new package is the same as the loaded one.</source>
+        <translation>新升级包与载入的升级包完全相同。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) against the loaded package.</source>
+        <translation>
+            <numerusform>相对于载入的升级包有 %n 处改动。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Changes...</source>
+        <translation>查看改动...</translation>
+    </message>
+    <message>
+        <source>What %1 changes against %2:</source>
+        <translation>%1 相对于 %2 的改动：</translation>
     </message>
 </context>
 <context>
