@@ -162,7 +162,7 @@ LayerError diffBootImages(const QString &area, const QString &oldImage, const QS
                 out.add(area, PackageChange::Changed, label, QString::fromLatin1(x), QString::fromLatin1(y));
             continue;
         }
-        if (fileDigest(pa) == fileDigest(pb))
+        if (sameFileContent(pa, pb))
             continue;
         if (isRamdiskName(name)) {
             QMap<QString, RamdiskEntry> ra, rb;

@@ -94,8 +94,8 @@ bool looksLikeText(const QByteArray &bytes);
 // "key=value" lines of a .prop file (comments and blank lines left out).
 QMap<QString, QString> readPropLines(const QByteArray &text);
 
-// SHA-256 of a file in hexadecimal; empty when it cannot be read.
-QString fileDigest(const QString &path);
+// Whether two files hold the same bytes (false when either cannot be read).
+bool sameFileContent(const QString &a, const QString &b);
 // Reads at most limit bytes of a file.
 QByteArray readFileHead(const QString &path, qint64 limit);
 

@@ -8,7 +8,6 @@
 #include "imageformats/sparseformat.h"
 #include "outside/orvimagepack/package.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -227,15 +227,22 @@ QuietStdio::~QuietStdio()
     }
 }
 
-QString fileDigest(const QString &path)
+bool sameFileContent(const QString &a, const QString &b)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return QString();
-    return QString::fromLatin1(hash.result().toHex());
+    QFile x(a), y(b);
+    if (!x.open(QIODevice::ReadOnly) || !y.open(QIODevice::ReadOnly) || x.size() != y.size())
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray bx(kChunk, Qt::Uninitialized), by(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 nx = x.read(bx.data(), kChunk), ny = y.read(by.data(), kChunk);
+        if (nx != ny || nx < 0)
+            return false;
+        if (nx == 0)
+            return true;
+        if (std::memcmp(bx.constData(), by.constData(), size_t(nx)) != 0)
+            return false;
+    }
 }
 
 QByteArray readFileHead(const QString &path, qint64 limit)

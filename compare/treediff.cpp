@@ -349,7 +349,7 @@ void diffFolders(const QString &area, const QString &oldRoot, const QString &new
             continue;
         }
         const QString b = newRoot + QLatin1Char('/') + rel;
-        if (QFileInfo(a).size() == QFileInfo(b).size() && fileDigest(a) == fileDigest(b))
+        if (sameFileContent(a, b))
             continue;
         const QString lower = rel.toLower();
         if (lower.endsWith(QLatin1String(".prop")) && QFileInfo(a).size() < (16 << 20)
