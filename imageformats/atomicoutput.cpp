@@ -36,9 +36,10 @@ void syncFolder(const std::string &dir)
     }
 }
 
-// A name for a temporary file; the generator is seeded once per thread
-// (extractions open thousands of outputs).
-std::string temporaryName()
+} // namespace
+
+// The generator is seeded once per thread (a pack opens many outputs).
+std::string temporaryEntryName()
 {
     thread_local std::mt19937_64 rng = [] {
         std::random_device seed;
@@ -48,6 +49,8 @@ std::string temporaryName()
     std::snprintf(name, sizeof name, ".iwtmp-%016llx", static_cast<unsigned long long>(rng()));
     return name;
 }
+
+namespace {
 
 // Writes all of length bytes at offset, or at the file position for -1;
 // false with errno set.
@@ -194,7 +197,7 @@ bool AtomicOutput::create(const std::string &folder, const Options &options, std
     syncOnCommit = options.sync;
     int lastErrno = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = temporaryName();
+        const std::string name = temporaryEntryName();
         const std::string candidate = dirFd >= 0 ? name : (folder == "/" ? "/" : folder + "/") + name;
         fd = ::openat(dirFd >= 0 ? dirFd : AT_FDCWD, candidate.c_str(),
                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode & 07777);

@@ -118,5 +118,10 @@ private:
 bool writeFileAtomically(const std::string &path, std::string_view contents, std::string &error,
                          unsigned mode = 0666, bool sync = true);
 
+// A fresh name for a temporary entry beside an output (".iwtmp-" and 16 hex
+// digits): the temporary files of AtomicOutput and the staging folders of
+// StagedTree are called so.
+std::string temporaryEntryName();
+
 // "text: <strerror(err)>".
 std::string textWithErrno(const std::string &text, int err);

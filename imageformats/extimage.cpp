@@ -5,6 +5,8 @@
 #include "imageformats/extvolume.h"
 #include "imageformats/rangecopy.h"
 #include "imageformats/safename.h"
+#include "imageformats/sparseimage.h"
+#include "imageformats/stagedtree.h"
 #include "imageformats/treemetadata.h"
 
 #include <algorithm>
@@ -37,6 +39,8 @@ bool ExtractLog::open()
     if (logFile)
         std::fclose(logFile);
     logFile = std::fopen("ext2explorelog.log", "w+");
+    if (logFile)
+        std::setvbuf(logFile, nullptr, _IOFBF, 64 * 1024);
     return logFile != nullptr;
 }
 
@@ -46,6 +50,13 @@ void ExtractLog::close()
     if (logFile)
         std::fclose(logFile);
     logFile = nullptr;
+}
+
+void ExtractLog::flush()
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    if (logFile)
+        std::fflush(logFile);
 }
 
 bool ExtractLog::isOpen()
@@ -64,8 +75,9 @@ void ExtractLog::message(const char *format, ...)
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
+    // Buffered: an extraction logs several lines per file, and a write of
+    // each would cost more than the file's copy. close() flushes.
     std::fputs(buffer, logFile);
-    std::fflush(logFile);
 }
 
 ProgressListener::~ProgressListener() = default;
@@ -133,9 +145,8 @@ public:
     {
         if (linkList)
             std::fclose(linkList);
-        fsConfig.discard();
-        if (rootFd >= 0)
-            ::close(rootFd);
+        if (fsConfig)
+            std::fclose(fsConfig);
     }
 
     int run(const Inode &root);
@@ -146,6 +157,12 @@ private:
                  const std::string &parentPath, const std::string &rel, int depth);
     bool writeFile(const Inode &file, int dirFd, const std::string &name, const std::string &hostPath,
                    const std::string &rel);
+    bool writeRootFile(const Inode &file);
+    // Whole; Damaged: kept as far as the image could be read; Dropped: to be
+    // removed; HostRefused: to be removed, the host took no more bytes.
+    enum class Fill { Whole, Damaged, Dropped, HostRefused };
+    Fill fillFile(const Inode &file, int fd, const std::string &name, const std::string &hostPath, bool &ok);
+    bool closeList(std::FILE *&list, const char *name);
     void recordLink(const Inode &link, const std::string &dirRel, const std::string &name);
     void recordConfig(const Inode &inode, const std::string &rel);
     bool linkTarget(const Inode &link, std::string &target);
@@ -169,34 +186,54 @@ private:
             abortStatus = st;
         }
     }
-    FILE *openInRoot(const char *name, int flags);
+    FILE *openInRoot(const char *name);
 
     ext::Volume &vol;
     int image;
     std::string dest;
     ProgressListener *listener;
-    int rootFd = -1;
+    int rootFd = -1;          // the staging folder of the tree (owned by tree)
+    StagedTree tree;
     std::FILE *linkList = nullptr;
-    AtomicOutput fsConfig; // written whole, put in place at the end
+    std::FILE *fsConfig = nullptr;
     InodeSet foldersSeen;
     std::unordered_map<std::uint32_t, std::string> linkedFiles; // inode -> path of its first copy
     int problems = 0;
     int writeProblems = 0;
     bool fileWriteFailed = false; // set by writeFile when the host refused its bytes
-    bool fsConfigFailed = false;
     bool aborted = false;
     Status abortStatus = IMG_OK;
 };
 
-FILE *TreeCopy::openInRoot(const char *name, int flags)
+// A list file in the root of the staged tree, written through one buffered
+// stream.
+FILE *TreeCopy::openInRoot(const char *name)
 {
-    const int fd = ::openat(rootFd, name, flags | O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::openat(rootFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return nullptr;
-    FILE *f = ::fdopen(fd, (flags & O_APPEND) ? "a" : "w");
-    if (!f)
+    FILE *f = ::fdopen(fd, "w");
+    if (!f) {
         ::close(fd);
+        return nullptr;
+    }
+    std::setvbuf(f, nullptr, _IOFBF, 256 * 1024);
     return f;
+}
+
+// Flushes and closes a list of the tree; false (logged) when the host did not
+// take all of it.
+bool TreeCopy::closeList(std::FILE *&list, const char *name)
+{
+    if (!list)
+        return true;
+    const bool ok = !std::ferror(list) && std::fflush(list) == 0;
+    const bool closed = std::fclose(list) == 0;
+    list = nullptr;
+    if (ok && closed)
+        return true;
+    ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), name);
+    return false;
 }
 
 bool TreeCopy::readInode(std::uint32_t n, Inode &inode)
@@ -211,25 +248,17 @@ bool TreeCopy::readInode(std::uint32_t n, Inode &inode)
 int TreeCopy::run(const Inode &root)
 {
     if (root.isDir()) {
-        // The destination itself may be given through a link; below it
-        // nothing is followed.
-        std::string partial;
-        for (std::size_t i = 0; i <= dest.size(); ++i) {
-            if (i == dest.size() || dest[i] == '/') {
-                partial = dest.substr(0, i);
-                if (!partial.empty())
-                    ::mkdir(partial.c_str(), 0755);
-            }
-        }
-        rootFd = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (rootFd < 0) {
-            ExtractLog::message("Error creating folder %s: %s\n", dest.c_str(), std::strerror(errno));
+        // The tree is written into a staging folder beside the destination
+        // and put in place once, at the end, when it is whole. The
+        // destination itself may be given through a link; below it nothing
+        // is followed.
+        std::string why;
+        if (!tree.open(dest, why)) {
+            ExtractLog::message("Error creating folder %s: %s\n", dest.c_str(), why.c_str());
             return IMG_E_WRITE;
         }
-        AtomicOutput::Options options;
-        options.mode = 0644;
-        std::string why;
-        if (!fsConfig.openAt(rootFd, kFsConfigName, options, why)) {
+        rootFd = tree.descriptor();
+        if (!(fsConfig = openInRoot(kFsConfigName))) {
             ExtractLog::message("Error creating file %s/%s.\n", dest.c_str(), kFsConfigName);
             writeProblem();
         }
@@ -242,25 +271,18 @@ int TreeCopy::run(const Inode &root)
             listener->entryDone();
     } else if (root.isFile()) {
         ExtractLog::message("Creating File filename:%s\n", dest.c_str());
-        if (!writeFile(root, AT_FDCWD, dest, dest, ""))
+        if (!writeRootFile(root))
             fileWriteFailed ? writeProblem() : problem();
         if (listener)
             listener->entryDone();
     }
-    if (fsConfig.isOpen()) {
-        // Whole or not at all: a list cut short would pass for the tree's.
-        std::string why;
-        if (fsConfigFailed)
-            fsConfig.discard();
-        if (fsConfigFailed || !fsConfig.commit(why)) {
-            ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), kFsConfigName);
-            writeProblem();
-        }
-    }
-    if (linkList && (std::fflush(linkList) != 0 || std::ferror(linkList))) {
-        ExtractLog::message("Error writing %s/%s.\n", dest.c_str(), kLinkListName);
+    // A list cut short would pass for the tree's: the tree then fails whole.
+    if (!closeList(fsConfig, kFsConfigName))
         writeProblem();
-    }
+    if (!closeList(linkList, kLinkListName))
+        writeProblem();
+    // A failed extraction leaves the destination as it was (the staging
+    // folder goes with the tree object).
     if (aborted) {
         if (abortStatus == IMG_E_DAMAGED)
             ExtractLog::message("The image asks for more data than it holds; the extraction was stopped.\n");
@@ -269,6 +291,13 @@ int TreeCopy::run(const Inode &root)
     if (writeProblems) {
         ExtractLog::message("%d entries could not be written: the tree is not whole.\n", writeProblems);
         return IMG_E_WRITE;
+    }
+    if (tree.isOpen()) {
+        std::string why;
+        if (!tree.commit(why)) {
+            ExtractLog::message("Error putting the tree in place at %s: %s\n", dest.c_str(), why.c_str());
+            return IMG_E_WRITE;
+        }
     }
     return problems ? IMG_PARTIAL : IMG_OK;
 }
@@ -370,37 +399,14 @@ void TreeCopy::copyDir(const Inode &dir, std::uint32_t parent, int dirFd, const 
     ExtractLog::message("copy flag6\n");
 }
 
-bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, const std::string &hostPath,
-                         const std::string &rel)
+// Copies the bytes of file into fd, a new empty file (holes are left
+// unwritten, the length is set at the end). ok turns false for a size cut to
+// what the block map can address.
+TreeCopy::Fill TreeCopy::fillFile(const Inode &file, int fd, const std::string &name, const std::string &hostPath,
+                                  bool &ok)
 {
-    fileWriteFailed = false;
-    // A file with several names becomes one host file with several names:
-    // faithful, and a crafted image cannot multiply its data that way.
-    if (file.linksCount > 1 && rootFd >= 0) {
-        const auto found = linkedFiles.find(file.number);
-        if (found != linkedFiles.end()) {
-            ::unlinkat(dirFd, name.c_str(), 0);
-            if (::linkat(rootFd, found->second.c_str(), dirFd, name.c_str(), 0) == 0)
-                return true;
-        }
-    }
-    // Written beside its name and put in place whole; nothing is followed
-    // on the way (openAt), and whatever stood there is replaced, not
-    // written through.
-    AtomicOutput out;
-    AtomicOutput::Options options;
-    options.mode = 0644;
-    std::string why;
-    if (!(dirFd == AT_FDCWD ? out.open(name, options, why) : out.openAt(dirFd, name, options, why))) {
-        const int err = errno;
-        ExtractLog::message("Error creating file %s. %s\n", hostPath.c_str(), std::strerror(err));
-        fileWriteFailed = hostCannotWrite(err);
-        return false;
-    }
-    const int fd = out.descriptor();
     const std::uint32_t bs = vol.blockSize();
     std::uint64_t size = file.size;
-    bool ok = true;
     if (size > vol.maxFileSize(file)) {
         ExtractLog::message("File %s claims %llu bytes, more than its block map can hold; cut to %llu\n",
                             hostPath.c_str(), static_cast<unsigned long long>(size),
@@ -413,72 +419,141 @@ bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, 
         if (vol.inlineData(file, data) != IMG_OK) {
             ExtractLog::message("Error reading file %s: %s\n", hostPath.c_str(), vol.err.c_str());
             ok = false;
-        } else if (!out.write(data.data(), data.size())) {
+        } else if (!rangecopy::writeExact(fd, 0, data.data(), data.size())) {
             ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(errno));
-            fileWriteFailed = true;
+            return Fill::HostRefused;
+        }
+        return Fill::Whole;
+    }
+    const std::uint64_t fullBlocks = size / bs;
+    std::uint64_t written = 0;
+    std::uint64_t end = 0; // bytes of the file written so far, holes between included
+    bool copyFailed = false;
+    bool writeFailed = false;
+    std::string why;
+    const Status st = vol.forEachRun(file, (size + bs - 1) / bs, [&](const ext::Run &r) {
+        if (r.uninitialised)
+            return true; // allocated but never written: zeros, so a hole
+        const std::uint64_t start = r.logical * bs;
+        const std::uint64_t bytes = std::min<std::uint64_t>(r.count * bs, size - start);
+        if (!vol.charge(r.count)) {
+            vol.err = "the image asks for more data than its size allows";
+            abort(IMG_E_DAMAGED);
+            copyFailed = true;
             return false;
         }
-    } else {
-        const std::uint64_t fullBlocks = size / bs;
-        std::uint64_t written = 0;
-        bool copyFailed = false;
-        bool writeFailed = false;
-        const Status st = vol.forEachRun(file, (size + bs - 1) / bs, [&](const ext::Run &r) {
-            if (r.uninitialised)
-                return true; // allocated but never written: zeros, so a hole
-            const std::uint64_t start = r.logical * bs;
-            const std::uint64_t bytes = std::min<std::uint64_t>(r.count * bs, size - start);
-            if (!vol.charge(r.count)) {
-                vol.err = "the image asks for more data than its size allows";
-                abort(IMG_E_DAMAGED);
-                copyFailed = true;
-                return false;
-            }
-            const int copied = rangecopy::copyRange(image, vol.offset() + r.physical * bs, fd, start, bytes, &why);
-            if (copied != IMG_OK) {
-                vol.err = "block " + std::to_string(r.physical) + ": " + why;
-                copyFailed = true;
-                writeFailed = copied == IMG_E_WRITE;
-                return false;
-            }
-            written += r.count;
-            if (listener)
-                listener->progress(name, std::min(written, fullBlocks), fullBlocks);
-            return true;
-        });
-        if (writeFailed) {
-            // Nothing half-written replaces what was there.
-            ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), vol.err.c_str());
-            fileWriteFailed = true;
+        std::uint64_t reached = 0;
+        const int copied = vol.copyBlocks(r.physical, start, bytes, fd, &why, &reached);
+        if (copied != IMG_OK) {
+            vol.err = "block " + std::to_string(r.physical) + ": " + why;
+            copyFailed = true;
+            writeFailed = copied == IMG_E_WRITE;
             return false;
         }
-        if (st != IMG_OK || copyFailed) {
-            // A damaged image: the file is kept as far as it could be read,
-            // so its damage shows.
-            ExtractLog::message("Error reading file %s: %s\n", hostPath.c_str(), vol.err.c_str());
-            if (st == IMG_E_DAMAGED)
-                abort(IMG_E_DAMAGED);
-            out.commit(why);
-            return false;
+        written += r.count;
+        end = std::max(end, reached);
+        if (listener)
+            listener->progress(name, std::min(written, fullBlocks), fullBlocks);
+        return true;
+    });
+    if (writeFailed) {
+        ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), vol.err.c_str());
+        return Fill::HostRefused;
+    }
+    if (st != IMG_OK || copyFailed) {
+        // A damaged image: the file is kept as far as it could be read,
+        // so its damage shows.
+        ExtractLog::message("Error reading file %s: %s\n", hostPath.c_str(), vol.err.c_str());
+        if (st == IMG_E_DAMAGED)
+            abort(IMG_E_DAMAGED);
+        return Fill::Damaged;
+    }
+    // Holes, trailing ones included, are left unwritten.
+    if (end != size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        // A length the host cannot hold is the image's claim, not a full disk.
+        const int err = errno;
+        ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(err));
+        return hostCannotWrite(err) ? Fill::HostRefused : Fill::Dropped;
+    }
+    return Fill::Whole;
+}
+
+// A file of the tree: created straight in its (staging) folder.
+bool TreeCopy::writeFile(const Inode &file, int dirFd, const std::string &name, const std::string &hostPath,
+                         const std::string &rel)
+{
+    fileWriteFailed = false;
+    // A file with several names becomes one host file with several names:
+    // faithful, and a crafted image cannot multiply its data that way.
+    if (file.linksCount > 1) {
+        const auto found = linkedFiles.find(file.number);
+        if (found != linkedFiles.end()) {
+            ::unlinkat(dirFd, name.c_str(), 0);
+            if (::linkat(rootFd, found->second.c_str(), dirFd, name.c_str(), 0) == 0)
+                return true;
         }
-        // Holes, trailing ones included, are left unwritten.
-        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-            // A length the host cannot hold is the image's claim, not a full disk.
-            const int err = errno;
-            ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(err));
-            fileWriteFailed = hostCannotWrite(err);
-            return false;
-        }
+    }
+    // The staging folder is new, so a name is taken only by an earlier entry
+    // of the same name (a damaged folder): that one is replaced, never
+    // written through.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(dirFd, name.c_str(), kFlags, 0644);
+    if (fd < 0 && errno == EEXIST && ::unlinkat(dirFd, name.c_str(), 0) == 0)
+        fd = ::openat(dirFd, name.c_str(), kFlags, 0644);
+    if (fd < 0) {
+        const int err = errno;
+        ExtractLog::message("Error creating file %s. %s\n", hostPath.c_str(), std::strerror(err));
+        fileWriteFailed = hostCannotWrite(err);
+        return false;
+    }
+    bool ok = true;
+    const Fill fill = fillFile(file, fd, name, hostPath, ok);
+    if (::close(fd) != 0 && fill != Fill::HostRefused && fill != Fill::Dropped) {
+        const int err = errno;
+        ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), std::strerror(err));
+        fileWriteFailed = hostCannotWrite(err);
+        return false;
+    }
+    if (fill == Fill::HostRefused || fill == Fill::Dropped) {
+        ::unlinkat(dirFd, name.c_str(), 0);
+        fileWriteFailed = fill == Fill::HostRefused;
+        return false;
+    }
+    if (fill == Fill::Damaged)
+        return false;
+    if (ok && file.linksCount > 1 && !rel.empty())
+        linkedFiles.emplace(file.number, rel);
+    return ok;
+}
+
+// An image whose root is a file: one output, written beside its name and
+// put in place whole.
+bool TreeCopy::writeRootFile(const Inode &file)
+{
+    fileWriteFailed = false;
+    AtomicOutput out;
+    AtomicOutput::Options options;
+    options.mode = 0644;
+    std::string why;
+    if (!out.open(dest, options, why)) {
+        const int err = errno;
+        ExtractLog::message("Error creating file %s. %s\n", dest.c_str(), std::strerror(err));
+        fileWriteFailed = hostCannotWrite(err);
+        return false;
+    }
+    bool ok = true;
+    const Fill fill = fillFile(file, out.descriptor(), dest, dest, ok);
+    if (fill == Fill::HostRefused || fill == Fill::Dropped) {
+        fileWriteFailed = fill == Fill::HostRefused;
+        return false; // nothing half-written replaces what was there
     }
     if (!out.commit(why)) {
         const int err = errno;
-        ExtractLog::message("Error writing file %s: %s\n", hostPath.c_str(), why.c_str());
-        fileWriteFailed = fileWriteFailed || hostCannotWrite(err);
-        ok = false;
+        ExtractLog::message("Error writing file %s: %s\n", dest.c_str(), why.c_str());
+        fileWriteFailed = hostCannotWrite(err);
+        return false;
     }
-    if (ok && file.linksCount > 1 && rootFd >= 0 && !rel.empty())
-        linkedFiles.emplace(file.number, rel);
-    return ok;
+    return ok && fill == Fill::Whole;
 }
 
 bool TreeCopy::linkTarget(const Inode &link, std::string &target)
@@ -551,7 +626,7 @@ void TreeCopy::recordLink(const Inode &link, const std::string &dirRel, const st
         return;
     }
     if (!linkList) {
-        if (rootFd < 0 || !(linkList = openInRoot(kLinkListName, O_APPEND))) {
+        if (rootFd < 0 || !(linkList = openInRoot(kLinkListName))) {
             ExtractLog::message("Error creating file %s/%s.\n", dest.c_str(), kLinkListName);
             writeProblem();
             return;
@@ -562,7 +637,7 @@ void TreeCopy::recordLink(const Inode &link, const std::string &dirRel, const st
 
 void TreeCopy::recordConfig(const Inode &inode, const std::string &rel)
 {
-    if (!fsConfig.isOpen())
+    if (!fsConfig)
         return;
     FsConfigEntry e;
     e.path = rel.empty() ? "/" : rel;
@@ -583,8 +658,8 @@ void TreeCopy::recordConfig(const Inode &inode, const std::string &rel)
         if (st == IMG_E_DAMAGED)
             abort(IMG_E_DAMAGED);
     }
-    if (!fsConfig.write(formatFsConfigLine(e)))
-        fsConfigFailed = true;
+    const std::string line = formatFsConfigLine(e);
+    std::fwrite(line.data(), 1, line.size(), fsConfig); // errors show in closeList()
 }
 
 } // namespace
@@ -619,6 +694,7 @@ bool ExtImageReader::Impl::mountVolume(int fd, std::uint64_t size, std::uint64_t
                                        std::unique_ptr<ext::Volume> &out, ext::Inode &root)
 {
     auto vol = std::make_unique<ext::Volume>(fd, firstSector, size);
+    vol->readThrough(sparse);
     if (!vol->mount()) {
         if (vol->badMagic())
             ExtractLog::message("Bad Super Block. The drive %s is not ext2 formatted.\n", name.c_str());
@@ -653,6 +729,29 @@ bool ExtImageReader::Impl::mountVolume(int fd, std::uint64_t size, std::uint64_t
 
 int ExtImageReader::extract(const std::string &imagePath, const std::string &destinationDir, ProgressListener *listener)
 {
+    const int status = extractImage(imagePath, destinationDir, listener, false);
+    ExtractLog::flush();
+    return status;
+}
+
+int ExtImageReader::extractSparse(const std::string &sparsePath, const std::string &destinationDir,
+                                  ProgressListener *listener)
+{
+    const int status = extractImage(sparsePath, destinationDir, listener, true);
+    ExtractLog::flush();
+    return status;
+}
+
+const std::string &ExtImageReader::sparseError() const { return d->sparseError; }
+
+std::uint64_t ExtImageReader::imageLength() const { return d->imageLength; }
+
+int ExtImageReader::extractImage(const std::string &imagePath, const std::string &destinationDir,
+                                 ProgressListener *listener, bool sparse)
+{
+    d->sparseError.clear();
+    d->imageLength = 0;
+    d->sparse = nullptr;
     if (imagePath.empty() || destinationDir.empty()) {
         ExtractLog::message("source file name or destination dir is NULL\n");
         return IMG_E_ARGUMENT;
@@ -675,8 +774,28 @@ int ExtImageReader::extract(const std::string &imagePath, const std::string &des
             size = end > 0 ? std::uint64_t(end) : 0;
         }
 
+        if (sparse) {
+            // Read in place: every read of the filesystem goes through the
+            // chunk map, and no raw image is written.
+            auto map = std::make_unique<SparseMap>();
+            if (!map->load(fd, imagePath)) {
+                d->sparseError = map->status().message();
+                ExtractLog::message("%s: %s\n", imagePath.c_str(), d->sparseError.c_str());
+                ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
+                return map->status().code();
+            }
+            size = map->length();
+            d->sparse = map.get();
+            d->maps.push_back(std::move(map));
+        }
+        d->imageLength = size;
+
         unsigned char mbr[512];
-        const ssize_t got = ::pread(fd, mbr, sizeof mbr, 0);
+        ssize_t got = 0;
+        if (d->sparse)
+            got = d->sparse->read(0, mbr, sizeof mbr) ? ssize_t(sizeof mbr) : (errno ? -1 : 0);
+        else
+            got = ::pread(fd, mbr, sizeof mbr, 0);
         if (got < 0) {
             ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
             return IMG_E_READ;
@@ -687,7 +806,8 @@ int ExtImageReader::extract(const std::string &imagePath, const std::string &des
             return IMG_E_FORMAT;
         }
         if (mbr[510] == 0x55 && mbr[511] == 0xAA) {
-            d->walkPartitions(fd, size, mbr);
+            if (!d->sparse) // a partitioned disk in a sparse image is not walked
+                d->walkPartitions(fd, size, mbr);
             ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");
             return IMG_E_FORMAT;
         }

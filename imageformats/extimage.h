@@ -29,9 +29,12 @@
 // (safename.h, Posix names) before it is created: an unsafe one is skipped
 // and logged, and nothing is ever written through a link or outside the
 // destination. Encrypted entries cannot be read without their key: they are
-// skipped and logged too. Every file is written beside its name and put in place whole
-// (AtomicOutput); orv_link_list is appended to. Every step is logged to
-// "ext2explorelog.log" (ExtractLog).
+// skipped and logged too. A tree is written into a staging folder beside
+// the destination and put in place once, when the extraction succeeded
+// (StagedTree): a failed one leaves the destination as it was. Extracted
+// into a folder that already holds entries, the tree is merged in and
+// orv_link_list appended to. An image whose root is a file is one output
+// (AtomicOutput). Every step is logged to "ext2explorelog.log" (ExtractLog).
 
 #include "imageformats/imageresult.h"
 
@@ -41,14 +44,16 @@
 #include <vector>
 
 // The extraction log, "ext2explorelog.log" in the current folder; one per
-// process. Messages are formatted printf-style, cut to 4095 characters,
-// written and flushed at once. Without open() messages are dropped.
+// process. Messages are formatted printf-style, cut to 4095 characters, and
+// written through a buffer that each extraction flushes when it ends (and
+// close() does). Without open() messages are dropped.
 class ExtractLog
 {
 public:
     static bool open();
     static void close();
     static bool isOpen();
+    static void flush();
     static void message(const char *format, ...) __attribute__((format(printf, 1, 2)));
 };
 
@@ -120,6 +125,18 @@ public:
     // stopped) or IMG_E_MEMORY.
     int extract(const std::string &imagePath, const std::string &destinationDir, ProgressListener *listener = nullptr);
 
+    // The same for an Android sparse image, read in place through its chunk
+    // map: no raw image is written. An input that is not a sound sparse
+    // image gives the converter's result code (IMG_E_FORMAT, IMG_E_TRUNCATED,
+    // IMG_E_DAMAGED for a CRC mismatch, ...) and sparseError() says why.
+    int extractSparse(const std::string &sparsePath, const std::string &destinationDir,
+                      ProgressListener *listener = nullptr);
+    // Why the last extractSparse() refused its input; empty otherwise.
+    const std::string &sparseError() const;
+    // Bytes of the last image extracted (for a sparse image: of the raw
+    // image it describes).
+    std::uint64_t imageLength() const;
+
     // Names of the volumes mounted so far ("/dev/sdb1", or the image path).
     std::vector<std::string> volumeNames() const;
     const std::vector<LvmVolumeGroup> &volumeGroups() const;
@@ -127,5 +144,8 @@ public:
     struct Impl;
 
 private:
+    int extractImage(const std::string &imagePath, const std::string &destinationDir, ProgressListener *listener,
+                     bool sparse);
+
     std::unique_ptr<Impl> d;
 };

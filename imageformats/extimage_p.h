@@ -3,6 +3,7 @@
 
 #include "imageformats/extimage.h"
 #include "imageformats/extvolume.h"
+#include "imageformats/sparseimage.h"
 
 #include <memory>
 #include <string>
@@ -32,5 +33,9 @@ struct ExtImageReader::Impl
     std::vector<MountedVolume> volumes;
     std::vector<LvmVolumeGroup> groups;
     std::vector<int> fds; // image files, closed with the reader
+    std::vector<std::unique_ptr<SparseMap>> maps; // of sparse images, kept with their volumes
+    const SparseMap *sparse = nullptr;            // the map of the image being extracted
+    std::string sparseError;
+    std::uint64_t imageLength = 0;
     int diskCounter = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "imageformats/byteorder.h"
 #include "imageformats/rangecopy.h"
+#include "imageformats/sparseimage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +52,23 @@ bool Volume::readBlocks(std::uint64_t b, std::uint32_t count, unsigned char *out
 {
     if (b >= blocks || count > blocks - b)
         return false;
-    return rangecopy::readExact(fd, base + b * bs, out, std::size_t(count) * bs);
+    return readAt(base + b * bs, out, std::size_t(count) * bs);
+}
+
+bool Volume::readAt(std::uint64_t offset, void *buffer, std::size_t length)
+{
+    return sparse ? sparse->read(offset, buffer, length) : rangecopy::readExact(fd, offset, buffer, length);
+}
+
+int Volume::copyBlocks(std::uint64_t b, std::uint64_t outOffset, std::uint64_t length, int outFd, std::string *error,
+                       std::uint64_t *writtenEnd)
+{
+    if (sparse)
+        return sparse->copy(base + b * bs, outFd, outOffset, length, error, writtenEnd);
+    const int r = rangecopy::copyRange(fd, base + b * bs, outFd, outOffset, length, error);
+    if (writtenEnd)
+        *writtenEnd = r == IMG_OK ? outOffset + length : outOffset;
+    return r;
 }
 
 bool Volume::charge(std::uint64_t n)
@@ -101,7 +118,7 @@ bool Volume::descriptorBlock(std::uint32_t index, std::uint64_t &block) const
 bool Volume::mount()
 {
     unsigned char sb[1024];
-    if (!rangecopy::readExact(fd, base + 1024, sb, sizeof sb)) {
+    if (!readAt(base + 1024, sb, sizeof sb)) {
         err = "the superblock cannot be read";
         magicBad = true;
         return false;
@@ -218,14 +235,14 @@ bool Volume::readInode(std::uint32_t n, Inode &inode)
     } else {
         const std::size_t length = std::size_t(std::min<std::uint64_t>(kItableWindow, tableBytes - windowRel));
         itableWindow.resize(length);
-        if (rangecopy::readExact(fd, tableStart + windowRel, itableWindow.data(), length)) {
+        if (readAt(tableStart + windowRel, itableWindow.data(), length)) {
             itableWindowStart = tableStart + windowRel;
             raw = itableWindow.data() + (rel - windowRel);
         } else {
             // The image may end inside the window: read just this inode.
             itableWindowStart = ~std::uint64_t(0);
             itableWindow.resize(isz);
-            if (!rangecopy::readExact(fd, tableStart + rel, itableWindow.data(), isz)) {
+            if (!readAt(tableStart + rel, itableWindow.data(), isz)) {
                 err = "inode " + std::to_string(n) + " cannot be read";
                 return false;
             }

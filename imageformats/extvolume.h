@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class SparseMap;
+
 namespace ext {
 
 inline constexpr std::uint32_t kRootInode = 2;
@@ -88,6 +90,9 @@ class Volume
 public:
     // imageFd stays owned by the caller; firstSector counts 512-byte sectors.
     Volume(int imageFd, std::uint64_t firstSector, std::uint64_t imageSize);
+    // Reads the image through the chunk map of a sparse image (imageSize
+    // then is the raw length it describes); the map must outlive the volume.
+    void readThrough(const SparseMap *map) { sparse = map; }
 
     // Reads and checks the superblock and the group descriptors. On failure
     // error() says what is wrong. The lines of the extraction log are
@@ -124,6 +129,13 @@ public:
     // Reads count blocks from block b on into out (count * blockSize bytes).
     bool readBlocks(std::uint64_t b, std::uint32_t count, unsigned char *out);
 
+    // Copies length bytes from block b on to outFd at outOffset, a new
+    // file (a rangecopy::copyRange result, error set on failure). Zeros of
+    // a sparse image stay holes: writtenEnd, when given, is set to the end of
+    // the last bytes written.
+    int copyBlocks(std::uint64_t b, std::uint64_t outOffset, std::uint64_t length, int outFd, std::string *error,
+                   std::uint64_t *writtenEnd = nullptr);
+
     // Charges n blocks of work; false once the budget is spent.
     bool charge(std::uint64_t n);
 
@@ -140,7 +152,10 @@ private:
     bool descriptorBlock(std::uint32_t metaGroup, std::uint64_t &block) const;
     bool groupHasSuper(std::uint32_t group) const;
 
+    bool readAt(std::uint64_t offset, void *buffer, std::size_t length);
+
     int fd;
+    const SparseMap *sparse = nullptr;
     std::uint64_t base;      // byte offset of the filesystem in the image
     std::uint64_t imageSize; // bytes of the image after base
     bool magicBad = false;

@@ -22,6 +22,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace sparse {
 
@@ -66,6 +68,33 @@ ChunkHeader decodeChunkHeader(const unsigned char in[kChunkHeaderSize]);
 // The payload size a chunk of this type and block count must declare after
 // its header, or -1 for an unknown type. blockSize * blocks may exceed 32 bits.
 std::int64_t expectedPayload(std::uint16_t type, std::uint32_t blocks, std::uint32_t blockSize);
+
+// One chunk as found in an input: its header, where it and its payload
+// start in the input, where its first block goes in the output.
+struct ChunkAt
+{
+    unsigned index = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t payloadOffset = 0;
+    std::uint64_t outputOffset = 0;
+    ChunkHeader header;
+};
+
+// Reads and checks the file header of the sparse image open as fd: magic,
+// major version 1, header sizes of at least 28 and 12 bytes, a block size
+// that is a non-zero multiple of 4. IMG_OK, or an ImageResult code with
+// message set (sourcePath names the file in it); atEnd tells that the input
+// ended early.
+int readFileHeader(int fd, const std::string &sourcePath, FileHeader &header, std::string &message, bool &atEnd);
+
+// Checks every chunk header in order (a known type, a total size that
+// matches the type and block count, the whole chunk inside the input, no
+// chunk past the declared block count) and hands each sound chunk to visit.
+// IMG_OK when all were visited, kWalkStopped when visit returned false, else
+// an ImageResult code with message and atEnd as above.
+inline constexpr int kWalkStopped = 1;
+int walkChunks(int fd, std::uint64_t inputLength, const FileHeader &header,
+               const std::function<bool(const ChunkAt &)> &visit, std::string &message, bool &atEnd);
 
 // CRC-32 (the common reflected 0xEDB88320 polynomial), chained: start with 0,
 // pass the previous result back in.

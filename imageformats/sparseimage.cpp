@@ -32,15 +32,6 @@ const unsigned char kZero[4] = {0, 0, 0, 0};
 
 } // namespace
 
-struct SparseImageConverter::Chunk
-{
-    unsigned index = 0;
-    std::uint64_t offset = 0;        // of the chunk header in the input
-    std::uint64_t payloadOffset = 0; // of the payload in the input
-    std::uint64_t outputOffset = 0;  // of its first block in the output
-    sparse::ChunkHeader header;
-};
-
 SparseImageConverter::SparseImageConverter(const std::string &sourceFile, const std::string &destinationFile,
                                            ProgressCallback progressCallback, CompletionCallback completionCallback)
     : sourcePath(sourceFile)
@@ -102,26 +93,110 @@ bool SparseImageConverter::writeFailed()
     return fail(IMG_E_WRITE, "can not write file " + destinationPath + ": " + std::strerror(errno ? errno : EIO));
 }
 
+namespace sparse {
+
+int readFileHeader(int fd, const std::string &sourcePath, FileHeader &header, std::string &message, bool &atEnd)
+{
+    atEnd = false;
+    unsigned char raw[kFileHeaderSize];
+    if (!rangecopy::readExact(fd, 0, raw, sizeof raw)) {
+        if (errno != 0) {
+            message = "can not read file " + sourcePath + ": " + std::strerror(errno);
+            return IMG_E_READ;
+        }
+        atEnd = true;
+        message = "not a sparse image: the file is shorter than a sparse header";
+        return IMG_E_TRUNCATED;
+    }
+    header = decodeFileHeader(raw);
+    if (header.magic != kMagic) {
+        message = formatMessage("not a sparse image: bad magic 0x%08" PRIX32, header.magic);
+        return IMG_E_FORMAT;
+    }
+    if (header.majorVersion != kMajorVersion) {
+        message = formatMessage("unsupported sparse image version %u.%u", unsigned(header.majorVersion),
+                                unsigned(header.minorVersion));
+        return IMG_E_FORMAT;
+    }
+    if (header.fileHeaderSize < kFileHeaderSize || header.chunkHeaderSize < kChunkHeaderSize) {
+        message = formatMessage("bad sparse header sizes: file header %u, chunk header %u",
+                                unsigned(header.fileHeaderSize), unsigned(header.chunkHeaderSize));
+        return IMG_E_FORMAT;
+    }
+    if (header.blockSize == 0 || header.blockSize % 4 != 0) {
+        message = formatMessage("bad sparse block size %" PRIu32, header.blockSize);
+        return IMG_E_FORMAT;
+    }
+    return IMG_OK;
+}
+
+int walkChunks(int fd, std::uint64_t inputLength, const FileHeader &header,
+               const std::function<bool(const ChunkAt &)> &visit, std::string &message, bool &atEnd)
+{
+    atEnd = false;
+    std::uint64_t offset = header.fileHeaderSize;
+    std::uint64_t block = 0;
+    for (std::uint32_t i = 0; i < header.totalChunks; ++i) {
+        ChunkAt chunk;
+        chunk.index = i;
+        chunk.offset = offset;
+        unsigned char ch[kChunkHeaderSize];
+        if (offset + header.chunkHeaderSize > inputLength || !rangecopy::readExact(fd, offset, ch, sizeof ch)) {
+            atEnd = true;
+            message = formatMessage("sparse image cut short: chunk %u of %" PRIu32 " at byte %" PRIu64 " is missing",
+                                    i, header.totalChunks, offset);
+            return IMG_E_TRUNCATED;
+        }
+        chunk.header = decodeChunkHeader(ch);
+        const std::int64_t payload = expectedPayload(chunk.header.type, chunk.header.blocks, header.blockSize);
+        if (payload < 0) {
+            message = formatMessage("bad chunk %u at byte %" PRIu64 ": unknown type 0x%04X", i, offset,
+                                    unsigned(chunk.header.type));
+            return IMG_E_FORMAT;
+        }
+        if (std::uint64_t(chunk.header.totalSize) != header.chunkHeaderSize + std::uint64_t(payload)) {
+            message = formatMessage("bad chunk %u at byte %" PRIu64 ": total size %" PRIu32
+                                    " does not match type 0x%04X with %" PRIu32 " blocks",
+                                    i, offset, chunk.header.totalSize, unsigned(chunk.header.type),
+                                    chunk.header.blocks);
+            return IMG_E_FORMAT;
+        }
+        chunk.payloadOffset = offset + header.chunkHeaderSize;
+        if (chunk.payloadOffset + std::uint64_t(payload) > inputLength) {
+            atEnd = true;
+            message = formatMessage("sparse image cut short: chunk %u at byte %" PRIu64 " needs %" PRId64
+                                    " bytes, the file has %" PRIu64,
+                                    i, offset, payload, inputLength - std::min(inputLength, chunk.payloadOffset));
+            return IMG_E_TRUNCATED;
+        }
+        const std::uint64_t blocks = chunk.header.type == kChunkCrc32 ? 0 : chunk.header.blocks;
+        if (block + blocks > header.totalBlocks) {
+            message = formatMessage("bad chunk %u at byte %" PRIu64 ": it goes past the %" PRIu32
+                                    " blocks of the image",
+                                    i, offset, header.totalBlocks);
+            return IMG_E_FORMAT;
+        }
+        chunk.outputOffset = block * header.blockSize;
+        if (!visit(chunk))
+            return kWalkStopped;
+        block += blocks;
+        offset = chunk.payloadOffset + std::uint64_t(payload);
+    }
+    return IMG_OK;
+}
+
+} // namespace sparse
+
 bool SparseImageConverter::readHeader(sparse::FileHeader &header)
 {
-    unsigned char raw[sparse::kFileHeaderSize];
-    if (!rangecopy::readExact(source, 0, raw, sizeof raw)) {
-        if (errno != 0)
-            return fail(IMG_E_READ, "can not read file " + sourcePath + ": " + std::strerror(errno));
-        printLine("file is end");
-        return fail(IMG_E_TRUNCATED, "not a sparse image: the file is shorter than a sparse header");
+    std::string message;
+    bool atEnd = false;
+    const int r = sparse::readFileHeader(source, sourcePath, header, message, atEnd);
+    if (r != IMG_OK) {
+        if (atEnd)
+            printLine("file is end");
+        return fail(r, message);
     }
-    header = sparse::decodeFileHeader(raw);
-    if (header.magic != sparse::kMagic)
-        return fail(IMG_E_FORMAT, formatMessage("not a sparse image: bad magic 0x%08" PRIX32, header.magic));
-    if (header.majorVersion != sparse::kMajorVersion)
-        return fail(IMG_E_FORMAT, formatMessage("unsupported sparse image version %u.%u", unsigned(header.majorVersion),
-                                                unsigned(header.minorVersion)));
-    if (header.fileHeaderSize < sparse::kFileHeaderSize || header.chunkHeaderSize < sparse::kChunkHeaderSize)
-        return fail(IMG_E_FORMAT, formatMessage("bad sparse header sizes: file header %u, chunk header %u",
-                                                unsigned(header.fileHeaderSize), unsigned(header.chunkHeaderSize)));
-    if (header.blockSize == 0 || header.blockSize % 4 != 0)
-        return fail(IMG_E_FORMAT, formatMessage("bad sparse block size %" PRIu32, header.blockSize));
     blockSize = header.blockSize;
     return true;
 }
@@ -130,48 +205,15 @@ bool SparseImageConverter::readHeader(sparse::FileHeader &header)
 bool SparseImageConverter::walkChunks(const sparse::FileHeader &header,
                                       const std::function<bool(const Chunk &)> &visit)
 {
-    std::uint64_t offset = header.fileHeaderSize;
-    std::uint64_t block = 0;
-    for (std::uint32_t i = 0; i < header.totalChunks; ++i) {
-        Chunk chunk;
-        chunk.index = i;
-        chunk.offset = offset;
-        unsigned char ch[sparse::kChunkHeaderSize];
-        if (offset + header.chunkHeaderSize > inputLength || !rangecopy::readExact(source, offset, ch, sizeof ch)) {
+    std::string message;
+    bool atEnd = false;
+    const int r = sparse::walkChunks(source, inputLength, header, visit, message, atEnd);
+    if (r == sparse::kWalkStopped)
+        return false;
+    if (r != IMG_OK) {
+        if (atEnd)
             printLine("file is end");
-            return fail(IMG_E_TRUNCATED,
-                        formatMessage("sparse image cut short: chunk %u of %" PRIu32 " at byte %" PRIu64 " is missing",
-                                      i, header.totalChunks, offset));
-        }
-        chunk.header = sparse::decodeChunkHeader(ch);
-        const std::int64_t payload =
-            sparse::expectedPayload(chunk.header.type, chunk.header.blocks, header.blockSize);
-        if (payload < 0)
-            return fail(IMG_E_FORMAT, formatMessage("bad chunk %u at byte %" PRIu64 ": unknown type 0x%04X", i, offset,
-                                                    unsigned(chunk.header.type)));
-        if (std::uint64_t(chunk.header.totalSize) != header.chunkHeaderSize + std::uint64_t(payload))
-            return fail(IMG_E_FORMAT, formatMessage("bad chunk %u at byte %" PRIu64 ": total size %" PRIu32
-                                                    " does not match type 0x%04X with %" PRIu32 " blocks",
-                                                    i, offset, chunk.header.totalSize, unsigned(chunk.header.type),
-                                                    chunk.header.blocks));
-        chunk.payloadOffset = offset + header.chunkHeaderSize;
-        if (chunk.payloadOffset + std::uint64_t(payload) > inputLength) {
-            printLine("file is end");
-            return fail(IMG_E_TRUNCATED,
-                        formatMessage("sparse image cut short: chunk %u at byte %" PRIu64 " needs %" PRId64
-                                      " bytes, the file has %" PRIu64,
-                                      i, offset, payload, inputLength - std::min(inputLength, chunk.payloadOffset)));
-        }
-        const std::uint64_t blocks = chunk.header.type == sparse::kChunkCrc32 ? 0 : chunk.header.blocks;
-        if (block + blocks > header.totalBlocks)
-            return fail(IMG_E_FORMAT, formatMessage("bad chunk %u at byte %" PRIu64 ": it goes past the %" PRIu32
-                                                    " blocks of the image",
-                                                    i, offset, header.totalBlocks));
-        chunk.outputOffset = block * blockSize;
-        if (!visit(chunk))
-            return false;
-        block += blocks;
-        offset = chunk.payloadOffset + std::uint64_t(payload);
+        return fail(r, message);
     }
     return true;
 }
@@ -319,4 +361,222 @@ bool SparseImageConverter::convert()
     } catch (const std::bad_alloc &) {
         return fail(IMG_E_MEMORY, "not enough memory to convert " + sourcePath);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Reading a sparse image in place
+
+namespace {
+
+// More entries than this would take more memory than an image of any real
+// partition needs (each raw or fill chunk is one); refused instead.
+constexpr std::size_t kMaxPieces = std::size_t(1) << 21;
+
+} // namespace
+
+bool SparseMap::looksSparse(int fd)
+{
+    unsigned char magic[4];
+    return rangecopy::readExact(fd, 0, magic, sizeof magic) && getLe32(magic) == sparse::kMagic;
+}
+
+bool SparseMap::fail(int code, const std::string &message)
+{
+    state.fail(code, message);
+    pieces.clear();
+    rawLength = 0;
+    return false;
+}
+
+bool SparseMap::load(int imageFd, const std::string &sourcePath)
+{
+    fd = imageFd;
+    state.reset();
+    pieces.clear();
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return fail(IMG_E_READ, "can not open file " + sourcePath);
+    const std::uint64_t inputLength = std::uint64_t(st.st_size);
+    try {
+        sparse::FileHeader header;
+        std::string message;
+        bool atEnd = false;
+        int r = sparse::readFileHeader(fd, sourcePath, header, message, atEnd);
+        if (r != IMG_OK)
+            return fail(r, message);
+        bool hasCrc = false;
+        r = sparse::walkChunks(
+            fd, inputLength, header,
+            [&](const sparse::ChunkAt &c) {
+                const std::uint64_t bytes = std::uint64_t(c.header.blocks) * header.blockSize;
+                if (c.header.type == sparse::kChunkCrc32)
+                    hasCrc = true;
+                if (bytes == 0 || (c.header.type != sparse::kChunkRaw && c.header.type != sparse::kChunkFill))
+                    return true;
+                Piece p;
+                p.start = c.outputOffset;
+                p.length = bytes;
+                p.source = c.payloadOffset;
+                if (c.header.type == sparse::kChunkFill) {
+                    if (!rangecopy::readExact(fd, c.payloadOffset, p.pattern, 4)) {
+                        message = "can not read file " + sourcePath;
+                        return false;
+                    }
+                    if (getLe32(p.pattern) == 0)
+                        return true; // zeros, as a gap reads
+                    p.fill = true;
+                }
+                Piece *last = pieces.empty() ? nullptr : &pieces.back();
+                if (last && last->start + last->length == p.start && last->fill == p.fill
+                    && (p.fill ? std::memcmp(last->pattern, p.pattern, 4) == 0
+                               : last->source + last->length == p.source)) {
+                    last->length += p.length; // one piece for neighbours that continue each other
+                    return true;
+                }
+                if (pieces.size() >= kMaxPieces) {
+                    message = formatMessage("sparse image with more than %zu data chunks", kMaxPieces);
+                    return false;
+                }
+                pieces.push_back(p);
+                return true;
+            },
+            message, atEnd);
+        if (r == sparse::kWalkStopped)
+            return fail(message.rfind("can not read", 0) == 0 ? IMG_E_READ : IMG_E_MEMORY, message);
+        if (r != IMG_OK)
+            return fail(r, message);
+        rawLength = std::uint64_t(header.totalBlocks) * header.blockSize;
+        if (hasCrc) {
+            // CRC chunks hold the CRC of all output before them: followed
+            // over the raw image as this map reads it.
+            std::uint32_t crc = 0;
+            std::uint64_t done = 0;
+            std::unique_ptr<unsigned char[]> buffer(new unsigned char[rangecopy::kCopyBufferSize]);
+            r = sparse::walkChunks(
+                fd, inputLength, header,
+                [&](const sparse::ChunkAt &c) {
+                    if (c.header.type != sparse::kChunkCrc32)
+                        return true;
+                    while (done < c.outputOffset) {
+                        const std::size_t n =
+                            std::size_t(std::min<std::uint64_t>(c.outputOffset - done, rangecopy::kCopyBufferSize));
+                        if (!read(done, buffer.get(), n)) {
+                            message = "can not read file " + sourcePath;
+                            return false;
+                        }
+                        crc = sparse::crc32Update(crc, buffer.get(), n);
+                        done += n;
+                    }
+                    unsigned char stored[4];
+                    if (!rangecopy::readExact(fd, c.payloadOffset, stored, 4)) {
+                        message = "can not read file " + sourcePath;
+                        return false;
+                    }
+                    if (getLe32(stored) != crc) {
+                        message = formatMessage("CRC mismatch at chunk %u (byte %" PRIu64 "): stored 0x%08" PRIX32
+                                                ", computed 0x%08" PRIX32,
+                                                c.index, c.offset, getLe32(stored), crc);
+                        return false;
+                    }
+                    return true;
+                },
+                message, atEnd);
+            if (r != IMG_OK)
+                return fail(message.rfind("CRC", 0) == 0 ? IMG_E_DAMAGED : IMG_E_READ, message);
+        }
+        return true;
+    } catch (const std::bad_alloc &) {
+        return fail(IMG_E_MEMORY, "not enough memory to read " + sourcePath);
+    }
+}
+
+const SparseMap::Piece *SparseMap::pieceAt(std::uint64_t offset) const
+{
+    // The first piece that ends after offset.
+    auto it = std::upper_bound(pieces.begin(), pieces.end(), offset,
+                               [](std::uint64_t o, const Piece &p) { return o < p.start + p.length; });
+    return it == pieces.end() ? nullptr : &*it;
+}
+
+bool SparseMap::read(std::uint64_t offset, void *buffer, std::size_t length) const
+{
+    if (offset > rawLength || length > rawLength - offset) {
+        errno = 0;
+        return false;
+    }
+    auto *out = static_cast<unsigned char *>(buffer);
+    while (length > 0) {
+        const Piece *p = pieceAt(offset);
+        if (!p || p->start > offset) {
+            // A gap: zeros up to the next piece.
+            const std::size_t n =
+                std::size_t(std::min<std::uint64_t>(length, p ? p->start - offset : length));
+            std::memset(out, 0, n);
+            out += n;
+            offset += n;
+            length -= n;
+            continue;
+        }
+        const std::uint64_t within = offset - p->start;
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(length, p->length - within));
+        if (p->fill) {
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = p->pattern[(within + i) & 3];
+        } else if (!rangecopy::readExact(fd, p->source + within, out, n)) {
+            return false;
+        }
+        out += n;
+        offset += n;
+        length -= n;
+    }
+    return true;
+}
+
+int SparseMap::copy(std::uint64_t offset, int outFd, std::uint64_t outOffset, std::uint64_t length,
+                    std::string *error, std::uint64_t *writtenEnd) const
+{
+    if (writtenEnd)
+        *writtenEnd = outOffset;
+    if (offset > rawLength || length > rawLength - offset) {
+        if (error)
+            *error = "input ends early";
+        return IMG_E_TRUNCATED;
+    }
+    while (length > 0) {
+        const Piece *p = pieceAt(offset);
+        if (!p || p->start >= offset + length)
+            return IMG_OK; // zeros to the end: a hole
+        if (p->start > offset) {
+            const std::uint64_t gap = p->start - offset;
+            offset += gap;
+            outOffset += gap;
+            length -= gap;
+        }
+        const std::uint64_t within = offset - p->start;
+        const std::uint64_t n = std::min<std::uint64_t>(length, p->length - within);
+        if (p->fill) {
+            unsigned char block[4096];
+            for (std::size_t i = 0; i < sizeof block; ++i)
+                block[i] = p->pattern[(within + i) & 3];
+            for (std::uint64_t done = 0; done < n;) {
+                const std::size_t k = std::size_t(std::min<std::uint64_t>(n - done, sizeof block));
+                if (!rangecopy::writeExact(outFd, outOffset + done, block, k)) {
+                    if (error)
+                        *error = std::string("write error: ") + std::strerror(errno);
+                    return IMG_E_WRITE;
+                }
+                done += k; // 4096 keeps the pattern's phase
+            }
+        } else {
+            const int r = rangecopy::copyRange(fd, p->source + within, outFd, outOffset, n, error);
+            if (r != IMG_OK)
+                return r;
+        }
+        offset += n;
+        outOffset += n;
+        length -= n;
+        if (writtenEnd)
+            *writtenEnd = outOffset;
+    }
+    return IMG_OK;
 }

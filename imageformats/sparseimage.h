@@ -26,9 +26,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sparse {
 struct FileHeader;
+struct ChunkAt;
 }
 
 class SparseImageConverter
@@ -57,8 +59,7 @@ public:
     // Size of the raw image written by the last successful convert().
     std::uint64_t outputLength() const { return rawLength; }
 
-    // One chunk as found in the input: its header, where its payload starts.
-    struct Chunk;
+    using Chunk = sparse::ChunkAt;
 
 private:
     bool fail(int code, const std::string &message);
@@ -91,4 +92,57 @@ private:
     bool hasCrc = false;       // the output's CRC is followed
     std::uint32_t crc = 0;
     std::unique_ptr<unsigned char[]> buffer;
+};
+
+// SparseMap: the raw image a sparse image describes, read in place through
+// its chunk map, without writing the raw image anywhere.
+//
+// load() checks the file header and every chunk header as the converter
+// does (and CRC chunks against the data before them); then offsets of the
+// raw image are answered from the input: raw chunks from their payload, fill
+// chunks from their pattern, don't-care chunks and the blocks past the last
+// chunk as zeros. The map keeps one entry per raw or non-zero fill chunk.
+class SparseMap
+{
+public:
+    // Whether the file open as fd starts with the sparse magic.
+    static bool looksSparse(int fd);
+
+    // Reads the chunk map of the sparse image open as fd, which stays owned
+    // by the caller and must stay open while the map is used. False with
+    // status() set (the converter's messages) when the input is not a sound
+    // sparse image.
+    bool load(int fd, const std::string &sourcePath);
+    const ImageStatus &status() const { return state; }
+
+    // Bytes of the raw image (total blocks times block size).
+    std::uint64_t length() const { return rawLength; }
+
+    // Reads length bytes of the raw image at offset; false at its end
+    // (errno 0) or on a read error (errno set), as rangecopy::readExact.
+    bool read(std::uint64_t offset, void *buffer, std::size_t length) const;
+
+    // Copies length bytes of the raw image at offset to outFd at outOffset,
+    // a new file: zeros are left as holes, so writtenEnd (when given) is set
+    // to the end of the last bytes written, outOffset when none were. A
+    // rangecopy::copyRange result, error set on failure.
+    int copy(std::uint64_t offset, int outFd, std::uint64_t outOffset, std::uint64_t length, std::string *error,
+             std::uint64_t *writtenEnd = nullptr) const;
+
+private:
+    struct Piece
+    {
+        std::uint64_t start = 0;  // in the raw image
+        std::uint64_t length = 0;
+        std::uint64_t source = 0; // raw chunk: payload offset in the input
+        bool fill = false;
+        unsigned char pattern[4] = {};
+    };
+    bool fail(int code, const std::string &message);
+    const Piece *pieceAt(std::uint64_t offset) const;
+
+    int fd = -1;
+    std::uint64_t rawLength = 0;
+    std::vector<Piece> pieces; // in raw order, not overlapping
+    ImageStatus state;
 };

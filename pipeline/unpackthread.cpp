@@ -8,7 +8,6 @@
 #include "core/runlog.h"
 #include "imageformats/bootimg.h"
 #include "imageformats/extimage.h"
-#include "imageformats/sparseimage.h"
 #include "android/apkpipeline.h"
 #include "android/buildprop.h"
 #include "pipeline/depth.h"
@@ -236,7 +235,7 @@ int UnpackThread::dataStep()
         }
     }
     emit SendUnpackMessage(tr("Unpack data image to DataExt4 ..."));
-    const ExtResult result = extractExtImage(image, kLevel2 + QStringLiteral("Dataext4"), kLevel2 + QStringLiteral("data"),
+    const ExtResult result = extractExtImage(image, kLevel2 + QStringLiteral("data"),
                                              QString(), tr("Unpack DataExt4 to directory ..."), nullptr);
     if (result == ExtResult::ConversionFailed) {
         // The run goes on after this one: the other areas may still be usable.
@@ -256,30 +255,26 @@ int UnpackThread::dataStep()
     return 0;
 }
 
-UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath, const QString &rawPath,
-                                                     const QString &folder, const QString &extractingLog,
-                                                     const QString &extractingText, qint64 *rawSize)
+UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath, const QString &folder,
+                                                     const QString &extractingLog, const QString &extractingText,
+                                                     qint64 *rawSize)
 {
-    {
-        SparseImageConverter converter(QFile::encodeName(sparsePath).toStdString(),
-                                       QFile::encodeName(rawPath).toStdString());
-        if (!converter.convert()) {
-            logInfo(QStringLiteral("%1: %2").arg(sparsePath, QString::fromStdString(converter.errorText())));
-            return ExtResult::ConversionFailed;
-        }
-    }
+    // The image is read in place through its chunk map: no raw copy is
+    // written (and deleted again).
     if (!extractingLog.isEmpty())
         logInfo(extractingLog);
     emit SendUnpackMessage(extractingText);
     ExtractLog::open();
     ExtImageReader reader;
     const int status =
-        reader.extract(QFile::encodeName(rawPath).toStdString(), QFile::encodeName(folder).toStdString());
+        reader.extractSparse(QFile::encodeName(sparsePath).toStdString(), QFile::encodeName(folder).toStdString());
     ExtractLog::close();
+    if (!reader.sparseError().empty()) {
+        logInfo(QStringLiteral("%1: %2").arg(sparsePath, QString::fromStdString(reader.sparseError())));
+        return ExtResult::ConversionFailed;
+    }
     if (rawSize)
-        *rawSize = QFileInfo(rawPath).size();
-    logInfo(QStringLiteral("Delete ") + rawPath);
-    QFile::remove(rawPath);
+        *rawSize = qint64(reader.imageLength());
     if (status == IMG_PARTIAL)
         logWarning(QStringLiteral("Some entries of %1 were skipped, see ext2explorelog.log").arg(sparsePath));
     if (status == IMG_E_WRITE) {
@@ -412,7 +407,7 @@ bool UnpackThread::systemStep()
     emit SendUnpackMessage(tr("Unpack system image to ext4 ..."));
     logInfo(QStringLiteral("image Convert to ext4 form"));
     qint64 rawSize = 0;
-    const ExtResult result = extractExtImage(image, kLevel2 + QStringLiteral("ext4"), kLevel2 + QStringLiteral("system"),
+    const ExtResult result = extractExtImage(image, kLevel2 + QStringLiteral("system"),
                                              QStringLiteral("ext4 form Convert to file"),
                                              tr("Unpack ext4 to directory ..."), &rawSize);
     if (result == ExtResult::ConversionFailed) {

@@ -76,12 +76,12 @@ private:
     bool systemStep();
     void bootAnimationStep();
     bool apkStep();
-    // Converts a sparse image to a raw one, copies its tree into a folder
-    // (logging extractingLog and showing extractingText meanwhile) and deletes
-    // the raw image.
+    // Copies the tree of a sparse image into a folder, reading the image in
+    // place (logging extractingLog and showing extractingText meanwhile);
+    // rawSize gets the length of the raw image it describes.
     enum class ExtResult { Ok, ConversionFailed, NoFilesystem, WriteFailed };
-    ExtResult extractExtImage(const QString &sparsePath, const QString &rawPath, const QString &folder,
-                              const QString &extractingLog, const QString &extractingText, qint64 *rawSize);
+    ExtResult extractExtImage(const QString &sparsePath, const QString &folder, const QString &extractingLog,
+                              const QString &extractingText, qint64 *rawSize);
 
     int systemSize = 0; // MiB, measured by the system step
 };

@@ -270,6 +270,113 @@ TEST(ExtReader, RunningTwiceAppendsLinksAgain)
     EXPECT_EQ(lines(readFile(out + QStringLiteral("/orv_fs_config"))).size(), 4); // rewritten, not appended
 }
 
+// A sparse image (img2simg: raw, fill and don't-care chunks) is read in
+// place: the same tree as from the raw image, holes kept, no raw image
+// written; a damaged one is refused with the converter's words and leaves
+// nothing.
+TEST(ExtReader, SparseImagesAreReadInPlace)
+{
+    TempWorkspace ws;
+    const QString tree = ws.file(QStringLiteral("tree"));
+    writeSampleTree(tree);
+    QByteArray pattern;
+    for (int i = 0; i < 3 * 4096 / 4; ++i)
+        pattern += "abcd"; // blocks of one repeated word: fill chunks
+    writeFile(tree + QStringLiteral("/pattern.bin"), pattern);
+    writeFile(tree + QStringLiteral("/zeros.bin"), QByteArray(5 * 4096, '\0'));
+    for (const Mke2fsOptions &options :
+         {Mke2fsOptions{}, Mke2fsOptions{1024, 128, QStringLiteral("^64bit"), QStringLiteral("ext4"), 16384}}) {
+        SCOPED_TRACE(options.blockSize);
+        const QString raw = ws.file(QStringLiteral("fs.raw"));
+        const QString simg = ws.file(QStringLiteral("fs.simg"));
+        QFile::remove(raw);
+        QFile::remove(simg);
+        ASSERT_EQ(makeExtImage(raw, tree, options), QString());
+        ASSERT_TRUE(runTool(QStringLiteral("img2simg"), {raw, simg}).ok());
+        const QString out = ws.file(QStringLiteral("out"));
+        QDir(out).removeRecursively();
+        ExtractLog::open();
+        ExtImageReader reader;
+        EXPECT_EQ(reader.extractSparse(local(simg), local(out)), IMG_OK);
+        ExtractLog::close();
+        EXPECT_EQ(reader.imageLength(), std::uint64_t(QFileInfo(raw).size()));
+        EXPECT_EQ(diffExtracted(tree, out), QString());
+        EXPECT_EQ(lines(readFile(out + QStringLiteral("/orv_link_list"))), sampleLinkLines());
+        EXPECT_LT(allocatedBytes(out + QStringLiteral("/sparse.bin")), 64 * 1024);
+        EXPECT_EQ(QStringList(QDir(ws.path()).entryList(QDir::Files)).filter(QStringLiteral("raw")),
+                  QStringList{QStringLiteral("fs.raw")});
+    }
+
+    // Damaged sparse images: a wrong CRC, a chunk cut short.
+    const QByteArray raw = readFile(ws.file(QStringLiteral("fs.raw")));
+    SparseBuilder crc;
+    crc.raw(raw);
+    crc.crc(0x12345678);
+    SparseBuilder cut;
+    cut.raw(raw);
+    QByteArray cutImage = cut.image();
+    cutImage.chop(4096);
+    const struct
+    {
+        QByteArray bytes;
+        int expected;
+        const char *said;
+    } bad[] = {{crc.image(), IMG_E_DAMAGED, "CRC mismatch at chunk 1"},
+               {cutImage, IMG_E_TRUNCATED, "sparse image cut short"},
+               {raw, IMG_E_FORMAT, "not a sparse image: bad magic 0x"}};
+    for (const auto &b : bad) {
+        SCOPED_TRACE(b.said);
+        const QString image = ws.file(QStringLiteral("bad.simg"));
+        writeFile(image, b.bytes);
+        const QString out = ws.file(QStringLiteral("badout"));
+        ExtImageReader reader;
+        EXPECT_EQ(reader.extractSparse(local(image), local(out)), b.expected);
+        EXPECT_TRUE(QString::fromStdString(reader.sparseError()).startsWith(QLatin1String(b.said)))
+            << reader.sparseError();
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+}
+
+// A tree is put in place whole: an extraction that fails part way (here: a
+// 2 MiB file named 25 times, which asks for more than the image's work
+// budget) leaves the previous tree as it was and no staging folder beside it;
+// one that succeeds into an existing tree merges into it.
+TEST(ExtReader, AFailedExtractionLeavesThePreviousTreeUntouched)
+{
+    TempWorkspace ws;
+    const QString tree = ws.file(QStringLiteral("tree"));
+    writeFile(tree + QStringLiteral("/big"), QByteArray(2 << 20, 'b'));
+    writeFile(tree + QStringLiteral("/small"), "new");
+    const QString image = ws.file(QStringLiteral("greedy.img"));
+    ASSERT_EQ(makeExtImage(image, tree, {}), QString());
+    QStringList names;
+    for (int i = 0; i < 24; ++i)
+        names << QStringLiteral("ln /big /big%1").arg(i);
+    debugfs(image, names, true);
+
+    const QString box = ws.file(QStringLiteral("box"));
+    const QString out = box + QStringLiteral("/out");
+    writeFile(out + QStringLiteral("/small"), "old");
+    writeFile(out + QStringLiteral("/kept/file"), "kept");
+    const QStringList before = allEntries(box);
+    EXPECT_EQ(extractImage(image, out), IMG_E_DAMAGED);
+    EXPECT_EQ(allEntries(box), before);
+    EXPECT_EQ(readFile(out + QStringLiteral("/small")), QByteArray("old"));
+
+    // Into a fresh folder the good image appears whole; into the old tree it
+    // is merged (same names replaced, other entries kept).
+    const QString good = ws.file(QStringLiteral("good.img"));
+    QFile::remove(tree + QStringLiteral("/big"));
+    ASSERT_EQ(makeExtImage(good, tree, {}), QString());
+    EXPECT_EQ(extractImage(good, box + QStringLiteral("/fresh")), IMG_OK);
+    EXPECT_EQ(readFile(box + QStringLiteral("/fresh/small")), QByteArray("new"));
+    EXPECT_EQ(extractImage(good, out), IMG_OK);
+    EXPECT_EQ(readFile(out + QStringLiteral("/small")), QByteArray("new"));
+    EXPECT_EQ(readFile(out + QStringLiteral("/kept/file")), QByteArray("kept"));
+    for (const QString &entry : allEntries(box))
+        EXPECT_FALSE(entry.contains(QStringLiteral(".iwtmp-"))) << entry.toStdString();
+}
+
 TEST(ExtReader, CraftedImagesStayInsideTheDestination)
 {
     TempWorkspace ws;
