@@ -9,7 +9,6 @@
 #include "imageformats/byteorder.h"
 #include "imageformats/extimage.h"
 #include "imageformats/sparseformat.h"
-#include "imageformats/sparseimage.h"
 #include "outside/respack/respack.h"
 
 #include <QDir>
@@ -24,6 +23,8 @@
 #include <openssl/pkcs7.h>
 #include <openssl/sha.h>
 #include <openssl/x509.h>
+
+#include <thread>
 
 namespace {
 
@@ -301,25 +302,6 @@ void compareFsConfig(const QString &area, const QString &oldList, const QString 
     }
 }
 
-QString sparseToRaw(const QString &image, const QString &raw, QString &why)
-{
-    const QByteArray head = readFileHead(image, 4);
-    if (head.size() == 4 && getLe32(reinterpret_cast<const unsigned char *>(head.constData())) == sparse::kMagic) {
-        SparseImageConverter converter(QFile::encodeName(image).toStdString(), QFile::encodeName(raw).toStdString());
-        bool converted;
-        {
-            QuietStdio quiet;
-            converted = converter.convert();
-        }
-        if (!converted) {
-            why = QString::fromStdString(converter.errorText());
-            return QString();
-        }
-        return raw;
-    }
-    return image;
-}
-
 } // namespace
 
 void diffFolders(const QString &area, const QString &oldRoot, const QString &newRoot, const QStringList &skip,
@@ -406,25 +388,31 @@ LayerError diffExtImages(const QString &area, const QString &oldImage, const QSt
 {
     const QString trees[2] = {work + QStringLiteral("/tree-old"), work + QStringLiteral("/tree-new")};
     const QString images[2] = {oldImage, newImage};
+    int results[2] = {IMG_OK, IMG_OK};
+    // A sparse image is read in place; the two trees are written side by
+    // side (each reader keeps its own state).
+    auto extractOne = [&](int i) {
+        ExtImageReader reader;
+        const std::string image = QFile::encodeName(images[i]).toStdString();
+        const std::string tree = QFile::encodeName(trees[i]).toStdString();
+        const QByteArray head = readFileHead(images[i], 4);
+        const bool sparseImage =
+            head.size() == 4 && getLe32(reinterpret_cast<const unsigned char *>(head.constData())) == sparse::kMagic;
+        results[i] = sparseImage ? reader.extractSparse(image, tree) : reader.extract(image, tree);
+    };
+    {
+        QuietStdio quiet;
+        std::thread second(extractOne, 1);
+        extractOne(0);
+        second.join();
+    }
     for (int i = 0; i < 2; ++i) {
-        QString why;
-        const QString raw = sparseToRaw(images[i], work + QStringLiteral("/raw-%1").arg(i), why);
-        if (raw.isEmpty())
-            return QStringLiteral("%1: %2").arg(area, why);
-        int result;
-        {
-            QuietStdio quiet;
-            ExtImageReader reader;
-            result = reader.extract(QFile::encodeName(raw).toStdString(), QFile::encodeName(trees[i]).toStdString());
-        }
-        if (raw != images[i])
-            QFile::remove(raw);
-        if (result < 0)
+        const QString side = i == 0 ? QStringLiteral("old") : QStringLiteral("new");
+        if (results[i] < 0)
             return QStringLiteral("%1: the %2 package's filesystem cannot be read (a damaged or unknown ext image)")
-                .arg(area, i == 0 ? QStringLiteral("old") : QStringLiteral("new"));
-        if (result > 0)
-            out.note(QStringLiteral("%1: some entries of the %2 package's filesystem could not be read")
-                         .arg(area, i == 0 ? QStringLiteral("old") : QStringLiteral("new")));
+                .arg(area, side);
+        if (results[i] > 0)
+            out.note(QStringLiteral("%1: some entries of the %2 package's filesystem could not be read").arg(area, side));
     }
     const QString config = QStringLiteral("orv_fs_config"), links = QStringLiteral("orv_link_list");
     diffFolders(area, trees[0], trees[1], {config, links}, out);
