@@ -84,6 +84,12 @@ bool diffPartitionTables(const QString &area, const QString &oldImage, const QSt
 void diffFolders(const QString &area, const QString &oldRoot, const QString &newRoot, const QStringList &skip,
                  DiffCollector &out, const QString &fileWord = QStringLiteral("file /"));
 
+// One file that differs between the two sides, as diffFolders reports it:
+// .prop files key by key, apks with their certificate and entry by entry,
+// pictures with their dimensions (and bytes, when kept), else the sizes.
+void diffFilePair(const QString &area, const QString &rel, const QString &oldFile, const QString &newFile,
+                  DiffCollector &out, const QString &fileWord = QStringLiteral("file /"));
+
 // Text line by line: the lines the new text lacks and the lines it adds,
 // each with its line number.
 void diffTextLines(const QString &area, const QString &what, const QByteArray &oldText, const QByteArray &newText,

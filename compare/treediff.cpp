@@ -7,7 +7,6 @@
 
 #include "bootloader/ascsetting.h"
 #include "imageformats/byteorder.h"
-#include "imageformats/extimage.h"
 #include "imageformats/sparseformat.h"
 #include "outside/respack/respack.h"
 
@@ -23,8 +22,6 @@
 #include <openssl/pkcs7.h>
 #include <openssl/sha.h>
 #include <openssl/x509.h>
-
-#include <thread>
 
 namespace {
 
@@ -245,64 +242,51 @@ QString describeFile(const QString &path)
     return dims.isEmpty() ? QStringLiteral("%1 bytes").arg(size) : QStringLiteral("%1, %2 bytes").arg(dims).arg(size);
 }
 
-// The lines of orv_fs_config by path: "UID GID MODE CAPABILITIES LABEL".
-QMap<QString, QStringList> readFsConfig(const QString &path)
-{
-    QMap<QString, QStringList> entries;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return entries;
-    while (!file.atEnd()) {
-        const QList<QByteArray> f = file.readLine().trimmed().split(' ');
-        if (f.size() < 6)
-            continue;
-        QStringList values;
-        for (qsizetype i = 1; i < 6; ++i)
-            values.append(QString::fromLatin1(f[i]));
-        entries.insert(QString::fromLatin1(f[0]), values);
-    }
-    return entries;
-}
-
-// The lines of orv_link_list by the link's path: its target and metadata.
-QMap<QString, QString> readLinkList(const QString &path)
-{
-    QMap<QString, QString> links;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return links;
-    while (!file.atEnd()) {
-        const QList<QByteArray> f = file.readLine().trimmed().split(' ');
-        if (f.size() < 3)
-            continue;
-        QString dir = QString::fromLatin1(f[1]);
-        if (dir == QLatin1String("/"))
-            dir.clear();
-        QStringList rest;
-        for (qsizetype i = 3; i < f.size(); ++i)
-            rest.append(QString::fromLatin1(f[i]));
-        links.insert(dir + QString::fromLatin1(f[2]),
-                     QString::fromLatin1(f[0]) + (rest.isEmpty() ? QString() : QLatin1Char(' ') + rest.join(QLatin1Char(' '))));
-    }
-    return links;
-}
-
-void compareFsConfig(const QString &area, const QString &oldList, const QString &newList, DiffCollector &out)
-{
-    static const char *const fields[] = {"owner", "group", "mode", "capabilities", "security label"};
-    const QMap<QString, QStringList> a = readFsConfig(oldList), b = readFsConfig(newList);
-    for (auto it = a.cbegin(); it != a.cend(); ++it) {
-        const auto other = b.constFind(it.key());
-        if (other == b.cend())
-            continue; // a removed entry is reported by the tree comparison
-        for (qsizetype i = 0; i < 5 && i < it.value().size() && i < other->size(); ++i)
-            if (it.value()[i] != other->at(i))
-                out.add(area, PackageChange::Changed,
-                        QStringLiteral("%1 %2").arg(it.key(), QLatin1String(fields[i])), it.value()[i], other->at(i));
-    }
-}
-
 } // namespace
+
+void diffFilePair(const QString &area, const QString &rel, const QString &a, const QString &b, DiffCollector &out,
+                  const QString &fileWord)
+{
+    const QString lower = rel.toLower();
+    if (lower.endsWith(QLatin1String(".prop")) && QFileInfo(a).size() < (16 << 20)
+        && QFileInfo(b).size() < (16 << 20)) {
+        const QMap<QString, QString> x = readPropLines(readFileHead(a, 16 << 20));
+        const QMap<QString, QString> y = readPropLines(readFileHead(b, 16 << 20));
+        bool any = false;
+        for (auto it = x.cbegin(); it != x.cend(); ++it) {
+            const QString where = QStringLiteral("/%1: %2").arg(rel, it.key());
+            if (!y.contains(it.key())) {
+                out.add(area, PackageChange::Removed, where, QLatin1Char('"') + it.value() + QLatin1Char('"'));
+                any = true;
+            } else if (y[it.key()] != it.value()) {
+                out.add(area, PackageChange::Changed, where, QLatin1Char('"') + it.value() + QLatin1Char('"'),
+                        QLatin1Char('"') + y[it.key()] + QLatin1Char('"'));
+                any = true;
+            }
+        }
+        for (auto it = y.cbegin(); it != y.cend(); ++it)
+            if (!x.contains(it.key())) {
+                out.add(area, PackageChange::Added, QStringLiteral("/%1: %2").arg(rel, it.key()), QString(),
+                        QLatin1Char('"') + it.value() + QLatin1Char('"'));
+                any = true;
+            }
+        if (!any) // comments, order or blanks
+            out.add(area, PackageChange::Changed, fileWord + rel, describeFile(a), describeFile(b));
+        return;
+    }
+    if (lower.endsWith(QLatin1String(".apk"))) {
+        const QByteArray ca = apkCertificate(a), cb = apkCertificate(b);
+        const QString cert = ca == cb ? QStringLiteral("same signing certificate")
+                                      : QStringLiteral("signing certificate changed");
+        out.add(area, PackageChange::Changed, QStringLiteral("apk /") + rel,
+                describeFile(a), describeFile(b) + QStringLiteral(", ") + cert);
+        diffApkEntries(area, QStringLiteral("apk /") + rel, a, b, out);
+        return;
+    }
+    out.add(area, PackageChange::Changed, fileWord + rel, describeFile(a), describeFile(b));
+    if (out.keepsPictures() && isPictureFile(a) && isPictureFile(b))
+        out.attachPictures(pictureBytes(a), pictureBytes(b));
+}
 
 void diffFolders(const QString &area, const QString &oldRoot, const QString &newRoot, const QStringList &skip,
                  DiffCollector &out, const QString &fileWord)
@@ -333,45 +317,7 @@ void diffFolders(const QString &area, const QString &oldRoot, const QString &new
         const QString b = newRoot + QLatin1Char('/') + rel;
         if (sameFileContent(a, b))
             continue;
-        const QString lower = rel.toLower();
-        if (lower.endsWith(QLatin1String(".prop")) && QFileInfo(a).size() < (16 << 20)
-            && QFileInfo(b).size() < (16 << 20)) {
-            const QMap<QString, QString> x = readPropLines(readFileHead(a, 16 << 20));
-            const QMap<QString, QString> y = readPropLines(readFileHead(b, 16 << 20));
-            bool any = false;
-            for (auto it = x.cbegin(); it != x.cend(); ++it) {
-                const QString where = QStringLiteral("/%1: %2").arg(rel, it.key());
-                if (!y.contains(it.key())) {
-                    out.add(area, PackageChange::Removed, where, QLatin1Char('"') + it.value() + QLatin1Char('"'));
-                    any = true;
-                } else if (y[it.key()] != it.value()) {
-                    out.add(area, PackageChange::Changed, where, QLatin1Char('"') + it.value() + QLatin1Char('"'),
-                            QLatin1Char('"') + y[it.key()] + QLatin1Char('"'));
-                    any = true;
-                }
-            }
-            for (auto it = y.cbegin(); it != y.cend(); ++it)
-                if (!x.contains(it.key())) {
-                    out.add(area, PackageChange::Added, QStringLiteral("/%1: %2").arg(rel, it.key()), QString(),
-                            QLatin1Char('"') + it.value() + QLatin1Char('"'));
-                    any = true;
-                }
-            if (!any) // comments, order or blanks
-                out.add(area, PackageChange::Changed, fileWord + rel, describeFile(a), describeFile(b));
-            continue;
-        }
-        if (lower.endsWith(QLatin1String(".apk"))) {
-            const QByteArray ca = apkCertificate(a), cb = apkCertificate(b);
-            const QString cert = ca == cb ? QStringLiteral("same signing certificate")
-                                          : QStringLiteral("signing certificate changed");
-            out.add(area, PackageChange::Changed, QStringLiteral("apk /") + rel,
-                    describeFile(a), describeFile(b) + QStringLiteral(", ") + cert);
-            diffApkEntries(area, QStringLiteral("apk /") + rel, a, b, out);
-            continue;
-        }
-        out.add(area, PackageChange::Changed, fileWord + rel, describeFile(a), describeFile(b));
-        if (out.keepsPictures() && isPictureFile(a) && isPictureFile(b))
-            out.attachPictures(pictureBytes(a), pictureBytes(b));
+        diffFilePair(area, rel, a, b, out, fileWord);
     }
     for (const QString &rel : newFiles) {
         if (skip.contains(rel) || oldSet.contains(rel))
@@ -381,56 +327,6 @@ void diffFolders(const QString &area, const QString &oldRoot, const QString &new
         if (out.keepsPictures() && isPictureFile(b))
             out.attachPictures(QByteArray(), pictureBytes(b));
     }
-}
-
-LayerError diffExtImages(const QString &area, const QString &oldImage, const QString &newImage, const QString &work,
-                         DiffCollector &out)
-{
-    const QString trees[2] = {work + QStringLiteral("/tree-old"), work + QStringLiteral("/tree-new")};
-    const QString images[2] = {oldImage, newImage};
-    int results[2] = {IMG_OK, IMG_OK};
-    // A sparse image is read in place; the two trees are written side by
-    // side (each reader keeps its own state).
-    auto extractOne = [&](int i) {
-        ExtImageReader reader;
-        const std::string image = QFile::encodeName(images[i]).toStdString();
-        const std::string tree = QFile::encodeName(trees[i]).toStdString();
-        const QByteArray head = readFileHead(images[i], 4);
-        const bool sparseImage =
-            head.size() == 4 && getLe32(reinterpret_cast<const unsigned char *>(head.constData())) == sparse::kMagic;
-        results[i] = sparseImage ? reader.extractSparse(image, tree) : reader.extract(image, tree);
-    };
-    {
-        QuietStdio quiet;
-        std::thread second(extractOne, 1);
-        extractOne(0);
-        second.join();
-    }
-    for (int i = 0; i < 2; ++i) {
-        const QString side = i == 0 ? QStringLiteral("old") : QStringLiteral("new");
-        if (results[i] < 0)
-            return QStringLiteral("%1: the %2 package's filesystem cannot be read (a damaged or unknown ext image)")
-                .arg(area, side);
-        if (results[i] > 0)
-            out.note(QStringLiteral("%1: some entries of the %2 package's filesystem could not be read").arg(area, side));
-    }
-    const QString config = QStringLiteral("orv_fs_config"), links = QStringLiteral("orv_link_list");
-    diffFolders(area, trees[0], trees[1], {config, links}, out);
-    compareFsConfig(area, trees[0] + QLatin1Char('/') + config, trees[1] + QLatin1Char('/') + config, out);
-    const QMap<QString, QString> la = readLinkList(trees[0] + QLatin1Char('/') + links);
-    const QMap<QString, QString> lb = readLinkList(trees[1] + QLatin1Char('/') + links);
-    for (auto it = la.cbegin(); it != la.cend(); ++it) {
-        if (!lb.contains(it.key()))
-            out.add(area, PackageChange::Removed, QStringLiteral("link /") + it.key(), it.value());
-        else if (lb[it.key()] != it.value())
-            out.add(area, PackageChange::Changed, QStringLiteral("link /") + it.key(), it.value(), lb[it.key()]);
-    }
-    for (auto it = lb.cbegin(); it != lb.cend(); ++it)
-        if (!la.contains(it.key()))
-            out.add(area, PackageChange::Added, QStringLiteral("link /") + it.key(), QString(), it.value());
-    QDir(trees[0]).removeRecursively();
-    QDir(trees[1]).removeRecursively();
-    return LayerError();
 }
 
 LayerError diffLogoImages(const QString &area, const QString &oldImage, const QString &newImage, const QString &work,

@@ -129,6 +129,22 @@ TEST(PackageDiff, NamesEachEditOfEachLayerAndNothingElse)
     list.replace("[LIST_VERIFY]", "file=\"extra.bin\" main_type=\"bin\" sub_type=\"extra\"\n\n[LIST_VERIFY]");
     ASSERT_TRUE(writeFile(level1 + QStringLiteral("/image.cfg"), list));
 
+    // The system filesystem, edited with debugfs: one file's mode, owner
+    // and security label, and a file added.
+    ASSERT_TOOL(simg2img, "simg2img");
+    ASSERT_TOOL(img2simg, "img2simg");
+    ASSERT_TOOL(debugfs, "debugfs");
+    const QString raw = dir.path() + QStringLiteral("/system.raw");
+    ASSERT_EQ(run(simg2img, {level1 + QStringLiteral("/system.PARTITION"), raw}).exitCode, 0);
+    ASSERT_TRUE(writeFile(dir.path() + QStringLiteral("/added.txt"), "added by the test\n"));
+    for (const QString &command :
+         {QStringLiteral("set_inode_field /build.prop mode 0100600"),
+          QStringLiteral("set_inode_field /build.prop uid 1000"),
+          QStringLiteral("ea_set /build.prop security.selinux u:object_r:test_file:s0"),
+          QStringLiteral("write %1 added.txt").arg(dir.path() + QStringLiteral("/added.txt"))})
+        ASSERT_EQ(run(debugfs, {QStringLiteral("-w"), QStringLiteral("-R"), command, raw}).exitCode, 0) << command.toStdString();
+    ASSERT_EQ(run(img2simg, {raw, level1 + QStringLiteral("/system.PARTITION")}).exitCode, 0);
+
     const QString edited = dir.path() + QStringLiteral("/edited.img");
     ASSERT_EQ(run(cli(), {QStringLiteral("package"), QStringLiteral("pack"), level1 + QStringLiteral("/image.cfg"),
                           level1, edited})
@@ -145,11 +161,15 @@ TEST(PackageDiff, NamesEachEditOfEachLayerAndNothingElse)
              "+ line 1: /* edited */",
              "+ extra.bin: 10 bytes",
              "+ image.cfg: line ",
+             "~ /build.prop mode: 100644 \u2192 100600",
+             "~ /build.prop owner: 0 \u2192 1000",
+             "\u2192 u:object_r:test_file:s0",
+             "+ file /added.txt: 18 bytes",
          })
         EXPECT_TRUE(text.text.contains(QString::fromUtf8(line))) << line << "\n" << text.text.toStdString();
     EXPECT_TRUE(text.text.contains(QString::fromUtf8(oldFirst))) << text.text.toStdString();
     // Untouched layers are not mentioned.
-    for (const char *area : {"system.PARTITION", "boot.PARTITION", "picture bootup"})
+    for (const char *area : {"boot.PARTITION", "picture bootup", "/build.prop: "})
         EXPECT_FALSE(text.text.contains(QLatin1String(area))) << area << "\n" << text.text.toStdString();
 
     const DiffRun json = diff(samplePackage(), edited, {QStringLiteral("--json")});
