@@ -5,6 +5,7 @@
 #include "compare/difflayers.h"
 
 #include "imageformats/byteorder.h"
+#include "imageformats/rangecopy.h"
 #include "imageformats/sparseformat.h"
 #include "outside/orvimagepack/package.h"
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
@@ -32,18 +34,26 @@ QString describeEntry(const orvpkg::PackageEntry &e)
     return QStringLiteral("%1 bytes, crc32c %2").arg(e.size).arg(e.crc, 8, 16, QLatin1Char('0'));
 }
 
-// Streams into a plain file (the layer's private copy of an entry).
+// Streams into a plain file (the layer's private copy of an entry); the
+// container copies into its descriptor in the kernel where it can.
 class FileSink final : public orvpkg::ByteSink
 {
 public:
-    explicit FileSink(QFile &file) : out(file) {}
+    explicit FileSink(int descriptor) : fd(descriptor) {}
     bool write(const void *data, size_t length) override
     {
-        return out.write(static_cast<const char *>(data), qint64(length)) == qint64(length);
+        if (!rangecopy::writeExact(fd, pos, data, length))
+            return false;
+        pos += length;
+        return true;
     }
+    int descriptor() const override { return fd; }
+    uint64_t position() const override { return pos; }
+    void advanced(uint64_t count) override { pos += count; }
 
 private:
-    QFile &out;
+    int fd;
+    uint64_t pos = 0;
 };
 
 // One opened package.
@@ -77,14 +87,14 @@ struct OpenPackage
     // Streams entry index into target, checking its checksum on the way.
     QString extract(int index, const QString &target)
     {
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QStringLiteral("cannot write %1: %2").arg(target, file.errorString());
-        FileSink sink(file);
-        if (reader.streamEntry(size_t(index), &sink) != orvpkg::PKG_OK)
+        const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return QStringLiteral("cannot write %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+        FileSink sink(fd);
+        const int result = reader.streamEntry(size_t(index), &sink);
+        ::close(fd);
+        if (result != orvpkg::PKG_OK)
             return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(reader.error().c_str()));
-        if (!file.flush())
-            return QStringLiteral("cannot write %1: %2").arg(target, file.errorString());
         return QString();
     }
 };
