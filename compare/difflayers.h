@@ -65,10 +65,18 @@ LayerError diffDeviceTrees(const QString &area, const QByteArray &oldBlob, const
 // Whether bytes start like a device-tree blob or a multi-DTB image.
 bool looksLikeDeviceTree(const QByteArray &head);
 
-// Ext filesystems (sparse or raw): the trees, their owners, modes,
-// capabilities and labels, links, .prop files key by key, apk certificates.
-LayerError diffExtImages(const QString &area, const QString &oldImage, const QString &newImage, const QString &work,
-                         DiffCollector &out);
+// An image read in place: size bytes at offset of a package file.
+struct ExtImageInPackage
+{
+    QString package;
+    quint64 offset = 0;
+    quint64 size = 0;
+};
+
+// Ext filesystems (sparse or raw), read in place: the trees, their owners,
+// modes, capabilities and labels, links, .prop files key by key, apks.
+LayerError diffExtImages(const QString &area, const ExtImageInPackage &oldImage, const ExtImageInPackage &newImage,
+                         const QString &work, DiffCollector &out);
 
 // The logo image: which pictures changed, with their dimensions.
 LayerError diffLogoImages(const QString &area, const QString &oldImage, const QString &newImage, const QString &work,

@@ -6,8 +6,10 @@
 
 #include "compare/difflayers.h"
 
+#include "imageformats/byteorder.h"
 #include "imageformats/extvolume.h"
 #include "imageformats/imageresult.h"
+#include "imageformats/sparseformat.h"
 #include "imageformats/sparseimage.h"
 #include "imageformats/treemetadata.h"
 
@@ -44,19 +46,26 @@ public:
             ::close(fd);
     }
 
-    QString open(const QString &path)
+    // The image is the bytes of an entry in place inside its package.
+    QString open(const ExtImageInPackage &image)
     {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(QFile::encodeName(image.package).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return QStringLiteral("cannot be read");
-        std::uint64_t size = std::uint64_t(std::max<off_t>(0, ::lseek(fd, 0, SEEK_END)));
-        if (SparseMap::looksSparse(fd)) {
+        std::uint64_t size = image.size;
+        unsigned char magic[4] = {};
+        if (image.size >= 4 && ::pread(fd, magic, 4, off_t(image.offset)) == 4 && getLe32(magic) == sparse::kMagic) {
             map = std::make_unique<SparseMap>();
-            if (!map->load(fd, QFile::encodeName(path).toStdString()))
+            if (!map->load(fd, QFile::encodeName(image.package).toStdString(), image.offset, image.size))
                 return QString::fromStdString(map->status().message());
-            size = map->length();
+            volume = std::make_unique<ext::Volume>(fd, 0, map->length());
+            volume->readThrough(map.get());
+        } else {
+            // Entries start on 4 KiB boundaries: whole sectors from the start.
+            if (image.offset % 512 != 0)
+                return QStringLiteral("an entry that does not start on a sector");
+            volume = std::make_unique<ext::Volume>(fd, image.offset / 512, size);
         }
-        volume = std::make_unique<ext::Volume>(fd, 0, size);
         if (map)
             volume->readThrough(map.get());
         if (!volume->mount())
@@ -291,12 +300,12 @@ bool saveFile(ExtSide &side, const ext::Inode &inode, const QString &target)
 
 } // namespace
 
-LayerError diffExtImages(const QString &area, const QString &oldImage, const QString &newImage, const QString &work,
-                         DiffCollector &out)
+LayerError diffExtImages(const QString &area, const ExtImageInPackage &oldImage, const ExtImageInPackage &newImage,
+                         const QString &work, DiffCollector &out)
 {
     ExtSide sides[2];
     std::map<std::string, Entry> trees[2];
-    const QString images[2] = {oldImage, newImage};
+    const ExtImageInPackage images[2] = {oldImage, newImage};
     for (int i = 0; i < 2; ++i) {
         const QString side = i == 0 ? QStringLiteral("old") : QStringLiteral("new");
         QString why = sides[i].open(images[i]);

@@ -159,6 +159,17 @@ QString compareEntry(OpenPackage &oldPkg, OpenPackage &newPkg, int oldIndex, int
     const QString work = tempRoot + QLatin1Char('/') + QString::number(oldIndex);
     if (!QDir().mkpath(work + QStringLiteral("/old")) || !QDir().mkpath(work + QStringLiteral("/new")))
         return QStringLiteral("cannot create a temporary folder in %1").arg(tempRoot);
+    if (layer == Layer::Ext) {
+        // Read in place: a system image is the bulk of a package.
+        const qsizetype before = out.count();
+        const LayerError e = diffExtImages(area, {oldPkg.path, oldEntry.offset, oldEntry.size},
+                                           {newPkg.path, newEntry.offset, newEntry.size}, work, out);
+        if (e.isEmpty() && out.count() == before)
+            out.note(QStringLiteral("%1: the same files, owners, modes and labels; only the filesystem's own "
+                                    "layout differs").arg(area));
+        QDir(work).removeRecursively();
+        return e;
+    }
     const QString oldFile = work + QStringLiteral("/old/") + area;
     const QString newFile = work + QStringLiteral("/new/") + area;
     QString why = oldPkg.extract(oldIndex, oldFile);
@@ -168,7 +179,6 @@ QString compareEntry(OpenPackage &oldPkg, OpenPackage &newPkg, int oldIndex, int
         return why;
 
     QString layerError;
-    const qsizetype before = out.count();
     switch (layer) {
     case Layer::Boot:
         layerError = diffBootImages(area, oldFile, newFile, work, out);
@@ -183,11 +193,7 @@ QString compareEntry(OpenPackage &oldPkg, OpenPackage &newPkg, int oldIndex, int
     case Layer::Logo:
         layerError = diffLogoImages(area, oldFile, newFile, work, out);
         break;
-    case Layer::Ext:
-        layerError = diffExtImages(area, oldFile, newFile, work, out);
-        if (layerError.isEmpty() && out.count() == before)
-            out.note(QStringLiteral("%1: the same files, owners, modes and labels; only the filesystem's own "
-                                    "layout differs").arg(area));
+    case Layer::Ext: // read in place above
         break;
     case Layer::Bootloader:
         if (diffPartitionTables(area, oldFile, newFile, out))
