@@ -241,3 +241,73 @@ TEST(PackageDiff, BrokenPackagesEndWithAnError)
     }
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
 }
+
+// The report a maker reads before shipping: the sample against its pack
+// after four edits (the model, an added apk, the boot logo, one device-tree
+// value) names those and the images that hold them, nothing else.
+TEST(PackageDiff, APackAfterFourEditsShowsExactlyThose)
+{
+    ASSERT_TOOL(convert, "convert");
+    QTemporaryDir dir;
+    const QString ws = dir.path() + QStringLiteral("/ws");
+    const QString level2 = ws + QStringLiteral("/tmp/level2");
+    ASSERT_EQ(run(cli(), {QStringLiteral("--workdir"), ws, QStringLiteral("unpack"), samplePackage(),
+                          QStringLiteral("--depth"), QStringLiteral("all")})
+                  .exitCode,
+              0);
+
+    QByteArray prop = readFile(level2 + QStringLiteral("/system/build.prop"));
+    ASSERT_TRUE(prop.contains("ro.product.model=Imagewright Sample"));
+    prop.replace("ro.product.model=Imagewright Sample", "ro.product.model=Checked Box");
+    ASSERT_TRUE(writeFile(level2 + QStringLiteral("/system/build.prop"), prop));
+    ASSERT_TRUE(QFile::copy(level2 + QStringLiteral("/system/app/Browser.apk"),
+                            level2 + QStringLiteral("/system/app/Extra.apk")));
+    QFile::remove(level2 + QStringLiteral("/logo_res/bootup"));
+    ASSERT_EQ(run(convert, {QStringLiteral("-size"), QStringLiteral("320x180"), QStringLiteral("xc:blue"),
+                            QStringLiteral("BMP3:") + level2 + QStringLiteral("/logo_res/bootup")})
+                  .exitCode,
+              0);
+    const QString dtd = ws + QStringLiteral("/tmp/level1/tarvo_target.dtd");
+    QByteArray description = readFile(dtd);
+    ASSERT_TRUE(description.contains("current-speed = <115200>;"));
+    description.replace("current-speed = <115200>;", "current-speed = <921600>;");
+    ASSERT_TRUE(writeFile(dtd, description));
+
+    const QString packed = dir.path() + QStringLiteral("/packed.img");
+    const ProcessResult pack = run(cli(), {QStringLiteral("--workdir"), ws, QStringLiteral("pack"), packed,
+                                           QStringLiteral("--depth"), QStringLiteral("all")});
+    ASSERT_EQ(pack.exitCode, 0) << pack.errorOutput.toStdString();
+
+    const DiffRun text = diff(samplePackage(), packed);
+    EXPECT_EQ(text.exitCode, 1) << text.errors.toStdString();
+    for (const char *line : {
+             "~ /build.prop: ro.product.model: \"Imagewright Sample\" \u2192 \"Checked Box\"",
+             "+ file /app/Extra.apk",
+             "~ picture bootup: 1280x720, 1843266 bytes \u2192 320x180, ",
+             "current-speed: <115200> \u2192 <921600>",
+         })
+        EXPECT_TRUE(text.text.contains(QString::fromUtf8(line))) << line << "\n" << text.text.toStdString();
+    // Only the images that hold the edits changed in the container.
+    QStringList changedEntries;
+    const QJsonObject root =
+        QJsonDocument::fromJson(diff(samplePackage(), packed, {QStringLiteral("--json")}).text.toUtf8()).object();
+    for (const QJsonValue &v : root.value(QStringLiteral("changes")).toArray()) {
+        const QJsonObject c = v.toObject();
+        if (c.value(QStringLiteral("area")).toString() == QLatin1String("package"))
+            changedEntries.append(c.value(QStringLiteral("item")).toString());
+    }
+    changedEntries.sort();
+    EXPECT_EQ(changedEntries, (QStringList{QStringLiteral("boot.PARTITION"), QStringLiteral("logo.PARTITION"),
+                                           QStringLiteral("recovery.PARTITION"), QStringLiteral("system.PARTITION"),
+                                           QStringLiteral("tarvo.dtb"), QStringLiteral("tarvo_target.dtd")}))
+        << text.text.toStdString();
+    for (const char *untouched : {"data.PARTITION", "media.PARTITION", "DDR.USB", "bootloader.PARTITION"})
+        EXPECT_FALSE(text.text.contains(QLatin1String(untouched))) << untouched;
+
+    const QString page = dir.path() + QStringLiteral("/changes.html");
+    EXPECT_EQ(diff(samplePackage(), packed, {QStringLiteral("--html"), page}).exitCode, 1);
+    const QByteArray html = readFile(page);
+    EXPECT_TRUE(html.contains("ro.product.model")) << html.left(2000).toStdString();
+    EXPECT_TRUE(html.contains("current-speed"));
+    EXPECT_GE(html.count("<img src=\"data:image/bmp;base64,"), 2);
+}
