@@ -5,6 +5,7 @@
 #include "filemanager.h"
 #include "messageboxes.h"
 #include "pageenabling.h"
+#include "pages/changesdialog.h"
 #include "pages/customizitemdlg.h"
 #include "pages/page_advance.h"
 #include "pages/page_baseinfo.h"
@@ -433,7 +434,24 @@ void Wrightbench::handlePackSuccess()
 {
     releaseRunControls(true);
     showDoneStatus(QStringLiteral("./res/Greenpot1.png"), tr("Pack success"));
-    infoBox(this, tr("Success"), tr("Pack success!"), QMessageBox::Ok);
+    // What the new package changes against the loaded one: counted in the
+    // box, shown on request, kept beside the package.
+    const PackChanges changes = comparePackedWithLoaded(ui->pathLabel->text(), packOutputPath);
+    logInfo(tr("Pack success!"));
+    QMessageBox box(QMessageBox::Information, tr("Success"), tr("Pack success!"), QMessageBox::Ok, this);
+    QPushButton *showChanges = nullptr;
+    if (changes.compared) {
+        box.setInformativeText(changes.changeCount == 0
+                                   ? tr("The new package is the same as the loaded one.")
+                                   : tr("%n change(s) against the loaded package.", nullptr, changes.changeCount));
+        showChanges = box.addButton(tr("Changes..."), QMessageBox::ActionRole);
+    }
+    box.exec();
+    if (showChanges && box.clickedButton() == showChanges) {
+        const QString summary = tr("What %1 changes against %2:").arg(packOutputPath, ui->pathLabel->text());
+        ChangesDialog dialog(summary, changes.report, changes.savedAs, this);
+        dialog.exec();
+    }
 }
 
 // ---- Product page's image views

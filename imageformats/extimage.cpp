@@ -715,45 +715,7 @@ bool TreeCopy::writeRootFile(const Inode &file)
 
 bool TreeCopy::linkTarget(const Inode &link, std::string &target)
 {
-    const std::uint32_t bs = vol.blockSize();
-    if (link.flags & ext::kFlagInlineData) {
-        std::vector<unsigned char> data;
-        if (vol.inlineData(link, data) != IMG_OK)
-            return false;
-        target.assign(data.begin(), data.end());
-        return true;
-    }
-    const std::uint64_t attrBlocks = link.fileAcl ? bs / 512 : 0;
-    const bool fast = link.size < sizeof link.block && !(link.flags & ext::kFlagExtents)
-                      && link.blocks512 <= attrBlocks;
-    if (fast) {
-        target.assign(reinterpret_cast<const char *>(link.block), std::size_t(link.size));
-        return true;
-    }
-    // Longer targets live in the link's first data block.
-    if (link.size > bs) {
-        vol.err = "link target of " + std::to_string(link.size) + " bytes is longer than a block";
-        return false;
-    }
-    std::uint64_t physical = 0;
-    const Status st = vol.forEachRun(link, 1, [&](const ext::Run &r) {
-        if (r.logical == 0 && !r.uninitialised)
-            physical = r.physical;
-        return false;
-    });
-    if (st != IMG_OK)
-        return false;
-    if (physical == 0) {
-        vol.err = "link target block is missing";
-        return false;
-    }
-    std::vector<unsigned char> block(bs);
-    if (!vol.charge(1) || !vol.readBlocks(physical, 1, block.data())) {
-        vol.err = "link target block " + std::to_string(physical) + " cannot be read";
-        return false;
-    }
-    target.assign(reinterpret_cast<const char *>(block.data()), std::size_t(link.size));
-    return true;
+    return vol.linkTarget(link, target);
 }
 
 void TreeCopy::recordLink(const Inode &link, const std::string &dirRel, const std::string &name)

@@ -126,6 +126,10 @@ public:
     Status forEachXattr(const Inode &inode,
                         const std::function<void(int index, const std::string &name, const std::string &value)> &visit);
 
+    // The target of a symbolic link: kept in the inode when short, else in
+    // its first data block (or inline data). False with err set.
+    bool linkTarget(const Inode &link, std::string &target);
+
     // Reads count blocks from block b on into out (count * blockSize bytes).
     bool readBlocks(std::uint64_t b, std::uint32_t count, unsigned char *out);
 

@@ -85,7 +85,9 @@ struct ChunkAt
 // that is a non-zero multiple of 4. IMG_OK, or an ImageResult code with
 // message set (sourcePath names the file in it); atEnd tells that the input
 // ended early.
-int readFileHeader(int fd, const std::string &sourcePath, FileHeader &header, std::string &message, bool &atEnd);
+// base: where the sparse image starts in the file (inside a package, say).
+int readFileHeader(int fd, const std::string &sourcePath, FileHeader &header, std::string &message, bool &atEnd,
+                   std::uint64_t base = 0);
 
 // Checks every chunk header in order (a known type, a total size that
 // matches the type and block count, the whole chunk inside the input, no
@@ -93,8 +95,11 @@ int readFileHeader(int fd, const std::string &sourcePath, FileHeader &header, st
 // IMG_OK when all were visited, kWalkStopped when visit returned false, else
 // an ImageResult code with message and atEnd as above.
 inline constexpr int kWalkStopped = 1;
+// With base, inputLength counts from there and offsets in messages too; a
+// chunk's payloadOffset is where it lies in the file.
 int walkChunks(int fd, std::uint64_t inputLength, const FileHeader &header,
-               const std::function<bool(const ChunkAt &)> &visit, std::string &message, bool &atEnd);
+               const std::function<bool(const ChunkAt &)> &visit, std::string &message, bool &atEnd,
+               std::uint64_t base = 0);
 
 // CRC-32 (the common reflected 0xEDB88320 polynomial), chained: start with 0,
 // pass the previous result back in.

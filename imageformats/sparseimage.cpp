@@ -95,11 +95,12 @@ bool SparseImageConverter::writeFailed()
 
 namespace sparse {
 
-int readFileHeader(int fd, const std::string &sourcePath, FileHeader &header, std::string &message, bool &atEnd)
+int readFileHeader(int fd, const std::string &sourcePath, FileHeader &header, std::string &message, bool &atEnd,
+                   std::uint64_t base)
 {
     atEnd = false;
     unsigned char raw[kFileHeaderSize];
-    if (!rangecopy::readExact(fd, 0, raw, sizeof raw)) {
+    if (!rangecopy::readExact(fd, base, raw, sizeof raw)) {
         if (errno != 0) {
             message = "can not read file " + sourcePath + ": " + std::strerror(errno);
             return IMG_E_READ;
@@ -131,7 +132,8 @@ int readFileHeader(int fd, const std::string &sourcePath, FileHeader &header, st
 }
 
 int walkChunks(int fd, std::uint64_t inputLength, const FileHeader &header,
-               const std::function<bool(const ChunkAt &)> &visit, std::string &message, bool &atEnd)
+               const std::function<bool(const ChunkAt &)> &visit, std::string &message, bool &atEnd,
+               std::uint64_t base)
 {
     atEnd = false;
     std::uint64_t offset = header.fileHeaderSize;
@@ -141,7 +143,7 @@ int walkChunks(int fd, std::uint64_t inputLength, const FileHeader &header,
         chunk.index = i;
         chunk.offset = offset;
         unsigned char ch[kChunkHeaderSize];
-        if (offset + header.chunkHeaderSize > inputLength || !rangecopy::readExact(fd, offset, ch, sizeof ch)) {
+        if (offset + header.chunkHeaderSize > inputLength || !rangecopy::readExact(fd, base + offset, ch, sizeof ch)) {
             atEnd = true;
             message = formatMessage("sparse image cut short: chunk %u of %" PRIu32 " at byte %" PRIu64 " is missing",
                                     i, header.totalChunks, offset);
@@ -177,7 +179,9 @@ int walkChunks(int fd, std::uint64_t inputLength, const FileHeader &header,
             return IMG_E_FORMAT;
         }
         chunk.outputOffset = block * header.blockSize;
-        if (!visit(chunk))
+        ChunkAt seen = chunk;
+        seen.payloadOffset += base; // where the payload lies in the file read
+        if (!visit(seen))
             return kWalkStopped;
         block += blocks;
         offset = chunk.payloadOffset + std::uint64_t(payload);
@@ -388,7 +392,7 @@ bool SparseMap::fail(int code, const std::string &message)
     return false;
 }
 
-bool SparseMap::load(int imageFd, const std::string &sourcePath)
+bool SparseMap::load(int imageFd, const std::string &sourcePath, std::uint64_t base, std::uint64_t length)
 {
     fd = imageFd;
     state.reset();
@@ -396,12 +400,15 @@ bool SparseMap::load(int imageFd, const std::string &sourcePath)
     struct stat st{};
     if (::fstat(fd, &st) != 0)
         return fail(IMG_E_READ, "can not open file " + sourcePath);
-    const std::uint64_t inputLength = std::uint64_t(st.st_size);
+    if (base > std::uint64_t(st.st_size))
+        return fail(IMG_E_TRUNCATED, "sparse image past the end of " + sourcePath);
+    const std::uint64_t inputLength =
+        length ? std::min(length, std::uint64_t(st.st_size) - base) : std::uint64_t(st.st_size) - base;
     try {
         sparse::FileHeader header;
         std::string message;
         bool atEnd = false;
-        int r = sparse::readFileHeader(fd, sourcePath, header, message, atEnd);
+        int r = sparse::readFileHeader(fd, sourcePath, header, message, atEnd, base);
         if (r != IMG_OK)
             return fail(r, message);
         bool hasCrc = false;
@@ -440,7 +447,7 @@ bool SparseMap::load(int imageFd, const std::string &sourcePath)
                 pieces.push_back(p);
                 return true;
             },
-            message, atEnd);
+            message, atEnd, base);
         if (r == sparse::kWalkStopped)
             return fail(message.rfind("can not read", 0) == 0 ? IMG_E_READ : IMG_E_MEMORY, message);
         if (r != IMG_OK)
@@ -480,7 +487,7 @@ bool SparseMap::load(int imageFd, const std::string &sourcePath)
                     }
                     return true;
                 },
-                message, atEnd);
+                message, atEnd, base);
             if (r != IMG_OK)
                 return fail(message.rfind("CRC", 0) == 0 ? IMG_E_DAMAGED : IMG_E_READ, message);
         }

@@ -112,7 +112,9 @@ public:
     // by the caller and must stay open while the map is used. False with
     // status() set (the converter's messages) when the input is not a sound
     // sparse image.
-    bool load(int fd, const std::string &sourcePath);
+    // base and length: the image is the length bytes at base of the file
+    // (an entry of a package); length 0 means to the end of the file.
+    bool load(int fd, const std::string &sourcePath, std::uint64_t base = 0, std::uint64_t length = 0);
     const ImageStatus &status() const { return state; }
 
     // Bytes of the raw image (total blocks times block size).

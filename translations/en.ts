@@ -75,6 +75,17 @@
     </message>
 </context>
 <context>
+    <name>ChangesDialog</name>
+    <message>
+        <source>Changes</source>
+        <translation>Changes</translation>
+    </message>
+    <message>
+        <source>This report is also kept in %1</source>
+        <translation>This report is also kept in %1</translation>
+    </message>
+</context>
+<context>
     <name>ConfigItem</name>
     <message>
         <source>Unable to find %1!</source>
@@ -2454,6 +2465,25 @@
     <message>
         <source>Boot-up Logo Colour Depth</source>
         <translation>Boot-up Logo Colour Depth</translation>
+    </message>
+    <message>
+        <source>The new package is the same as the loaded one.</source>
+        <translation>The new package is the same as the loaded one.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) against the loaded package.</source>
+        <translation>
+            <numerusform>%n change against the loaded package.</numerusform>
+            <numerusform>%n changes against the loaded package.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Changes...</source>
+        <translation>Changes...</translation>
+    </message>
+    <message>
+        <source>What %1 changes against %2:</source>
+        <translation>What %1 changes against %2:</translation>
     </message>
 </context>
 <context>

@@ -14,6 +14,7 @@
 
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -155,11 +156,30 @@ TEST(PageEdits, ApkMediaAndDataChangesSurviveAPackAndAnUnpack)
         mediaSize->setText(QStringLiteral("0.03"));
         dataSize->setText(QStringLiteral("0.05"));
 
-        ModalAnswerer answerer({chooseFile(output)});
+        // The success box offers the changes against the loaded package:
+        // asked for, they name what was edited.
+        QString changesReport;
+        const ModalAnswerer::Handler changes = [&changesReport](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == QLatin1String("Changes...")) {
+                        b->click();
+                        return;
+                    }
+            } else if (w->objectName() == QLatin1String("ChangesDialog")) {
+                changesReport = child<QPlainTextEdit>(*w, QStringLiteral("plainTextEdit_Changes"))->toPlainText();
+            }
+            ModalAnswerer::close(w);
+        };
+        ModalAnswerer answerer({chooseFile(output), changes, changes, changes});
         child<QPushButton>(*window, QStringLiteral("usbPackBtn"))->click();
         ASSERT_TRUE(waitForRunEnd(*window));
-        ASSERT_FALSE(answerer.shown.isEmpty());
-        ASSERT_EQ(answerer.shown.constLast().text, QStringLiteral("Pack success!"));
+        ASSERT_GE(answerer.shown.size(), 2);
+        ASSERT_EQ(answerer.shown[answerer.shown.size() - 2].text, QStringLiteral("Pack success!"));
+        for (const char *line : {"system.PARTITION", "+ file /app/Extra.apk", "- file /app/PinyinIME.apk",
+                                 "data.PARTITION", "+ file /local/"})
+            EXPECT_TRUE(changesReport.contains(QLatin1String(line))) << line << "\n" << changesReport.toStdString();
+        EXPECT_EQ(QString::fromUtf8(readFile(output + QStringLiteral(".changes.txt"))), changesReport);
         EXPECT_TRUE(runLogText().contains(QStringLiteral("Pack Media image ...")));
         EXPECT_TRUE(runLogText().contains(QStringLiteral("-a data ./tmp/level1/data.PARTITION")));
     }
