@@ -133,8 +133,9 @@ TEST(SettingsDatabases, ReadersTakeRowsByNameAndRefuseWhatCannotServe)
     EXPECT_EQ(s.fontSize, -1) << "no FontSize row: no size, not the first one";
 
     // Imported into a system whose font scale is 130%: a database without a
-    // FontSize row, or with one the list does not offer, leaves the scale as
-    // it is; an offered one is written, the boundaries included.
+    // FontSize row, or with -1 (a scale the export could not read), leaves
+    // the scale as it is; one the list does not offer refuses the group; an
+    // offered one is written, the boundaries included.
     writeBuildProp("ro.build.version.release=4.4.2\n");
     const QString fractions = QStringLiteral("tmp/level2/apk/SettingsProvider/res/values/fractions.xml");
     const QByteArray scale130 = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n"
@@ -143,7 +144,10 @@ TEST(SettingsDatabases, ReadersTakeRowsByNameAndRefuseWhatCannotServe)
     {
         const char *row; // the FontSize row, nullptr for none
         const char *scale;
-    } imports[] = {{nullptr, "130%"}, {"-1", "130%"}, {"4", "130%"}, {"0", "85%"}, {"2", "115%"}, {" 01", "100%"}};
+        ImportOutcome outcome;
+    } imports[] = {{nullptr, "130%", ImportOutcome::Written}, {"-1", "130%", ImportOutcome::Written},
+                   {"4", "130%", ImportOutcome::Refused},     {"0", "85%", ImportOutcome::Written},
+                   {"2", "115%", ImportOutcome::Written},     {" 01", "100%", ImportOutcome::Written}};
     ASSERT_TRUE(makeSettingFolder());
     for (const auto &c : imports) {
         SCOPED_TRACE(c.row ? c.row : "no row");
@@ -158,7 +162,7 @@ TEST(SettingsDatabases, ReadersTakeRowsByNameAndRefuseWhatCannotServe)
         writeSystemRows(settingDbPath(SettingDefault), sql.constData());
         DefaultSettings imported;
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(importDefaultSettingDb(imported));
+        EXPECT_EQ(importDefaultSettingDb(imported).outcome, c.outcome);
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(readFile(fractions).contains("<fraction name=\"def_font_scale\">" + QByteArray(c.scale) + "</fraction>"))
             << readFile(fractions).toStdString();
