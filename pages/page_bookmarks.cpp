@@ -106,6 +106,7 @@ void Wrightbench::loadBookmarkTable()
 {
     QStandardItemModel *model = bookmarksPage->bookmarkModel;
     model->removeRows(0, model->rowCount());
+    bookmarksPage->bookmarksChanged = false;
     logInfo(QStringLiteral("Get BookMarks value"));
     QList<BookMark> marks;
     if (getBookMarks(marks) != 0) {
@@ -120,6 +121,7 @@ void Wrightbench::loadHotseatTable()
 {
     BookmarksPageState &page = *bookmarksPage;
     page.hotseatModel->removeRows(0, page.hotseatModel->rowCount());
+    page.hotseatChanged = false;
     logInfo(QStringLiteral("Get HotseatLayout value"));
     const int rc = getHotseatLayout(page.hotseat);
     if (rc != 0) {

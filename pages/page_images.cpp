@@ -175,6 +175,8 @@ void Wrightbench::handleChangeDefaultWaterpaper()
 
 void Wrightbench::handleloadLogo()
 {
+    // The startup logo variant is chosen again for this package's display.
+    imagesPage->currentBootupLogoPath = kBootupLogo;
     logInfo(QStringLiteral("Load PowerOnLogo"));
     showPowerOnLogo();
     logInfo(QStringLiteral("Load BootupLogo"));

@@ -12,6 +12,8 @@
 #include "ui_page_defaultset.h"
 #include "ui_page_productinfo.h"
 
+#include <QSignalBlocker>
+
 void ProductInfoPageState::reset()
 {
     *this = ProductInfoPageState();
@@ -62,6 +64,10 @@ void Wrightbench::loadProductFields()
     logInfo(QStringLiteral("Android Version: ") + page.version.text);
 
     uiDefault->comboBox_TimeZone->setEnabled(hasTimeZone);
+    // Filling the list writes nothing back, and nothing of the previous
+    // package stays selected.
+    const QSignalBlocker quietZones(uiDefault->comboBox_TimeZone);
+    uiDefault->comboBox_TimeZone->setCurrentIndex(-1);
     if (hasTimeZone) {
         logInfo(QStringLiteral("getTimeZone value"));
         const QString zone = propText(getTimeZone());
@@ -107,11 +113,15 @@ void Wrightbench::loadProductFields()
 
     logInfo(QStringLiteral("getLanguage"));
     const QString tag = propText(getLanguage());
-    for (int i = 0; i < uiDefault->comboBox_Language->count(); ++i) {
-        if (uiDefault->comboBox_Language->itemText(i).right(7).contains(tag)) {
-            uiDefault->comboBox_Language->setCurrentIndex(i);
-            break;
+    {
+        // The entry of the stored tag, or none: never the previous package's.
+        const QSignalBlocker quiet(uiDefault->comboBox_Language);
+        int index = -1;
+        for (int i = 0; !tag.isEmpty() && i < uiDefault->comboBox_Language->count() && index < 0; ++i) {
+            if (uiDefault->comboBox_Language->itemText(i).right(7).contains(tag))
+                index = i;
         }
+        uiDefault->comboBox_Language->setCurrentIndex(index);
     }
     page.loaded = true;
 

@@ -4,6 +4,8 @@
 
 #include "pagetesting.h"
 
+#include "bootfixtures.h"
+
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -286,4 +288,44 @@ TEST_F(DataMediaPage, AddingAPartitionStartsAnEmptyTreeOnce)
         EXPECT_TRUE(answerer.shown[1].text.startsWith(QStringLiteral("you already have ")));
     }
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("tmp/level2/data/first.txt")));
+}
+
+TEST_F(DataMediaPage, ASecondLoadTakesSizesAndTreesFromTheNewPackage)
+{
+    // The first package: media 0.25 GB in its partition table.
+    const auto writeTable = [](uint64_t mediaBytes) {
+        BootImagePlan plan;
+        plan.partitions = {make_partition_entry("system", 0x20000000, 0x3000000, 2),
+                           make_partition_entry("media", mediaBytes, 0x23000000, 2),
+                           make_partition_entry("data", kLastPartitionSize, 0x63000000, 4)};
+        ASSERT_TRUE(writeFile(QStringLiteral("tmp/level1/bootloader.PARTITION"), bootImageBytes(plan)));
+    };
+    writeTable(0x10000000);
+    window->handleLoadPartion();
+    window->handleLoadMedia(0);
+    auto *mediaSize = child<QLineEdit>(*window, QStringLiteral("lineEdit_MediaPartition"));
+    ASSERT_EQ(mediaSize->text(), QStringLiteral("0.25"));
+
+    // The second package, loaded as the unpack does it: table, media, then
+    // data (hidden while its old folder goes, shown once extracted again).
+    writeTable(0x40000000);
+    ASSERT_TRUE(writeFile(QStringLiteral("tmp/level1/data.PARTITION"), QByteArray(3 << 20, '\0')));
+    window->handleLoadPartion();
+    window->handleLoadMedia(0);
+    window->handleLoadData(1);
+    ASSERT_TRUE(QDir(QStringLiteral("tmp/level2/data")).removeRecursively());
+    for (const char *file : {"data/app/a.apk", "data/local/tmp/x", "data/media/0/.nomedia", "data/system/s.xml"})
+        ASSERT_TRUE(writeFile(QStringLiteral("tmp/level2/") + QLatin1String(file), file));
+    window->handleLoadData(0);
+
+    EXPECT_EQ(mediaSize->text(), QStringLiteral("1"));
+    auto *model = qobject_cast<QFileSystemModel *>(dataTree()->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(modelNames(model, abs(QStringLiteral("data"))),
+              (QStringList{QStringLiteral("app"), QStringLiteral("local"), QStringLiteral("media"),
+                           QStringLiteral("system")}));
+    // And the pack takes the new sizes.
+    ASSERT_TRUE(window->CheckPack());
+    EXPECT_EQ(window->lastPackOptions().mediaSizeMb, 1024);
+    EXPECT_EQ(window->lastPackOptions().dataSizeMb, 3) << "the last partition: the size of the image it came in";
 }
