@@ -2293,6 +2293,18 @@
         <source>Import Setting success!</source>
         <translation>导入设置成功！</translation>
     </message>
+    <message>
+        <source>The size &quot;%1&quot; in row %2 (%3) must be greater than zero. Nothing was changed.</source>
+        <translation>第 %2 行（%3）的大小“%1”必须大于零。未做任何修改。</translation>
+    </message>
+    <message>
+        <source>The size &quot;%1&quot; in row %2 (%3) reaches past the start of %4 at 0x%5. Nothing was changed.</source>
+        <translation>第 %2 行（%3）的大小“%1”超出了 %4 的起始位置 0x%5。未做任何修改。</translation>
+    </message>
+    <message>
+        <source>The partition sizes typed in row %1 were not applied with Modify. Apply them before packing? (No packs the partition table as it is.)</source>
+        <translation>第 %1 行输入的分区大小尚未通过“Modify”应用。打包前先应用吗？（选“否”则按现有分区表打包。）</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>

@@ -2291,6 +2291,18 @@
         <source>Import Setting success!</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The size &quot;%1&quot; in row %2 (%3) must be greater than zero. Nothing was changed.</source>
+        <translation>The size &quot;%1&quot; in row %2 (%3) must be greater than zero. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>The size &quot;%1&quot; in row %2 (%3) reaches past the start of %4 at 0x%5. Nothing was changed.</source>
+        <translation>The size &quot;%1&quot; in row %2 (%3) reaches past the start of %4 at 0x%5. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>The partition sizes typed in row %1 were not applied with Modify. Apply them before packing? (No packs the partition table as it is.)</source>
+        <translation>The partition sizes typed in row %1 were not applied with Modify. Apply them before packing? (No packs the partition table as it is.)</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>
