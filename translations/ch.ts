@@ -2305,6 +2305,10 @@
         <source>The partition sizes typed in row %1 were not applied with Modify. Apply them before packing? (No packs the partition table as it is.)</source>
         <translation>第 %1 行输入的分区大小尚未通过“Modify”应用。打包前先应用吗？（选“否”则按现有分区表打包。）</translation>
     </message>
+    <message>
+        <source>build.prop carries neither ro.product.locale nor ro.product.locale.language: the language was not written.</source>
+        <translation>build.prop 中既没有 ro.product.locale 也没有 ro.product.locale.language：语言未写入。</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>

@@ -2303,6 +2303,10 @@
         <source>The partition sizes typed in row %1 were not applied with Modify. Apply them before packing? (No packs the partition table as it is.)</source>
         <translation>The partition sizes typed in row %1 were not applied with Modify. Apply them before packing? (No packs the partition table as it is.)</translation>
     </message>
+    <message>
+        <source>build.prop carries neither ro.product.locale nor ro.product.locale.language: the language was not written.</source>
+        <translation>build.prop carries neither ro.product.locale nor ro.product.locale.language: the language was not written.</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>
