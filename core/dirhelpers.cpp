@@ -120,7 +120,10 @@ bool copyDirTree(const QString &source, const QString &destination, bool replace
         if (!QDir().mkdir(destDir.absolutePath()))
             return false;
     }
-    const QFileInfoList entries = sourceDir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // Hidden entries too: a copy that drops ".nomedia" changes what the
+    // device does with the folder.
+    const QFileInfoList entries =
+        sourceDir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
         const QString target = destDir.absolutePath() + QLatin1Char('/') + entry.fileName();
         if (entry.isSymLink()) {

@@ -17,7 +17,7 @@ void removeDirTree(const QString &path);
 // and read-only files stay.
 void clearDirFiles(const QString &path);
 
-// Copies the non-hidden entries of source into destination (created when
+// Copies every entry of source, hidden ones included, into destination (created when
 // missing). Each file is written through the output writer with the source's
 // permission bits. With replace, existing files are replaced whole (a failed
 // copy leaves the old one); without, an existing file ends the copy with

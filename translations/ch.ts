@@ -2309,6 +2309,14 @@
         <source>build.prop carries neither ro.product.locale nor ro.product.locale.language: the language was not written.</source>
         <translation>build.prop 中既没有 ro.product.locale 也没有 ro.product.locale.language：语言未写入。</translation>
     </message>
+    <message>
+        <source>cannot move %1 aside</source>
+        <translation>无法将 %1 移开</translation>
+    </message>
+    <message>
+        <source>cannot move the copy to %1</source>
+        <translation>无法将副本移动到 %1</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>

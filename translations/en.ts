@@ -2307,6 +2307,14 @@
         <source>build.prop carries neither ro.product.locale nor ro.product.locale.language: the language was not written.</source>
         <translation>build.prop carries neither ro.product.locale nor ro.product.locale.language: the language was not written.</translation>
     </message>
+    <message>
+        <source>cannot move %1 aside</source>
+        <translation>cannot move %1 aside</translation>
+    </message>
+    <message>
+        <source>cannot move the copy to %1</source>
+        <translation>cannot move the copy to %1</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>

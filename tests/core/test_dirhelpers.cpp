@@ -102,7 +102,7 @@ TEST(DirHelpers, CopyDirTreeWithAndWithoutReplace)
     EXPECT_TRUE(copyDirTree(QStringLiteral("src"), QStringLiteral("dst"), true));
     EXPECT_EQ(readFile(ws.file("dst/a.txt")), QByteArray("new"));
     EXPECT_EQ(readFile(ws.file("dst/sub/b.txt")), QByteArray("b"));
-    EXPECT_FALSE(QFileInfo::exists(ws.file("dst/.hidden")));
+    EXPECT_EQ(readFile(ws.file("dst/.hidden")), QByteArray("h")) << "hidden files are copied too";
 }
 
 TEST(DirHelpers, CopyDirTreeFromAMissingSource)

@@ -93,6 +93,7 @@ TEST_F(DataMediaPage, DropsLandInTheTopFolderAndAskBeforeReplacing)
     const QString album = ws.file(QStringLiteral("desk/Album"));
     ASSERT_TRUE(writeFile(album + QStringLiteral("/a.png"), "a"));
     ASSERT_TRUE(writeFile(album + QStringLiteral("/sub/b.png"), "b"));
+    ASSERT_TRUE(writeFile(album + QStringLiteral("/sub/.nomedia"), ""));
 
     // Over the Pictures folder of the media tree: still the media folder's top.
     mediaTree()->expandAll();
@@ -111,6 +112,7 @@ TEST_F(DataMediaPage, DropsLandInTheTopFolderAndAskBeforeReplacing)
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("tmp/level2/media/Pictures/notes.txt")));
     EXPECT_EQ(readFile(QStringLiteral("tmp/level2/data/notes.txt")), QByteArray("first"));
     EXPECT_EQ(readFile(QStringLiteral("tmp/level2/data/Album/sub/b.png")), QByteArray("b"));
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("tmp/level2/data/Album/sub/.nomedia"))) << "hidden files come too";
     EXPECT_EQ(modelNames(dataModel(), abs(QStringLiteral("data"))),
               (QStringList{QStringLiteral("Album"), QStringLiteral("local"), QStringLiteral("notes.txt"),
                            QStringLiteral("preset")}));
