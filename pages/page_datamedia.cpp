@@ -221,12 +221,16 @@ void Wrightbench::showPartitionMenu(PartitionKind kind, const QPoint &pos)
 {
     const Partition p = partitionOf(*uiDataMedia, *dataMediaPage, kind == PartitionKind::Media);
     const QModelIndex index = p.tree->currentIndex();
-    if (!index.isValid())
-        return;
     const bool media = kind == PartitionKind::Media;
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (isRealFolder(p.model, index)) {
+    if (!index.isValid() || !p.tree->indexAt(pos).isValid()) {
+        // The empty area of the tree (all there is of an empty one): files
+        // and folders go into the partition's top folder.
+        p.tree->setCurrentIndex(QModelIndex());
+        menu->addAction(tr("Add file"), this, media ? &Wrightbench::AddMediaFile : &Wrightbench::AddDataPartitionFile);
+        menu->addAction(tr("Add folder"), this, [this, kind] { addPartitionFiles(kind, true); });
+    } else if (isRealFolder(p.model, index)) {
         menu->addAction(tr("Add file"), this, media ? &Wrightbench::AddMediaFile : &Wrightbench::AddDataPartitionFile);
         menu->addAction(tr("Del dir"), this, media ? &Wrightbench::DelMediaDir : &Wrightbench::DelDataPartitionDir);
     } else {
@@ -273,12 +277,14 @@ void Wrightbench::DelDataPartitionDir()
 void Wrightbench::addPartitionFiles(PartitionKind kind, bool folder)
 {
     const Partition p = partitionOf(*uiDataMedia, *dataMediaPage, kind == PartitionKind::Media);
-    const QModelIndex index = p.tree->currentIndex();
-    if (!index.isValid())
+    if (!p.present)
         return;
-    // Into the folder chosen, or the folder of the file chosen.
-    const QString target = isRealFolder(p.model, index) ? p.model->filePath(index)
-                                                         : p.model->fileInfo(index).absolutePath();
+    const QModelIndex index = p.tree->currentIndex();
+    // Into the folder chosen, or the folder of the file chosen; with no entry
+    // chosen, into the partition's top folder.
+    const QString target = !index.isValid()               ? QDir(p.folder).absolutePath()
+                           : isRealFolder(p.model, index) ? p.model->filePath(index)
+                                                          : p.model->fileInfo(index).absolutePath();
     QStringList sources;
     if (folder) {
         const QString chosen = QFileDialog::getExistingDirectory(this, QString(), QStringLiteral("./"));

@@ -2317,6 +2317,10 @@
         <source>cannot move the copy to %1</source>
         <translation>无法将副本移动到 %1</translation>
     </message>
+    <message>
+        <source>Add folder</source>
+        <translation>添加文件夹</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>

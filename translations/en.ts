@@ -2315,6 +2315,10 @@
         <source>cannot move the copy to %1</source>
         <translation>cannot move the copy to %1</translation>
     </message>
+    <message>
+        <source>Add folder</source>
+        <translation>Add folder</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>

@@ -331,3 +331,32 @@ TEST_F(DataMediaPage, ASecondLoadTakesSizesAndTreesFromTheNewPackage)
     EXPECT_EQ(window->lastPackOptions().mediaSizeMb, 1024);
     EXPECT_EQ(window->lastPackOptions().dataSizeMb, 3) << "the last partition: the size of the image it came in";
 }
+
+// An empty tree has no entry to right-click: its empty area offers adding
+// files and folders to the partition's top folder.
+TEST_F(DataMediaPage, TheEmptyAreaOfATreeAddsFilesAndFoldersAtTheTop)
+{
+    window->handleLoadData(1);
+    ASSERT_TRUE(QDir(QStringLiteral("tmp/level2/data")).removeRecursively());
+    {
+        ModalAnswerer answerer({answer(QMessageBox::Yes)});
+        window->handleAddDataPartition();
+    }
+    ASSERT_TRUE(dataTree()->isEnabled());
+    const QString album = ws.file(QStringLiteral("desk/Album"));
+    ASSERT_TRUE(writeFile(album + QStringLiteral("/a.png"), "a"));
+    ASSERT_TRUE(writeFile(album + QStringLiteral("/.nomedia"), ""));
+    const QString notes = userFile(QStringLiteral("notes.txt"), "n");
+    for (const auto &[entry, chosen] : {std::pair{1, album}, std::pair{0, notes}}) {
+        ModalAnswerer answerer({chooseFile(chosen)});
+        QMenu *menu = nullptr;
+        window->on_treeViewData_customContextMenuRequested(QPoint(5, 5));
+        ASSERT_EQ(poppedMenu(*window, &menu), (QStringList{QStringLiteral("Add file"), QStringLiteral("Add folder")}));
+        menu->actions().at(entry)->trigger();
+        closeMenus(*window);
+        EXPECT_EQ(answerer.shown.size(), 1);
+    }
+    EXPECT_EQ(readFile(QStringLiteral("tmp/level2/data/Album/a.png")), QByteArray("a"));
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("tmp/level2/data/Album/.nomedia")));
+    EXPECT_EQ(readFile(QStringLiteral("tmp/level2/data/notes.txt")), QByteArray("n"));
+}

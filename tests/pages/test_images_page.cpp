@@ -223,6 +223,33 @@ TEST_F(ImagesPage, ReplacedLogosKeepTheirSizeAndTheStartupVariantShown)
     EXPECT_FALSE(view("BootuplogoView")->pixmap().isNull());
 }
 
+// Replacing a startup logo that cannot be read: Cancel changes nothing and
+// shows no error, Yes writes the new logo without a box about the old one.
+TEST_F(ImagesPage, ReplacingABrokenStartupLogoSaysNothingAboutTheOldOne)
+{
+    ASSERT_TRUE(writeFile(kLevel2 + QStringLiteral("logo_res/bootup"), "not a logo"));
+    {
+        ModalAnswerer answerer;
+        window->handleloadLogo();
+    }
+    ASSERT_TRUE(savePicture(desk(QStringLiteral("small.png")), 3, 2, qRgb(1, 2, 3)));
+    openImagePage(2);
+    {
+        ModalAnswerer answerer({chooseFile(desk(QStringLiteral("small.png"))), answer(QMessageBox::Cancel)});
+        clickImageButton();
+        EXPECT_EQ(answerer.shown.size(), 2) << boxes(answerer).join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(readFile(kLevel2 + QStringLiteral("logo_res/bootup")), QByteArray("not a logo"));
+    EXPECT_TRUE(view("BootuplogoView")->pixmap().isNull());
+    {
+        ModalAnswerer answerer({chooseFile(desk(QStringLiteral("small.png"))), answer(QMessageBox::Yes)});
+        clickImageButton();
+        EXPECT_EQ(answerer.shown.size(), 2) << boxes(answerer).join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(readFile(kLevel2 + QStringLiteral("logo_res/bootup")).size(), 70 + 2 * 8);
+    EXPECT_FALSE(view("BootuplogoView")->pixmap().isNull());
+}
+
 namespace {
 
 // An extracted animation: desc.txt and part folders of solid frames, the
