@@ -371,6 +371,14 @@
         <source>Unable to find the default wallpaper!</source>
         <translation>找不到默认壁纸！</translation>
     </message>
+    <message>
+        <source>cannot read %1 as a picture</source>
+        <translation>无法将 %1 读取为图片</translation>
+    </message>
+    <message>
+        <source>cannot write a %1 picture</source>
+        <translation>无法写入 %1 格式的图片</translation>
+    </message>
 </context>
 <context>
     <name>ExportSettingFile</name>

@@ -371,6 +371,14 @@
         <source>Unable to find the default wallpaper!</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>cannot read %1 as a picture</source>
+        <translation>cannot read %1 as a picture</translation>
+    </message>
+    <message>
+        <source>cannot write a %1 picture</source>
+        <translation>cannot write a %1 picture</translation>
+    </message>
 </context>
 <context>
     <name>ExportSettingFile</name>

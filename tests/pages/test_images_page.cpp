@@ -636,3 +636,31 @@ TEST_F(WallpaperDialog, SettingTheDefaultThroughThePageRefreshesTheWallpaperView
     EXPECT_NEAR(centre.red(), 50, 12);
     EXPECT_NEAR(centre.green(), 100, 12);
 }
+
+// "Set default" writes the chosen wallpaper in the format the default's
+// file name says: a JPEG into "default_wallpaper.png" (6.0 and later) comes
+// out as PNG, into a .jpg name as its own bytes; a file that is no picture
+// leaves the default as it was.
+TEST_F(WallpaperDialog, TheDefaultIsWrittenInTheFormatItsNameSays)
+{
+    writeLocation(QStringLiteral("720"), {QStringLiteral("wallpaper_01")});
+    const QString wallpaper = apk + QStringLiteral("Launcher2/res/drawable-sw720dp-nodpi/wallpaper_01.jpg");
+    const QString png = apk + QStringLiteral("framework-res/res/drawable-sw720dp-nodpi-v13/default_wallpaper.png");
+    ASSERT_TRUE(savePicture(png, 64, 36, qRgb(10, 10, 10), "PNG"));
+    QString why;
+    ASSERT_TRUE(writeImageAs(wallpaper, png, &why)) << why.toStdString();
+    const QByteArray bytes = readFile(png);
+    EXPECT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n")) << "PNG signature";
+    const QImage written = QImage::fromData(bytes, "PNG");
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.size(), QSize(320, 180));
+    EXPECT_NEAR(written.pixelColor(160, 90).red(), 50, 12);
+
+    const QString jpg = apk + QStringLiteral("framework-res/res/drawable-sw720dp-nodpi/default_wallpaper.jpg");
+    ASSERT_TRUE(writeImageAs(wallpaper, jpg, &why)) << why.toStdString();
+    EXPECT_EQ(readFile(jpg), readFile(wallpaper));
+
+    ASSERT_TRUE(writeFile(ws.file(QStringLiteral("broken.jpg")), "not a picture"));
+    EXPECT_FALSE(writeImageAs(ws.file(QStringLiteral("broken.jpg")), png, &why));
+    EXPECT_EQ(readFile(png), bytes);
+}
