@@ -480,3 +480,24 @@ TEST_F(DefaultSetPage, HotseatAddWorksOnAnEmptyLayout)
     EXPECT_TRUE(items.isEmpty());
     EXPECT_EQ(model("tableViewDesktop")->rowCount(), 0);
 }
+
+// A second load whose build.prop lacks the time zone and the language shows
+// neither, not the previous package's.
+TEST_F(DefaultSetPage, ASecondLoadShowsNothingOfThePreviousPackage)
+{
+    ASSERT_TRUE(unpack());
+    ASSERT_GE(combo("comboBox_TimeZone")->currentIndex(), 0);
+    ASSERT_GE(combo("comboBox_Language")->currentIndex(), 0);
+    QByteArray text = readFile(kBuildProp);
+    for (const QByteArray key : {QByteArray(kPropTimeZone), QByteArray(kPropLanguage), QByteArray(kPropRegion)}) {
+        const qsizetype at = text.indexOf("\n" + key);
+        ASSERT_GE(at, 0) << key.constData();
+        text.remove(at + 1, text.indexOf('\n', at + 1) - at);
+    }
+    ASSERT_TRUE(writeFile(kBuildProp, text));
+    loadPages();
+    EXPECT_EQ(combo("comboBox_TimeZone")->currentIndex(), -1);
+    EXPECT_FALSE(combo("comboBox_TimeZone")->isEnabled());
+    EXPECT_EQ(combo("comboBox_Language")->currentIndex(), -1);
+    EXPECT_EQ(readFile(kBuildProp), text) << "loading wrote nothing";
+}
