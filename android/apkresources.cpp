@@ -166,10 +166,22 @@ int smallerDisplaySide()
     return std::min(width, height);
 }
 
-bool isHotseatElement(const XMLElement *e)
+// What the hotseat table shows and its writer replaces: a "favorite" in the
+// hotseat container. Shortcuts and folders there stay untouched.
+bool isHotseatFavorite(const XMLElement *e)
 {
     const char *container = e->Attribute("launcher:container");
-    return container && std::strcmp(container, kHotseatContainer) == 0;
+    return container && std::strcmp(e->Name(), "favorite") == 0 && toIntOrZero(container) == -101;
+}
+
+// The attributes a hotseat row stands for; the others are carried over.
+bool isHotseatRowAttribute(const char *name)
+{
+    for (const char *known : {"launcher:packageName", "launcher:className", "launcher:container", "launcher:screen",
+                              "launcher:x", "launcher:y"})
+        if (std::strcmp(name, known) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -503,10 +515,12 @@ int getHotseatLayout(QList<HotseatItem> &list)
     }
     // Comments between the items are passed over, not taken as the end.
     for (XMLElement *e = favorites->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        const char *container = e->Attribute("launcher:container");
-        if (!container || std::strcmp(e->Name(), "favorite") != 0 || toIntOrZero(container) != -101)
+        if (!isHotseatFavorite(e))
             continue;
         HotseatItem item;
+        for (const tinyxml2::XMLAttribute *a = e->FirstAttribute(); a; a = a->Next())
+            if (!isHotseatRowAttribute(a->Name()))
+                item.otherAttributes.append({QByteArray(a->Name()), QByteArray(a->Value())});
         item.packageName = QString::fromUtf8(e->Attribute("launcher:packageName"));
         item.className = QString::fromUtf8(e->Attribute("launcher:className"));
         item.screen = toIntOrZero(e->Attribute("launcher:screen"));
@@ -529,14 +543,15 @@ int setHotseatLayout(const QList<HotseatItem> &list)
         logError(QStringLiteral("load xml file failed! "));
         return -1;
     }
+    // An empty layout element takes the first items.
     XMLElement *favorites = doc.FirstChildElement("favorites");
-    if (!favorites || !favorites->FirstChildElement()) {
+    if (!favorites) {
         logError(QStringLiteral("XmlElement is null! "));
         return -2;
     }
     QList<XMLElement *> hotseat;
     for (XMLElement *e = favorites->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        if (isHotseatElement(e))
+        if (isHotseatFavorite(e))
             hotseat.append(e);
     }
     for (XMLElement *e : hotseat)
@@ -549,6 +564,8 @@ int setHotseatLayout(const QList<HotseatItem> &list)
         e->SetAttribute("launcher:screen", item.screen);
         e->SetAttribute("launcher:x", item.x);
         e->SetAttribute("launcher:y", item.y);
+        for (const auto &[name, value] : item.otherAttributes)
+            e->SetAttribute(name.constData(), value.constData());
         favorites->InsertEndChild(e);
     }
     return saveDocument(path, doc) ? 0 : -1;

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // Value types of res/values, by index: element name and file name.
 enum ResourceType { ResInteger = 0, ResString = 1, ResFraction = 2, ResBool = 3, ResStringArray = 4 };
@@ -96,6 +97,9 @@ struct HotseatItem
     int screen = 0;
     int x = 0;
     int y = 0;
+    // The element's other attributes (name, value) in file order, as read:
+    // written back as they were.
+    QList<std::pair<QByteArray, QByteArray>> otherAttributes = {};
 };
 
 // The layout file for the display: apk root + "Launcher2/res/xml-sw720dp/",
@@ -106,13 +110,15 @@ struct HotseatItem
 // folder has no layout file.
 QString hotseatLayoutPath();
 
-// The favorites in the hotseat (container -101), in document order. 0; -2 when
-// the layout has none; -1 file missing or not parsable.
+// The "favorite" elements in the hotseat (container -101), in document
+// order; shortcuts, folders and widgets there are not listed. 0 (also for an
+// empty layout element); -2 when the layout has children but no such
+// favorite; -1 file missing or not parsable.
 int getHotseatLayout(QList<HotseatItem> &list);
 
-// Replaces every hotseat element by the list, appended as "favorite" elements
-// after all other children. 0; -1 file missing or not parsable; -2 no layout
-// element.
+// Replaces the elements getHotseatLayout lists by the list, appended as
+// "favorite" elements after all other children; every other element stays
+// as it is. 0; -1 file missing or not parsable; -2 no layout element.
 int setHotseatLayout(const QList<HotseatItem> &list);
 
 // ---- Wallpaper ------------------------------------------------------------------------

@@ -241,6 +241,8 @@ int setFingerprint(const QByteArray &value) { return setBuildProp(kPropFingerpri
 
 std::optional<QByteArray> getLanguage()
 {
+    if (const std::optional<QByteArray> locale = getBuildProp(kPropLocale); locale && !locale->trimmed().isEmpty())
+        return QByteArray(locale->trimmed()).replace('-', '_').left(31);
     const std::optional<QByteArray> language = getBuildProp(kPropLanguage);
     if (!language)
         return std::nullopt;
@@ -254,16 +256,28 @@ std::optional<QByteArray> getLanguage()
 
 int setLanguage(const QByteArray &tag)
 {
-    const qsizetype sep = tag.indexOf('_');
-    const QByteArray language = sep < 0 ? tag : tag.left(sep);
-    consoleTrace("language: " + language + " \n");
-    setBuildProp(kPropLanguage, language, false);
-    if (sep >= 0) {
-        const QByteArray region = tag.mid(sep + 1);
-        consoleTrace("region: " + region + " \n");
-        setBuildProp(kPropRegion, region, false);
+    const bool locale = hasBuildProp(kPropLocale);
+    const bool older = hasBuildProp(kPropLanguage);
+    if (!locale && !older)
+        return QFileInfo(buildPropPath()).isReadable() ? -2 : -1;
+    int rc = 0;
+    if (locale) {
+        const QByteArray value = QByteArray(tag).replace('_', '-');
+        consoleTrace("locale: " + value + " \n");
+        rc |= setBuildProp(kPropLocale, value, false);
     }
-    return 0;
+    if (older) {
+        const qsizetype sep = tag.indexOf('_');
+        const QByteArray language = sep < 0 ? tag : tag.left(sep);
+        consoleTrace("language: " + language + " \n");
+        rc |= setBuildProp(kPropLanguage, language, false);
+        if (sep >= 0) {
+            const QByteArray region = tag.mid(sep + 1);
+            consoleTrace("region: " + region + " \n");
+            rc |= setBuildProp(kPropRegion, region, false);
+        }
+    }
+    return rc == 0 ? 0 : -1;
 }
 
 // ---- Display size ---------------------------------------------------------------

@@ -82,6 +82,7 @@ inline constexpr const char kPropProduct[] = "ro.product.device=";
 inline constexpr const char kPropDiskName[] = "ro.media.partition.label=";
 inline constexpr const char kPropVersion[] = "ro.build.version.release=";
 inline constexpr const char kPropTimeZone[] = "persist.sys.timezone=";
+inline constexpr const char kPropLocale[] = "ro.product.locale="; // "fr-FR", Android 5 and later
 inline constexpr const char kPropLanguage[] = "ro.product.locale.language=";
 inline constexpr const char kPropRegion[] = "ro.product.locale.region=";
 inline constexpr const char kPropFingerprint[] = "ro.build.fingerprint=";
@@ -102,12 +103,16 @@ int setTimeZone(const QByteArray &value);
 std::optional<QByteArray> getFingerprint();
 int setFingerprint(const QByteArray &value);
 
-// language + "_" + region ("en_US"), or the language alone when the region is
-// absent; nothing without a language. At most 31 characters.
+// The default locale as a tag with "_" ("fr_FR"): from ro.product.locale
+// ("fr-FR") where build.prop carries it (Android 5 and later), else language
+// + "_" + region of the two older properties, or the language alone when the
+// region is absent; nothing without either. At most 31 characters.
 std::optional<QByteArray> getLanguage();
 
-// Splits tag at its first "_" into language and region and writes both (an
-// absent property is not added). Returns 0.
+// Writes tag ("fr_FR") in each form build.prop carries: ro.product.locale as
+// "fr-FR", and the two older properties split at the first "_". Nothing is
+// added. 0; -1 when build.prop cannot be read or written; -2 when it carries
+// neither form, so nothing was written.
 int setLanguage(const QByteArray &tag);
 
 // ---- Display resolution -----------------------------------------------------

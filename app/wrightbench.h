@@ -18,6 +18,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "pipeline/packoptions.h"
 
@@ -415,6 +416,14 @@ private:
     void setUpBaseInfoPage();
     void setPartitionHeaderLabels();
     bool partitionTableFromModel(std::vector<PartitionEntry> &table);
+    // Writes the typed sizes into both images (Modify); announce shows the
+    // success box. False, after its box, when a size is refused or a write fails.
+    bool applyPartitionSizes(bool announce);
+    // The rows ("2 (cache)") whose typed size differs from the table on disk.
+    QStringList unappliedPartitionSizes() const;
+    // Before a pack: names the rows typed but not applied and asks whether to
+    // apply them first; false when the user stops or applying failed.
+    bool confirmUnappliedPartitionSizes();
     void refreshPartitionSizes();
     std::unique_ptr<Ui::PageBaseInfo> uiBaseInfo;
     std::unique_ptr<BaseInfoPageState> baseInfoPage;

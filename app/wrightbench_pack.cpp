@@ -29,6 +29,9 @@
 
 void Wrightbench::handleUsbPackBtn()
 {
+    // Partition sizes typed on Base Info but not applied are settled first.
+    if (!confirmUnappliedPartitionSizes())
+        return;
     const QString path = QFileDialog::getSaveFileName(this, tr("Pack package"), QDir::currentPath(),
                                                       tr("img Files (*.img)"));
     if (path.isEmpty())

@@ -6,14 +6,17 @@
 #include "core/configitem.h"
 #include "core/runlog.h"
 #include "messageboxes.h"
+#include "imageformats/atomicoutput.h"
 #include "pipeline/worktree.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -384,6 +387,45 @@ void EditWallpaperDialog::handleBtn_DeleteWallpaper()
     refreshWallpaperList();
 }
 
+namespace {
+
+// The image format a file name says ("png", "jpeg", ...), from its suffix.
+QByteArray formatOfName(const QString &path)
+{
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    return suffix == "jpg" ? QByteArray("jpeg") : suffix;
+}
+
+} // namespace
+
+bool writeImageAs(const QString &source, const QString &destination, QString *error)
+{
+    const QByteArray wanted = formatOfName(destination);
+    const QByteArray have = QImageReader::imageFormat(source);
+    // The same format (or a name that says none): the bytes as they are.
+    if (wanted.isEmpty() || have == wanted)
+        return replaceFileWithCopy(source, destination, error);
+    const QImage image(source);
+    if (image.isNull()) {
+        *error = QCoreApplication::translate("EditWallpaperDialog", "cannot read %1 as a picture").arg(source);
+        return false;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, wanted.constData())) {
+        *error = QCoreApplication::translate("EditWallpaperDialog", "cannot write a %1 picture").arg(QString::fromLatin1(wanted));
+        return false;
+    }
+    std::string message;
+    if (!writeFileAtomically(QFile::encodeName(destination).toStdString(),
+                             std::string_view(bytes.constData(), size_t(bytes.size())), message)) {
+        *error = QString::fromLocal8Bit(message.c_str());
+        return false;
+    }
+    return true;
+}
+
 void EditWallpaperDialog::handleBtn_SetDefaultWallpaper()
 {
     QListWidgetItem *item = listWidget_BKGround->currentItem();
@@ -397,9 +439,10 @@ void EditWallpaperDialog::handleBtn_SetDefaultWallpaper()
         return;
     }
     // Copied beside the default and renamed over it: a failed copy keeps it.
+    const QString chosen = item->data(Qt::UserRole).toString();
     QString why;
-    if (!replaceFileWithCopy(item->data(Qt::UserRole).toString(), defaultPath, &why)) {
-        errorBox(this, tr("Error"), tr("Unable to copy %1 to %2: %3").arg(item->data(Qt::UserRole).toString(), defaultPath, why));
+    if (!writeImageAs(chosen, defaultPath, &why)) {
+        errorBox(this, tr("Error"), tr("Unable to copy %1 to %2: %3").arg(chosen, defaultPath, why));
         return;
     }
     emit ChangeDefWallpaper();

@@ -31,6 +31,13 @@ bool addWallpaperItem(const QString &arraysXml, const QString &name);
 // be parsed or written.
 bool removeWallpaperItem(const QString &arraysXml, const QString &name);
 
+// Writes the picture at source to destination in the format destination's
+// name says (a JPEG chosen as "default_wallpaper.png" is written as PNG);
+// a picture already in that format is copied byte for byte. Through a file
+// beside destination, so a failure leaves it as it was. False with the
+// reason in error.
+bool writeImageAs(const QString &source, const QString &destination, QString *error);
+
 class EditWallpaperDialog : public QDialog
 {
     Q_OBJECT

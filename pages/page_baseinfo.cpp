@@ -77,8 +77,9 @@ void Wrightbench::setPartitionHeaderLabels()
 void Wrightbench::handleLoadPartion()
 {
     QStandardItemModel *model = baseInfoPage->model;
-    model->removeRows(0, model->rowCount());
-    baseInfoPage->records.clear();
+    // Rows, records and sizes all come from this load: a table that cannot
+    // be read leaves none of the previous package's.
+    baseInfoPage->reset();
 
     const PartitionTable table = read_partition_table(QFile::encodeName(bootloaderPath()).toStdString());
     switch (table.result) {
@@ -144,8 +145,11 @@ void Wrightbench::handleTableViewPartion(const QModelIndex &index)
 }
 
 // The table to write: each loaded record with the size typed into its row,
-// the last row's size all ones. A size that is not hexadecimal refuses the
-// whole table (it would otherwise be written as 0 and destroy the partition).
+// the last row's size all ones. A typed size is refused, with the whole
+// table, when it is not hexadecimal (it would otherwise be written as 0 and
+// destroy the partition), when it is 0, or when the partition would reach
+// past the start of the next one (where the table gives offsets). The box
+// names the row.
 bool Wrightbench::partitionTableFromModel(std::vector<PartitionEntry> &table)
 {
     const QStandardItemModel *model = baseInfoPage->model;
@@ -157,18 +161,69 @@ bool Wrightbench::partitionTableFromModel(std::vector<PartitionEntry> &table)
             entry.size = kLastPartitionSize;
         } else {
             const QString text = model->item(row, kPartitionSizeColumn)->text();
-            if (!parseHexSize(text, &entry.size)) {
-                errorBox(this, tr("error"),
-                         tr("The size \"%1\" in row %2 (%3) is not a hexadecimal number. Nothing was changed.")
-                             .arg(text)
-                             .arg(row + 1)
-                             .arg(model->item(row, kNameColumn)->text()));
+            const QString name = model->item(row, kNameColumn)->text();
+            QString problem;
+            const PartitionEntry &next = baseInfoPage->records.at(row + 1);
+            if (!parseHexSize(text, &entry.size))
+                problem = tr("The size \"%1\" in row %2 (%3) is not a hexadecimal number. Nothing was changed.")
+                              .arg(text)
+                              .arg(row + 1)
+                              .arg(name);
+            else if (entry.size == 0)
+                problem = tr("The size \"%1\" in row %2 (%3) must be greater than zero. Nothing was changed.")
+                              .arg(text)
+                              .arg(row + 1)
+                              .arg(name);
+            else if (next.offset > entry.offset && entry.size > next.offset - entry.offset)
+                problem = tr("The size \"%1\" in row %2 (%3) reaches past the start of %4 at 0x%5. Nothing was changed.")
+                              .arg(text)
+                              .arg(row + 1)
+                              .arg(name, QString::fromLocal8Bit(partition_name(next)),
+                                   QString::number(next.offset, 16));
+            if (!problem.isEmpty()) {
+                errorBox(this, tr("error"), problem);
                 return false;
             }
         }
         table[row] = entry;
     }
     return rows > 0;
+}
+
+QStringList Wrightbench::unappliedPartitionSizes() const
+{
+    const QStandardItemModel *model = baseInfoPage->model;
+    QStringList rows;
+    const int count = std::min<int>(model->rowCount(), baseInfoPage->records.size());
+    for (int row = 0; row + 1 < count; ++row) {
+        uint64_t typed = 0;
+        if (!parseHexSize(model->item(row, kPartitionSizeColumn)->text(), &typed)
+            || typed != baseInfoPage->records.at(row).size)
+            rows << QStringLiteral("%1 (%2)").arg(row + 1).arg(model->item(row, kNameColumn)->text());
+    }
+    return rows;
+}
+
+bool Wrightbench::confirmUnappliedPartitionSizes()
+{
+    const QStringList rows = unappliedPartitionSizes();
+    if (rows.isEmpty())
+        return true;
+    logWarning(QStringLiteral("Partition sizes typed but not applied with Modify: ") + rows.join(QStringLiteral(", ")));
+    const QMessageBox::StandardButton answer =
+        warningBox(this, tr("Warning"),
+                   tr("The partition sizes typed in row %1 were not applied with Modify. Apply them before packing? "
+                      "(No packs the partition table as it is.)")
+                       .arg(rows.join(QStringLiteral(", "))),
+                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        return applyPartitionSizes(false);
+    if (answer == QMessageBox::No) {
+        logInfo(QStringLiteral("Pack goes on without the partition sizes typed"));
+        return true;
+    }
+    logInfo(QStringLiteral("Pack stopped: partition sizes not applied"));
+    return false;
 }
 
 namespace {
@@ -194,27 +249,40 @@ TableWrite writePartitionTable(const QString &path, const std::vector<PartitionE
 
 void Wrightbench::handleModifyPartionBtn()
 {
+    applyPartitionSizes(true);
+}
+
+bool Wrightbench::applyPartitionSizes(bool announce)
+{
     std::vector<PartitionEntry> table;
     if (!partitionTableFromModel(table))
-        return;
+        return false;
 
     switch (writePartitionTable(bootloaderPath(), table)) {
     case TableWrite::CannotOpen:
         errorBox(this, tr("error"), tr("Open Uboot file failed!"));
-        return;
+        return false;
     case TableWrite::Failed:
         errorBox(this, tr("error"), tr("modify partition step1 failed!"));
-        return;
+        return false;
     case TableWrite::Done:
         break;
     }
+    // The records follow the bootloader image: what is typed now differs
+    // from them only when it is not applied yet.
+    for (qsizetype row = 0; row < baseInfoPage->records.size() && row < qsizetype(table.size()); ++row)
+        baseInfoPage->records[row].size = table[size_t(row)].size;
     // The DDR image carries the same table: it becomes a copy, entry for entry.
     if (writePartitionTable(ddrImagePath(), table) != TableWrite::Done) {
         errorBox(this, tr("error"), tr("modify partition step2 failed!"));
-        return;
+        return false;
     }
-    infoBox(this, tr("Info"), tr("Modify partition size Success!"));
+    if (announce)
+        infoBox(this, tr("Info"), tr("Modify partition size Success!"));
+    else
+        logInfo(QStringLiteral("Partition sizes applied before the pack"));
     refreshPartitionSizes();
+    return true;
 }
 
 void Wrightbench::refreshPartitionSizes()

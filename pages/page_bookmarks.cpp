@@ -109,6 +109,7 @@ void Wrightbench::loadBookmarkTable()
 {
     QStandardItemModel *model = bookmarksPage->bookmarkModel;
     model->removeRows(0, model->rowCount());
+    bookmarksPage->bookmarksChanged = false;
     logInfo(QStringLiteral("Get BookMarks value"));
     QList<BookMark> marks;
     if (getBookMarks(marks) != 0) {
@@ -123,6 +124,7 @@ void Wrightbench::loadHotseatTable()
 {
     BookmarksPageState &page = *bookmarksPage;
     page.hotseatModel->removeRows(0, page.hotseatModel->rowCount());
+    page.hotseatChanged = false;
     logInfo(QStringLiteral("Get HotseatLayout value"));
     const int rc = getHotseatLayout(page.hotseat);
     if (rc != 0) {
@@ -163,14 +165,14 @@ bool Wrightbench::saveTableChanges()
     if (page.hotseatChanged) {
         QList<HotseatItem> items;
         for (int row = 0; row < page.hotseatModel->rowCount(); ++row) {
-            HotseatItem item;
+            // The table has no screen column: a row keeps the screen and the
+            // other attributes of its item in the file (rows and items stay
+            // in step).
+            HotseatItem item = row < page.hotseat.size() ? page.hotseat.at(row) : HotseatItem();
             item.packageName = cell(page.hotseatModel, row, 0);
             item.className = cell(page.hotseatModel, row, 1);
             item.x = cellNumber(page.hotseatModel, row, 2);
             item.y = cellNumber(page.hotseatModel, row, 3);
-            // The table has no screen column: a row keeps the screen of its
-            // item in the file (rows and items stay in step).
-            item.screen = row < page.hotseat.size() ? page.hotseat.at(row).screen : 0;
             items << item;
         }
         if (setHotseatLayout(items) != 0) {

@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpressionValidator>
@@ -135,22 +136,27 @@ void Wrightbench::showPartition(PartitionKind kind, bool present)
     p.tree->setEnabled(present);
     p.size->setEnabled(present);
     p.openDir->setEnabled(present);
+    // A fresh model each time: a file model keeps what it listed of a folder
+    // even after the folder was removed and made again by the next unpack,
+    // so the old one would show the previous package's entries.
+    QFileSystemModel *&model = media ? dataMediaPage->mediaModel : dataMediaPage->dataModel;
+    QItemSelectionModel *oldSelection = p.tree->selectionModel();
+    p.tree->setModel(nullptr);
+    delete oldSelection;
+    delete model;
+    model = makeTreeModel(this);
     if (!present) {
         // No partition: no tree of another package stays in view.
         p.size->clear();
-        p.tree->setModel(nullptr);
-        p.model->setRootPath(QString());
         return;
     }
-    // A size is needed to pack the partition: without a usable one, the
-    // size the partition table gives it (or the image the package carried).
-    int typedMb = 0;
-    if (megabytesFromGigabytes(p.size->text(), &typedMb) != SizeProblem::None)
-        if (const std::optional<int> mb = defaultPartitionSizeMb(media ? QStringLiteral("media") : QStringLiteral("data")))
-            p.size->setText(gigabytesText(*mb));
+    // The size always comes from what was loaded (the partition table, or
+    // the image the package carried), never from the previous package.
+    const std::optional<int> mb = defaultPartitionSizeMb(media ? QStringLiteral("media") : QStringLiteral("data"));
+    p.size->setText(mb ? gigabytesText(*mb) : QString());
     const QString root = QDir(p.folder).absolutePath();
-    p.tree->setModel(p.model);
-    p.tree->setRootIndex(p.model->setRootPath(root));
+    p.tree->setModel(model);
+    p.tree->setRootIndex(model->setRootPath(root));
     const int widths[] = {150, 80, 80, 115};
     for (int column = 0; column < 4; ++column)
         p.tree->setColumnWidth(column, widths[column]);
@@ -216,12 +222,16 @@ void Wrightbench::showPartitionMenu(PartitionKind kind, const QPoint &pos)
 {
     const Partition p = partitionOf(*uiDataMedia, *dataMediaPage, kind == PartitionKind::Media);
     const QModelIndex index = p.tree->currentIndex();
-    if (!index.isValid())
-        return;
     const bool media = kind == PartitionKind::Media;
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (isRealFolder(p.model, index)) {
+    if (!index.isValid() || !p.tree->indexAt(pos).isValid()) {
+        // The empty area of the tree (all there is of an empty one): files
+        // and folders go into the partition's top folder.
+        p.tree->setCurrentIndex(QModelIndex());
+        menu->addAction(tr("Add file"), this, media ? &Wrightbench::AddMediaFile : &Wrightbench::AddDataPartitionFile);
+        menu->addAction(tr("Add folder"), this, [this, kind] { addPartitionFiles(kind, true); });
+    } else if (isRealFolder(p.model, index)) {
         menu->addAction(tr("Add file"), this, media ? &Wrightbench::AddMediaFile : &Wrightbench::AddDataPartitionFile);
         menu->addAction(tr("Del dir"), this, media ? &Wrightbench::DelMediaDir : &Wrightbench::DelDataPartitionDir);
     } else {
@@ -268,12 +278,14 @@ void Wrightbench::DelDataPartitionDir()
 void Wrightbench::addPartitionFiles(PartitionKind kind, bool folder)
 {
     const Partition p = partitionOf(*uiDataMedia, *dataMediaPage, kind == PartitionKind::Media);
-    const QModelIndex index = p.tree->currentIndex();
-    if (!index.isValid())
+    if (!p.present)
         return;
-    // Into the folder chosen, or the folder of the file chosen.
-    const QString target = isRealFolder(p.model, index) ? p.model->filePath(index)
-                                                         : p.model->fileInfo(index).absolutePath();
+    const QModelIndex index = p.tree->currentIndex();
+    // Into the folder chosen, or the folder of the file chosen; with no entry
+    // chosen, into the partition's top folder.
+    const QString target = !index.isValid()               ? QDir(p.folder).absolutePath()
+                           : isRealFolder(p.model, index) ? p.model->filePath(index)
+                                                          : p.model->fileInfo(index).absolutePath();
     QStringList sources;
     if (folder) {
         const QString chosen = QFileDialog::getExistingDirectory(this, QString(), QStringLiteral("./"));

@@ -343,7 +343,11 @@ void Wrightbench::handleLanguage(const QString &text)
     if (text.size() < 6)
         return;
     const QString tag = text.right(6).left(5);
-    reportDefaultSetting(setLanguage(tag.toLatin1()), QStringLiteral("setLanguage"), text, tr("setLanguage failed!"));
+    const int rc = setLanguage(tag.toLatin1());
+    reportDefaultSetting(rc, QStringLiteral("setLanguage"), text,
+                         rc == -2 ? tr("build.prop carries neither ro.product.locale nor ro.product.locale.language: "
+                                       "the language was not written.")
+                                  : tr("setLanguage failed!"));
 }
 
 void Wrightbench::handleTimeZone(const QString &text)

@@ -127,10 +127,13 @@ bool Wrightbench::showPowerOnLogo()
     return true;
 }
 
-bool Wrightbench::showBootupLogo()
+namespace {
+
+// The startup logo variant the product's display uses (bootup_1080,
+// bootup_720, else bootup), kept in path; without a known display the
+// variant stays as it was.
+void chooseBootupLogoVariant(QString &path)
 {
-    uiProduct->BootuplogoView->clear();
-    QString &path = imagesPage->currentBootupLogoPath;
     int width = 0;
     int height = 0;
     // The display size is read from the work tree's build.prop, whose root
@@ -148,6 +151,15 @@ bool Wrightbench::showBootupLogo()
     }
     if (!QFileInfo::exists(path))
         path = kBootupLogo;
+}
+
+} // namespace
+
+bool Wrightbench::showBootupLogo()
+{
+    uiProduct->BootuplogoView->clear();
+    QString &path = imagesPage->currentBootupLogoPath;
+    chooseBootupLogoVariant(path);
     if (!QFileInfo::exists(path)) {
         logInfo(QStringLiteral("Unable to find the startup logo!"));
         return false;
@@ -175,6 +187,8 @@ void Wrightbench::handleChangeDefaultWaterpaper()
 
 void Wrightbench::handleloadLogo()
 {
+    // The startup logo variant is chosen again for this package's display.
+    imagesPage->currentBootupLogoPath = kBootupLogo;
     logInfo(QStringLiteral("Load PowerOnLogo"));
     showPowerOnLogo();
     logInfo(QStringLiteral("Load BootupLogo"));
@@ -324,9 +338,12 @@ void Wrightbench::handleStartupLogo()
         tr("Do you want to convert to RGB16 format? choose \"yes\" will convert to RGB16, choose \"no\" will convert "
            "to RGB24"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return;
     // The unpack shows the logos before the system (and its display size)
-    // is unpacked: look again, so the variant the display uses is replaced.
-    showBootupLogo();
+    // is unpacked: look again, so the variant the display uses is replaced
+    // (the logo there now need not be readable: it is being replaced).
+    chooseBootupLogoVariant(imagesPage->currentBootupLogoPath);
     const QString path = imagesPage->currentBootupLogoPath;
     LogoWrite written;
     if (answer == QMessageBox::Yes) {

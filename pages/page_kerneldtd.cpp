@@ -269,8 +269,11 @@ void Wrightbench::setUpKernelDtdPage()
 void Wrightbench::handleLoadVellum()
 {
     KernelDtdPageState &page = *kernelDtdPage;
-    page.treeModel->clear();
-    page.deviceTreeFiles.clear();
+    // Everything of the previous package goes (its parser, files, tree and
+    // positions), also when this one has no DTD file; the level chosen stays.
+    const int level = page.showLevel;
+    page.reset();
+    page.showLevel = level;
     showEmptyDeviceTable(*uiDtd);
 
     QStringList names;

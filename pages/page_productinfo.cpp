@@ -12,15 +12,48 @@
 #include "ui_page_defaultset.h"
 #include "ui_page_productinfo.h"
 
+#include <QSignalBlocker>
+
+#include <algorithm>
+
 void ProductInfoPageState::reset()
 {
     *this = ProductInfoPageState();
 }
 
+namespace {
+
+// The length the form lets the user type into a field.
+constexpr const char *kTypingLimit = "typingLimit";
+
+int typingLimit(const QLineEdit *field)
+{
+    return field->property(kTypingLimit).toInt();
+}
+
+// Shows a stored value whole, however long: the form's length limit holds
+// for typing only, so a longer value is never cut (and Enter never writes a
+// cut value back).
+void showWholeValue(QLineEdit *field, const QString &value)
+{
+    field->setMaxLength(std::max<int>(typingLimit(field), int(value.size())));
+    field->setText(value);
+}
+
+} // namespace
+
 void Wrightbench::setUpProductInfoPage()
 {
     // The version is shown, never edited.
     uiProduct->versionEdit->setEnabled(false);
+    for (QLineEdit *field : {uiProduct->modelEdit, uiProduct->diskEdit, uiProduct->vendorEdit, uiProduct->productEdit}) {
+        field->setProperty(kTypingLimit, field->maxLength());
+        // Typing never makes a value longer than the limit; a longer stored
+        // value may only shrink.
+        connect(field, &QLineEdit::textEdited, field, [field] {
+            field->setMaxLength(std::max<int>(typingLimit(field), int(field->text().size())));
+        });
+    }
 }
 
 namespace {
@@ -45,8 +78,12 @@ void Wrightbench::loadProductFields()
     ProductInfoPageState &page = *productInfoPage;
     logInfo(QStringLiteral("Clear Buildprop setting value"));
     for (QLineEdit *field : {uiProduct->versionEdit, uiProduct->modelEdit, uiProduct->diskEdit, uiProduct->vendorEdit,
-                             uiProduct->productEdit})
-        field->clear();
+                             uiProduct->productEdit}) {
+        if (field->property(kTypingLimit).isValid())
+            showWholeValue(field, QString()); // and the typing limit back
+        else
+            field->clear();
+    }
 
     logInfo(QStringLiteral("Load BuildProp Info"));
     page.hasModel = hasBuildProp(kPropModel);
@@ -62,6 +99,10 @@ void Wrightbench::loadProductFields()
     logInfo(QStringLiteral("Android Version: ") + page.version.text);
 
     uiDefault->comboBox_TimeZone->setEnabled(hasTimeZone);
+    // Filling the list writes nothing back, and nothing of the previous
+    // package stays selected.
+    const QSignalBlocker quietZones(uiDefault->comboBox_TimeZone);
+    uiDefault->comboBox_TimeZone->setCurrentIndex(-1);
     if (hasTimeZone) {
         logInfo(QStringLiteral("getTimeZone value"));
         const QString zone = propText(getTimeZone());
@@ -99,7 +140,7 @@ void Wrightbench::loadProductFields()
         if (!f.present)
             continue;
         logInfo(QLatin1String(f.log));
-        f.edit->setText(propText(f.read()));
+        showWholeValue(f.edit, propText(f.read()));
         // A longer stored value than the field takes is shown whole; it is
         // written back only when the user edits it.
         f.edit->setCursorPosition(0);
@@ -107,11 +148,15 @@ void Wrightbench::loadProductFields()
 
     logInfo(QStringLiteral("getLanguage"));
     const QString tag = propText(getLanguage());
-    for (int i = 0; i < uiDefault->comboBox_Language->count(); ++i) {
-        if (uiDefault->comboBox_Language->itemText(i).right(7).contains(tag)) {
-            uiDefault->comboBox_Language->setCurrentIndex(i);
-            break;
+    {
+        // The entry of the stored tag, or none: never the previous package's.
+        const QSignalBlocker quiet(uiDefault->comboBox_Language);
+        int index = -1;
+        for (int i = 0; !tag.isEmpty() && i < uiDefault->comboBox_Language->count() && index < 0; ++i) {
+            if (uiDefault->comboBox_Language->itemText(i).right(7).contains(tag))
+                index = i;
         }
+        uiDefault->comboBox_Language->setCurrentIndex(index);
     }
     page.loaded = true;
 

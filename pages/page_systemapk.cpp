@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -191,14 +192,59 @@ bool Wrightbench::removeApk(const QString &name, int row)
     return true;
 }
 
+namespace {
+
+// Where an apk called name goes, and its own folder (empty before 5.0).
+QString apkDestination(const QString &name, QString *ownFolder)
+{
+    ownFolder->clear();
+    if (!oneFolderPerApp())
+        return kAppFolder + name;
+    *ownFolder = kAppFolder + withoutSuffix(name);
+    return *ownFolder + QLatin1Char('/') + name;
+}
+
+// Replaces the apk at oldPath (its own folder with it) by a copy of source
+// called name. The copy is made beside the apps first; only when it is whole
+// is the old apk moved aside and the new one moved in, and a failed move
+// puts the old one back: a failure loses nothing. The new apk's path, or
+// nothing with the reason in error.
+std::optional<QString> swapInApk(const QString &source, const QString &name, const QString &oldPath, QString *error)
+{
+    QTemporaryDir staging(kAppFolder + QStringLiteral(".replace-XXXXXX"));
+    if (!staging.isValid()) {
+        *error = staging.errorString();
+        return std::nullopt;
+    }
+    const QString staged = staging.path() + QLatin1Char('/') + name;
+    if (!replaceFileWithCopy(source, staged, error))
+        return std::nullopt;
+    const QString oldTarget = apkRemovalPath(oldPath);
+    const QString parked = staging.path() + QStringLiteral("/old");
+    if (!QDir().rename(oldTarget, parked)) {
+        *error = QCoreApplication::translate("Wrightbench", "cannot move %1 aside").arg(oldTarget);
+        return std::nullopt;
+    }
+    QString ownFolder;
+    const QString destination = apkDestination(name, &ownFolder);
+    const bool madeFolder = !ownFolder.isEmpty() && !QFileInfo::exists(ownFolder);
+    if ((!ownFolder.isEmpty() && !QDir().mkpath(ownFolder)) || QFileInfo::exists(destination)
+        || !QDir().rename(staged, destination)) {
+        if (madeFolder)
+            QDir().rmdir(ownFolder);
+        QDir().rename(parked, oldTarget);
+        *error = QCoreApplication::translate("Wrightbench", "cannot move the copy to %1").arg(destination);
+        return std::nullopt;
+    }
+    return destination; // the old apk goes with the staging folder
+}
+
+} // namespace
+
 bool Wrightbench::addApk(const QString &source, const QString &name)
 {
-    QString destination = kAppFolder + name;
     QString ownFolder;
-    if (oneFolderPerApp()) {
-        ownFolder = kAppFolder + withoutSuffix(name);
-        destination = ownFolder + QLatin1Char('/') + name;
-    }
+    const QString destination = apkDestination(name, &ownFolder);
     qDebug() << "src:" << source << ", dst:" << destination;
     // An apk that is there without being listed is not overwritten.
     QString error;
@@ -234,8 +280,20 @@ void Wrightbench::addOrReplaceApk(const QString &path, bool dropped)
                                          : tr("The Apk %1 has already existed. Do you want to replace it?");
         if (infoBox(this, tr("Warning"), question.arg(name), QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return;
-        if (!removeApk(found->second, found->first))
+        QStandardItemModel *model = systemApkPage->model;
+        const QString oldPath = model->item(found->first, 0)->data(kPathRole).toString();
+        QString error;
+        const std::optional<QString> placed = swapInApk(path, name, oldPath, &error);
+        if (!placed) {
+            errorBox(this, tr("Error"), tr("Failed to copy %1 to %2: %3").arg(path, oldPath, error));
             return;
+        }
+        logInfo(QStringLiteral("replace apk: %1 by %2").arg(oldPath, *placed));
+        model->removeRow(found->first);
+        // Its own icon shows after the next unpack.
+        appendApkRow(QIcon(kDefaultIcon), name, *placed);
+        model->sort(0, Qt::AscendingOrder);
+        return;
     }
     addApk(path, name);
 }

@@ -6,8 +6,8 @@
 
 #include <QString>
 
-// Replaces (or creates) destination by a copy of the folder source (its
-// non-hidden entries, links as links): the copy is made beside destination
+// Replaces (or creates) destination by a copy of the folder source (every
+// entry, hidden ones included, links as links): the copy is made beside destination
 // and swapped in only when it is whole. A destination inside source is
 // refused. False with the reason in error.
 bool copyFolderWhole(const QString &source, const QString &destination, QString *error);

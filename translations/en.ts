@@ -394,6 +394,14 @@
         <source>Unable to find the default wallpaper!</source>
         <translation>Unable to find the default wallpaper!</translation>
     </message>
+    <message>
+        <source>cannot read %1 as a picture</source>
+        <translation>cannot read %1 as a picture</translation>
+    </message>
+    <message>
+        <source>cannot write a %1 picture</source>
+        <translation>cannot write a %1 picture</translation>
+    </message>
 </context>
 <context>
     <name>ExportSettingFile</name>
@@ -2484,6 +2492,34 @@
     <message>
         <source>What %1 changes against %2:</source>
         <translation>What %1 changes against %2:</translation>
+    </message>
+    <message>
+        <source>The size &quot;%1&quot; in row %2 (%3) must be greater than zero. Nothing was changed.</source>
+        <translation>The size &quot;%1&quot; in row %2 (%3) must be greater than zero. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>The size &quot;%1&quot; in row %2 (%3) reaches past the start of %4 at 0x%5. Nothing was changed.</source>
+        <translation>The size &quot;%1&quot; in row %2 (%3) reaches past the start of %4 at 0x%5. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>The partition sizes typed in row %1 were not applied with Modify. Apply them before packing? (No packs the partition table as it is.)</source>
+        <translation>The partition sizes typed in row %1 were not applied with Modify. Apply them before packing? (No packs the partition table as it is.)</translation>
+    </message>
+    <message>
+        <source>build.prop carries neither ro.product.locale nor ro.product.locale.language: the language was not written.</source>
+        <translation>build.prop carries neither ro.product.locale nor ro.product.locale.language: the language was not written.</translation>
+    </message>
+    <message>
+        <source>cannot move %1 aside</source>
+        <translation>cannot move %1 aside</translation>
+    </message>
+    <message>
+        <source>cannot move the copy to %1</source>
+        <translation>cannot move the copy to %1</translation>
+    </message>
+    <message>
+        <source>Add folder</source>
+        <translation>Add folder</translation>
     </message>
 </context>
 <context>

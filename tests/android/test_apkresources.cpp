@@ -330,7 +330,61 @@ TEST(LauncherHotseat, MissingOrEmptyLayout)
     ASSERT_TRUE(writeFile(QStringLiteral("tmp/level2/apk/Launcher2/res/xml/default_workspace.xml"),
                           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<favorites />\n"));
     EXPECT_EQ(getHotseatLayout(items), 0);
-    EXPECT_EQ(setHotseatLayout({}), -2);
+    EXPECT_TRUE(items.isEmpty());
+    // An empty layout takes a first item.
+    ASSERT_EQ(setHotseatLayout({{QStringLiteral("p"), QStringLiteral("p.Main"), 0, 2, 0}}), 0);
+    ASSERT_EQ(getHotseatLayout(items), 0);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].className, QStringLiteral("p.Main"));
+    EXPECT_EQ(items[0].x, 2);
+    ASSERT_TRUE(writeFile(QStringLiteral("tmp/level2/apk/Launcher2/res/xml/default_workspace.xml"),
+                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<workspace />\n"));
+    EXPECT_EQ(setHotseatLayout({}), -2) << "no layout element";
+}
+
+// The writer replaces only the hotseat favorites the table lists: a
+// shortcut and a folder in the hotseat, and attributes the table has no
+// column for, stay as they were.
+TEST(LauncherHotseat, OnlyTheListedFavoritesAreReplacedWithTheirOtherAttributes)
+{
+    TempWorkspace ws;
+    setDisplay("4.4.2", "");
+    const QString path = QStringLiteral("tmp/level2/apk/Launcher2/res/xml/default_workspace.xml");
+    ASSERT_TRUE(writeFile(
+        path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+              "<favorites xmlns:launcher=\"http://schemas.android.com/apk/res/com.android.launcher\">\n"
+              "    <favorite launcher:packageName=\"a\" launcher:className=\"a.Main\" launcher:container=\"-101\" "
+              "launcher:screen=\"2\" launcher:x=\"2\" launcher:y=\"0\" launcher:spanX=\"1\" launcher:icon=\"@drawable/a\" />\n"
+              "    <shortcut launcher:uri=\"#Intent;action=x;end\" launcher:container=\"-101\" launcher:screen=\"0\" "
+              "launcher:x=\"0\" launcher:y=\"0\" />\n"
+              "    <folder launcher:title=\"@string/apps\" launcher:container=\"-101\" launcher:screen=\"1\" "
+              "launcher:x=\"1\" launcher:y=\"0\">\n"
+              "        <favorite launcher:packageName=\"f\" launcher:className=\"f.Main\" />\n"
+              "    </folder>\n"
+              "    <favorite launcher:packageName=\"b\" launcher:className=\"b.Main\" launcher:container=\"-101\" "
+              "launcher:screen=\"3\" launcher:x=\"3\" launcher:y=\"0\" />\n"
+              "</favorites>\n"));
+    QList<HotseatItem> items;
+    ASSERT_EQ(getHotseatLayout(items), 0);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].otherAttributes,
+              (QList<std::pair<QByteArray, QByteArray>>{{"launcher:spanX", "1"}, {"launcher:icon", "@drawable/a"}}));
+    EXPECT_TRUE(items[1].otherAttributes.isEmpty());
+
+    // Del of the second row, as the page does it.
+    items.removeAt(1);
+    ASSERT_EQ(setHotseatLayout(items), 0);
+    const QByteArray text = readFile(path);
+    EXPECT_TRUE(text.contains("<shortcut launcher:uri=\"#Intent;action=x;end\" launcher:container=\"-101\""));
+    EXPECT_TRUE(text.contains("<folder launcher:title=\"@string/apps\" launcher:container=\"-101\""));
+    EXPECT_TRUE(text.contains("<favorite launcher:packageName=\"f\" launcher:className=\"f.Main\"/>"));
+    EXPECT_TRUE(text.contains("<favorite launcher:packageName=\"a\" launcher:className=\"a.Main\" launcher:container=\"-101\" "
+                              "launcher:screen=\"2\" launcher:x=\"2\" launcher:y=\"0\" launcher:spanX=\"1\" "
+                              "launcher:icon=\"@drawable/a\"/>"))
+        << text.constData();
+    EXPECT_FALSE(text.contains("b.Main"));
+    ASSERT_EQ(getHotseatLayout(items), 0);
+    EXPECT_EQ(items.size(), 1);
 }
 
 TEST(DefaultWallpaper, PathByDisplayAndVersion)

@@ -157,8 +157,21 @@ TEST(BuildProp, LanguageTag)
     EXPECT_EQ(buildProp(), "ro.product.locale.language=zh\nro.product.locale.region=CN\n");
     writeBuildProp("ro.build.id=A\n");
     EXPECT_FALSE(getLanguage().has_value());
-    EXPECT_EQ(setLanguage("de_DE"), 0);
+    EXPECT_EQ(setLanguage("de_DE"), -2) << "neither form: nothing written, and said so";
     EXPECT_EQ(buildProp(), "ro.build.id=A\n") << "absent language properties are not added";
+
+    // Android 5 and later: one property, "fr-FR".
+    writeBuildProp("ro.product.locale=fr-FR\nro.build.id=A\n");
+    EXPECT_EQ(valueOr(getLanguage()), "fr_FR");
+    EXPECT_EQ(setLanguage("zh_CN"), 0);
+    EXPECT_EQ(buildProp(), "ro.product.locale=zh-CN\nro.build.id=A\n");
+    // Both forms: both written, the newer one read.
+    writeBuildProp("ro.product.locale.language=en\nro.product.locale.region=US\nro.product.locale=en-US\n");
+    EXPECT_EQ(setLanguage("ja_JP"), 0);
+    EXPECT_EQ(buildProp(), "ro.product.locale.language=ja\nro.product.locale.region=JP\nro.product.locale=ja-JP\n");
+    EXPECT_EQ(valueOr(getLanguage()), "ja_JP");
+    ASSERT_TRUE(QFile::remove(QStringLiteral("tmp/level2/system/build.prop")));
+    EXPECT_EQ(setLanguage("ja_JP"), -1);
 }
 
 TEST(SystemVersion, ParseAndCompare)

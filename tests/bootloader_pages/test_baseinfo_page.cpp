@@ -30,6 +30,11 @@ void setSize(Wrightbench &w, int row, const QString &text)
     m->setData(m->index(row, 2), text);
 }
 
+ModalAnswerer::Handler answer(QMessageBox::StandardButton button)
+{
+    return [button](QWidget *w) { qobject_cast<QMessageBox *>(w)->button(button)->click(); };
+}
+
 } // namespace
 
 TEST_F(BootPageTest, LoadShowsTheTableImageSizesAndColours)
@@ -90,7 +95,7 @@ TEST_F(BootPageTest, ModifyWritesTheNewSizeIntoBothImages)
 {
     const auto [boot, ddr] = writeBootImages();
     window->handleLoadPartion();
-    setSize(*window, 0, QStringLiteral("0x40000000"));
+    setSize(*window, 0, QStringLiteral("0x10000000"));
     ModalAnswerer answers;
     window->handleModifyPartionBtn();
     ASSERT_EQ(answers.shown.size(), 1);
@@ -103,10 +108,104 @@ TEST_F(BootPageTest, ModifyWritesTheNewSizeIntoBothImages)
         ASSERT_FALSE(diff.empty());
         for (qsizetype at : diff) // only bytes 16-23 of the system entry
             EXPECT_TRUE(at >= kTable + 16 && at < kTable + 24) << at;
-        EXPECT_EQ(after.mid(kTable + 16, 8), QByteArray::fromHex("0000004000000000"));
+        EXPECT_EQ(after.mid(kTable + 16, 8), QByteArray::fromHex("0000001000000000"));
         EXPECT_EQ(leAt(after, kTable + 2 * 40 + 16, 8), kLastPartitionSize);
     }
-    EXPECT_EQ(window->partitionSizes().systemSizeMB, 1024);
+    EXPECT_EQ(window->partitionSizes().systemSizeMB, 256);
+}
+
+// A size of 0, or one that runs into the next partition (system at 0x3000000
+// ends at 0x23000000 where cache starts; cache ends at 0x33000000 where data
+// starts), is refused whole, naming the row.
+TEST_F(BootPageTest, ModifyRefusesZeroAndSizesThatOverlapTheNextPartition)
+{
+    const auto [boot, ddr] = writeBootImages();
+    window->handleLoadPartion();
+    struct Case
+    {
+        int row;
+        const char *size;
+        const char *says;
+    };
+    const Case cases[] = {
+        {0, "0", "The size \"0\" in row 1 (system) must be greater than zero."},
+        {0, "0x20000001", "The size \"0x20000001\" in row 1 (system) reaches past the start of cache at 0x23000000."},
+        {1, "10000001", "The size \"10000001\" in row 2 (cache) reaches past the start of data at 0x33000000."},
+        {1, "ffffffffffffffff", "in row 2 (cache) reaches past the start of data"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        setSize(*window, 0, QStringLiteral("20000000"));
+        setSize(*window, 1, QStringLiteral("10000000"));
+        setSize(*window, c.row, QLatin1String(c.size));
+        ModalAnswerer answers;
+        window->handleModifyPartionBtn();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_TRUE(answers.shown[0].text.contains(QLatin1String(c.says))) << answers.shown[0].text.toStdString();
+        EXPECT_EQ(readFile(kBoot), boot);
+        EXPECT_EQ(readFile(kDdrUsb), ddr);
+        EXPECT_EQ(window->partitionSizes().systemSizeMB, 512);
+    }
+    // Exactly up to the next partition is allowed.
+    setSize(*window, 1, QStringLiteral("10000000"));
+    setSize(*window, 0, QStringLiteral("20000000"));
+    ModalAnswerer answers;
+    window->handleModifyPartionBtn();
+    EXPECT_EQ(answers.shown.value(0).text, QStringLiteral("Modify partition size Success!"));
+}
+
+// A size typed but not applied with Modify is named when Pack is pressed:
+// Cancel stops before anything (the file dialog does not open), No packs the
+// table as it is, Yes writes it into both images first.
+TEST_F(BootPageTest, PackAsksAboutSizesTypedButNotApplied)
+{
+    const auto [boot, ddr] = writeBootImages();
+    window->handleLoadPartion();
+    setSize(*window, 1, QStringLiteral("8000000"));
+    struct Case
+    {
+        QMessageBox::StandardButton answer;
+        bool fileDialog;
+    };
+    for (const Case &c : {Case{QMessageBox::Cancel, false}, Case{QMessageBox::No, true}}) {
+        ModalAnswerer answers({answer(c.answer)});
+        window->handleUsbPackBtn();
+        ASSERT_GE(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown[0].title, QStringLiteral("Warning"));
+        EXPECT_TRUE(answers.shown[0].text.contains(QStringLiteral("row 2 (cache)"))) << answers.shown[0].text.toStdString();
+        EXPECT_EQ(answers.shown.size() == 2 && answers.shown[1].className == QStringLiteral("QFileDialog"), c.fileDialog);
+        EXPECT_EQ(readFile(kBoot), boot);
+        EXPECT_EQ(readFile(kDdrUsb), ddr);
+    }
+    {
+        ModalAnswerer answers({answer(QMessageBox::Yes)});
+        window->handleUsbPackBtn();
+        ASSERT_EQ(answers.shown.size(), 2);
+        EXPECT_EQ(answers.shown[1].className, QStringLiteral("QFileDialog"));
+    }
+    EXPECT_EQ(leAt(readFile(kBoot), kTable + 40 + 16, 8), 0x8000000u);
+    EXPECT_EQ(leAt(readFile(kDdrUsb), kTable + 40 + 16, 8), 0x8000000u);
+    // Applied: the next pack asks nothing.
+    ModalAnswerer answers;
+    window->handleUsbPackBtn();
+    ASSERT_EQ(answers.shown.size(), 1);
+    EXPECT_EQ(answers.shown[0].className, QStringLiteral("QFileDialog"));
+}
+
+// A load starts from nothing: a table that cannot be read leaves no row and
+// no size of the package loaded before.
+TEST_F(BootPageTest, ALoadThatCannotReadTheTableKeepsNothingOfThePreviousOne)
+{
+    writeBootImages();
+    window->handleLoadPartion();
+    ASSERT_EQ(window->partitionSizes().systemSizeMB, 512);
+    ASSERT_TRUE(QFile::remove(kBoot));
+    CaptureStderr();
+    window->handleLoadPartion();
+    GetCapturedStderr();
+    EXPECT_EQ(partitionView(*window)->model()->rowCount(), 0);
+    EXPECT_EQ(window->partitionSizes().systemSizeMB, 0);
+    EXPECT_FALSE(window->partitionSizes().hasDataPartition);
 }
 
 // A size that is not hexadecimal would be written as 0 and destroy the
@@ -117,7 +216,7 @@ TEST_F(BootPageTest, ModifyRefusesASizeThatIsNotHexadecimal)
     window->handleLoadPartion();
     for (const QString &bad : {QStringLiteral("12G"), QStringLiteral(""), QStringLiteral("0x")}) {
         SCOPED_TRACE(bad.toStdString());
-        setSize(*window, 0, QStringLiteral("30000000"));
+        setSize(*window, 0, QStringLiteral("20000000"));
         setSize(*window, 1, bad);
         ModalAnswerer answers;
         window->handleModifyPartionBtn();

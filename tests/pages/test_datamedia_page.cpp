@@ -4,6 +4,8 @@
 
 #include "pagetesting.h"
 
+#include "bootfixtures.h"
+
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -91,6 +93,7 @@ TEST_F(DataMediaPage, DropsLandInTheTopFolderAndAskBeforeReplacing)
     const QString album = ws.file(QStringLiteral("desk/Album"));
     ASSERT_TRUE(writeFile(album + QStringLiteral("/a.png"), "a"));
     ASSERT_TRUE(writeFile(album + QStringLiteral("/sub/b.png"), "b"));
+    ASSERT_TRUE(writeFile(album + QStringLiteral("/sub/.nomedia"), ""));
 
     // Over the Pictures folder of the media tree: still the media folder's top.
     mediaTree()->expandAll();
@@ -109,6 +112,7 @@ TEST_F(DataMediaPage, DropsLandInTheTopFolderAndAskBeforeReplacing)
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("tmp/level2/media/Pictures/notes.txt")));
     EXPECT_EQ(readFile(QStringLiteral("tmp/level2/data/notes.txt")), QByteArray("first"));
     EXPECT_EQ(readFile(QStringLiteral("tmp/level2/data/Album/sub/b.png")), QByteArray("b"));
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("tmp/level2/data/Album/sub/.nomedia"))) << "hidden files come too";
     EXPECT_EQ(modelNames(dataModel(), abs(QStringLiteral("data"))),
               (QStringList{QStringLiteral("Album"), QStringLiteral("local"), QStringLiteral("notes.txt"),
                            QStringLiteral("preset")}));
@@ -286,4 +290,73 @@ TEST_F(DataMediaPage, AddingAPartitionStartsAnEmptyTreeOnce)
         EXPECT_TRUE(answerer.shown[1].text.startsWith(QStringLiteral("you already have ")));
     }
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("tmp/level2/data/first.txt")));
+}
+
+TEST_F(DataMediaPage, ASecondLoadTakesSizesAndTreesFromTheNewPackage)
+{
+    // The first package: media 0.25 GB in its partition table.
+    const auto writeTable = [](uint64_t mediaBytes) {
+        BootImagePlan plan;
+        plan.partitions = {make_partition_entry("system", 0x20000000, 0x3000000, 2),
+                           make_partition_entry("media", mediaBytes, 0x23000000, 2),
+                           make_partition_entry("data", kLastPartitionSize, 0x63000000, 4)};
+        ASSERT_TRUE(writeFile(QStringLiteral("tmp/level1/bootloader.PARTITION"), bootImageBytes(plan)));
+    };
+    writeTable(0x10000000);
+    window->handleLoadPartion();
+    window->handleLoadMedia(0);
+    auto *mediaSize = child<QLineEdit>(*window, QStringLiteral("lineEdit_MediaPartition"));
+    ASSERT_EQ(mediaSize->text(), QStringLiteral("0.25"));
+
+    // The second package, loaded as the unpack does it: table, media, then
+    // data (hidden while its old folder goes, shown once extracted again).
+    writeTable(0x40000000);
+    ASSERT_TRUE(writeFile(QStringLiteral("tmp/level1/data.PARTITION"), QByteArray(3 << 20, '\0')));
+    window->handleLoadPartion();
+    window->handleLoadMedia(0);
+    window->handleLoadData(1);
+    ASSERT_TRUE(QDir(QStringLiteral("tmp/level2/data")).removeRecursively());
+    for (const char *file : {"data/app/a.apk", "data/local/tmp/x", "data/media/0/.nomedia", "data/system/s.xml"})
+        ASSERT_TRUE(writeFile(QStringLiteral("tmp/level2/") + QLatin1String(file), file));
+    window->handleLoadData(0);
+
+    EXPECT_EQ(mediaSize->text(), QStringLiteral("1"));
+    auto *model = qobject_cast<QFileSystemModel *>(dataTree()->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(modelNames(model, abs(QStringLiteral("data"))),
+              (QStringList{QStringLiteral("app"), QStringLiteral("local"), QStringLiteral("media"),
+                           QStringLiteral("system")}));
+    // And the pack takes the new sizes.
+    ASSERT_TRUE(window->CheckPack());
+    EXPECT_EQ(window->lastPackOptions().mediaSizeMb, 1024);
+    EXPECT_EQ(window->lastPackOptions().dataSizeMb, 3) << "the last partition: the size of the image it came in";
+}
+
+// An empty tree has no entry to right-click: its empty area offers adding
+// files and folders to the partition's top folder.
+TEST_F(DataMediaPage, TheEmptyAreaOfATreeAddsFilesAndFoldersAtTheTop)
+{
+    window->handleLoadData(1);
+    ASSERT_TRUE(QDir(QStringLiteral("tmp/level2/data")).removeRecursively());
+    {
+        ModalAnswerer answerer({answer(QMessageBox::Yes)});
+        window->handleAddDataPartition();
+    }
+    ASSERT_TRUE(dataTree()->isEnabled());
+    const QString album = ws.file(QStringLiteral("desk/Album"));
+    ASSERT_TRUE(writeFile(album + QStringLiteral("/a.png"), "a"));
+    ASSERT_TRUE(writeFile(album + QStringLiteral("/.nomedia"), ""));
+    const QString notes = userFile(QStringLiteral("notes.txt"), "n");
+    for (const auto &[entry, chosen] : {std::pair{1, album}, std::pair{0, notes}}) {
+        ModalAnswerer answerer({chooseFile(chosen)});
+        QMenu *menu = nullptr;
+        window->on_treeViewData_customContextMenuRequested(QPoint(5, 5));
+        ASSERT_EQ(poppedMenu(*window, &menu), (QStringList{QStringLiteral("Add file"), QStringLiteral("Add folder")}));
+        menu->actions().at(entry)->trigger();
+        closeMenus(*window);
+        EXPECT_EQ(answerer.shown.size(), 1);
+    }
+    EXPECT_EQ(readFile(QStringLiteral("tmp/level2/data/Album/a.png")), QByteArray("a"));
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("tmp/level2/data/Album/.nomedia")));
+    EXPECT_EQ(readFile(QStringLiteral("tmp/level2/data/notes.txt")), QByteArray("n"));
 }

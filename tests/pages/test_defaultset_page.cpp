@@ -493,3 +493,103 @@ TEST_F(DefaultSetPage, HotseatAddDeleteAndInPlaceEdits)
         EXPECT_NE(item.packageName, QStringLiteral("com.refused"));
     EXPECT_EQ(rows("tableViewDesktop"), shownRows.mid(1));
 }
+
+// build.prop of Android 5 and later keeps the locale in one property
+// ("fr-FR"): the page reads and writes that one; with neither form it says
+// so and writes nothing.
+TEST_F(DefaultSetPage, LanguageUsesTheFormBuildPropCarries)
+{
+    ASSERT_TRUE(unpack(SampleLayout::Android44, false));
+    QByteArray text = readFile(kBuildProp);
+    text.replace("ro.product.locale.language=en\n", "ro.product.locale=fr-FR\n");
+    text.replace("ro.product.locale.region=US\n", "");
+    ASSERT_TRUE(writeFile(kBuildProp, text));
+    loadPages();
+    EXPECT_TRUE(combo("comboBox_Language")->currentText().endsWith(QStringLiteral("(fr_FR)")));
+    choose(combo("comboBox_Language"), QStringLiteral("German, Germany"));
+    EXPECT_EQ(prop(kPropLocale), "de-DE");
+    EXPECT_EQ(prop(kPropLanguage), "<absent>") << "the older form is not added";
+    EXPECT_TRUE(runLogText().contains(QStringLiteral("(de_DE) success")));
+
+    text = readFile(kBuildProp);
+    text.replace("ro.product.locale=de-DE\n", "");
+    ASSERT_TRUE(writeFile(kBuildProp, text));
+    {
+        ModalAnswerer answerer;
+        choose(combo("comboBox_Language"), QStringLiteral("Japanese"));
+        ASSERT_EQ(answerer.shown.size(), 1);
+        EXPECT_TRUE(answerer.shown[0].text.startsWith(QStringLiteral("build.prop carries neither ro.product.locale")));
+    }
+    EXPECT_EQ(readFile(kBuildProp), text);
+    EXPECT_TRUE(runLogText().contains(QStringLiteral("(ja_JP) failed")));
+}
+
+// A stored value longer than the field's typing limit shows whole, and Enter
+// writes it back whole; typing cannot make it longer.
+TEST_F(DefaultSetPage, ProductFieldsShowTheWholeStoredValue)
+{
+    ASSERT_TRUE(unpack(SampleLayout::Android44, false));
+    ASSERT_EQ(setVendor("A vendor name of thirty-one chars"), 0);
+    loadPages();
+    QLineEdit *vendor = edit("vendorEdit");
+    EXPECT_EQ(vendor->text(), QStringLiteral("A vendor name of thirty-one chars"));
+    vendor->setFocus();
+    QTest::keyClick(vendor, Qt::Key_End);
+    QTest::keyClick(vendor, Qt::Key_X);
+    EXPECT_EQ(vendor->text(), QStringLiteral("A vendor name of thirty-one chars")) << "no typing beyond the value";
+    QTest::keyClick(vendor, Qt::Key_Return);
+    EXPECT_EQ(prop(kPropVendor), "A vendor name of thirty-one chars");
+    // Shortened below the form's limit (8), typing stops there again.
+    vendor->selectAll();
+    QTest::keyClicks(vendor, QStringLiteral("Acme Corporation"));
+    EXPECT_EQ(vendor->text(), QStringLiteral("Acme Cor"));
+}
+
+// An empty layout element takes hotseat items: Add writes the first one.
+TEST_F(DefaultSetPage, HotseatAddWorksOnAnEmptyLayout)
+{
+    ASSERT_TRUE(unpack(SampleLayout::Android44, false));
+    ASSERT_TRUE(writeFile(hotseatLayoutPath(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<favorites/>\n"));
+    loadPages();
+    EXPECT_EQ(model("tableViewDesktop")->rowCount(), 0);
+    ASSERT_TRUE(button("DestopAddBtn")->isEnabled());
+    {
+        ModalAnswerer answerer({[](QWidget *w) {
+            w->findChild<QLineEdit *>(QStringLiteral("lineEdit_packagename"))->setText(QStringLiteral("com.example.tv"));
+            w->findChild<QLineEdit *>(QStringLiteral("lineEdit_classname"))->setText(QStringLiteral("com.example.tv.Main"));
+            w->findChild<QPushButton *>(QStringLiteral("SaveBtn"))->click();
+        }});
+        button("DestopAddBtn")->click();
+        EXPECT_EQ(answerer.shown.size(), 1) << "no error box";
+    }
+    QList<HotseatItem> items;
+    ASSERT_EQ(getHotseatLayout(items), 0);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(rows("tableViewDesktop"), QStringList{QStringLiteral("com.example.tv|com.example.tv.Main|0|0")});
+    table("tableViewDesktop")->selectRow(0);
+    button("DestopDelBtn")->click();
+    EXPECT_EQ(getHotseatLayout(items), 0);
+    EXPECT_TRUE(items.isEmpty());
+    EXPECT_EQ(model("tableViewDesktop")->rowCount(), 0);
+}
+
+// A second load whose build.prop lacks the time zone and the language shows
+// neither, not the previous package's.
+TEST_F(DefaultSetPage, ASecondLoadShowsNothingOfThePreviousPackage)
+{
+    ASSERT_TRUE(unpack());
+    ASSERT_GE(combo("comboBox_TimeZone")->currentIndex(), 0);
+    ASSERT_GE(combo("comboBox_Language")->currentIndex(), 0);
+    QByteArray text = readFile(kBuildProp);
+    for (const QByteArray key : {QByteArray(kPropTimeZone), QByteArray(kPropLanguage), QByteArray(kPropRegion)}) {
+        const qsizetype at = text.indexOf("\n" + key);
+        ASSERT_GE(at, 0) << key.constData();
+        text.remove(at + 1, text.indexOf('\n', at + 1) - at);
+    }
+    ASSERT_TRUE(writeFile(kBuildProp, text));
+    loadPages();
+    EXPECT_EQ(combo("comboBox_TimeZone")->currentIndex(), -1);
+    EXPECT_FALSE(combo("comboBox_TimeZone")->isEnabled());
+    EXPECT_EQ(combo("comboBox_Language")->currentIndex(), -1);
+    EXPECT_EQ(readFile(kBuildProp), text) << "loading wrote nothing";
+}

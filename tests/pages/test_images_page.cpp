@@ -223,6 +223,33 @@ TEST_F(ImagesPage, ReplacedLogosKeepTheirSizeAndTheStartupVariantShown)
     EXPECT_FALSE(view("BootuplogoView")->pixmap().isNull());
 }
 
+// Replacing a startup logo that cannot be read: Cancel changes nothing and
+// shows no error, Yes writes the new logo without a box about the old one.
+TEST_F(ImagesPage, ReplacingABrokenStartupLogoSaysNothingAboutTheOldOne)
+{
+    ASSERT_TRUE(writeFile(kLevel2 + QStringLiteral("logo_res/bootup"), "not a logo"));
+    {
+        ModalAnswerer answerer;
+        window->handleloadLogo();
+    }
+    ASSERT_TRUE(savePicture(desk(QStringLiteral("small.png")), 3, 2, qRgb(1, 2, 3)));
+    openImagePage(2);
+    {
+        ModalAnswerer answerer({chooseFile(desk(QStringLiteral("small.png"))), answer(QMessageBox::Cancel)});
+        clickImageButton();
+        EXPECT_EQ(answerer.shown.size(), 2) << boxes(answerer).join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(readFile(kLevel2 + QStringLiteral("logo_res/bootup")), QByteArray("not a logo"));
+    EXPECT_TRUE(view("BootuplogoView")->pixmap().isNull());
+    {
+        ModalAnswerer answerer({chooseFile(desk(QStringLiteral("small.png"))), answer(QMessageBox::Yes)});
+        clickImageButton();
+        EXPECT_EQ(answerer.shown.size(), 2) << boxes(answerer).join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(readFile(kLevel2 + QStringLiteral("logo_res/bootup")).size(), 70 + 2 * 8);
+    EXPECT_FALSE(view("BootuplogoView")->pixmap().isNull());
+}
+
 namespace {
 
 // An extracted animation: desc.txt and part folders of solid frames, the
@@ -608,4 +635,32 @@ TEST_F(WallpaperDialog, SettingTheDefaultThroughThePageRefreshesTheWallpaperView
     const QColor centre = after.pixelColor(after.width() / 2, after.height() / 2);
     EXPECT_NEAR(centre.red(), 50, 12);
     EXPECT_NEAR(centre.green(), 100, 12);
+}
+
+// "Set default" writes the chosen wallpaper in the format the default's
+// file name says: a JPEG into "default_wallpaper.png" (6.0 and later) comes
+// out as PNG, into a .jpg name as its own bytes; a file that is no picture
+// leaves the default as it was.
+TEST_F(WallpaperDialog, TheDefaultIsWrittenInTheFormatItsNameSays)
+{
+    writeLocation(QStringLiteral("720"), {QStringLiteral("wallpaper_01")});
+    const QString wallpaper = apk + QStringLiteral("Launcher2/res/drawable-sw720dp-nodpi/wallpaper_01.jpg");
+    const QString png = apk + QStringLiteral("framework-res/res/drawable-sw720dp-nodpi-v13/default_wallpaper.png");
+    ASSERT_TRUE(savePicture(png, 64, 36, qRgb(10, 10, 10), "PNG"));
+    QString why;
+    ASSERT_TRUE(writeImageAs(wallpaper, png, &why)) << why.toStdString();
+    const QByteArray bytes = readFile(png);
+    EXPECT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n")) << "PNG signature";
+    const QImage written = QImage::fromData(bytes, "PNG");
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.size(), QSize(320, 180));
+    EXPECT_NEAR(written.pixelColor(160, 90).red(), 50, 12);
+
+    const QString jpg = apk + QStringLiteral("framework-res/res/drawable-sw720dp-nodpi/default_wallpaper.jpg");
+    ASSERT_TRUE(writeImageAs(wallpaper, jpg, &why)) << why.toStdString();
+    EXPECT_EQ(readFile(jpg), readFile(wallpaper));
+
+    ASSERT_TRUE(writeFile(ws.file(QStringLiteral("broken.jpg")), "not a picture"));
+    EXPECT_FALSE(writeImageAs(ws.file(QStringLiteral("broken.jpg")), png, &why));
+    EXPECT_EQ(readFile(png), bytes);
 }

@@ -255,3 +255,42 @@ TEST_F(SystemApkPage, DropsOnTheListAddApksWarnAboutOthersAndReportFailedCopies)
     EXPECT_EQ(names(), expected);
     EXPECT_TRUE(answerer.shown.isEmpty());
 }
+
+// Replacing copies the new apk beside the apps first: a copy that fails
+// leaves the old apk, its folder and its row; one that succeeds swaps them.
+TEST_F(SystemApkPage, ReplacingAnApkLosesNothingWhenTheCopyFails)
+{
+    for (SampleLayout layout : {SampleLayout::Android44, SampleLayout::Android51}) {
+        SCOPED_TRACE(int(layout));
+        QDir(QStringLiteral("tmp/level2/system")).removeRecursively();
+        ASSERT_TRUE(load(layout));
+        const QString old = kApp + (layout == SampleLayout::Android51 ? QStringLiteral("PinyinIME/PinyinIME.apk")
+                                                                       : QStringLiteral("PinyinIME.apk"));
+        const QByteArray oldBytes = readFile(old);
+        const QStringList before = names();
+        // A folder by the apk's name cannot be copied as a file.
+        const QString unreadable = ws.file(QStringLiteral("desk/bad/PinyinIME.apk"));
+        ASSERT_TRUE(QDir().mkpath(unreadable));
+        {
+            ModalAnswerer answerer({answer(QMessageBox::Yes)});
+            EXPECT_TRUE(dropAt(*window, centreOf(*window, table()), {unreadable}));
+            ASSERT_EQ(answerer.shown.size(), 2);
+            EXPECT_TRUE(boxes(answerer)[1].startsWith(QStringLiteral("Error: Failed to copy "))) << boxes(answerer)[1].toStdString();
+        }
+        EXPECT_EQ(readFile(old), oldBytes);
+        EXPECT_EQ(names(), before);
+        EXPECT_EQ(QDir(kApp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QStringLiteral(".replace")),
+                  QStringList()) << "no staging folder left";
+
+        const QString fresher = userApk(QStringLiteral("PinyinIME.apk"));
+        {
+            ModalAnswerer answerer({chooseFile(fresher), answer(QMessageBox::Yes)});
+            window->handleApkAddBtn();
+            EXPECT_EQ(answerer.shown.size(), 2);
+        }
+        EXPECT_EQ(readFile(old), readFile(fresher));
+        EXPECT_EQ(names(), before);
+        EXPECT_EQ(QDir(kApp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QStringLiteral(".replace")),
+                  QStringList());
+    }
+}
