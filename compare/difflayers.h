@@ -86,6 +86,11 @@ LayerError diffLogoImages(const QString &area, const QString &oldImage, const QS
 // False when neither file holds a table (nothing was compared).
 bool diffPartitionTables(const QString &area, const QString &oldImage, const QString &newImage, DiffCollector &out);
 
+// The DDR parameters of a bootloader-format image, item by item by their
+// names (the descriptors in ./res/DDR of the workspace). False when either
+// image has no DDR layout the program knows, or the two layouts differ.
+bool diffDdrSettings(const QString &area, const QString &oldImage, const QString &newImage, DiffCollector &out);
+
 // Two folders of files, compared by relative path: added, removed, content
 // (and .prop files key by key, apks with their signing certificate). Files
 // in skip (relative paths) are left out; fileWord starts each file's item.

@@ -195,12 +195,18 @@ QString compareEntry(OpenPackage &oldPkg, OpenPackage &newPkg, int oldIndex, int
         break;
     case Layer::Ext: // read in place above
         break;
-    case Layer::Bootloader:
-        if (diffPartitionTables(area, oldFile, newFile, out))
-            out.note(QStringLiteral("%1: compared by its partition table; its other bytes as a whole").arg(area));
+    case Layer::Bootloader: {
+        const bool table = diffPartitionTables(area, oldFile, newFile, out);
+        const bool ddr = diffDdrSettings(area, oldFile, newFile, out);
+        if (table || ddr)
+            out.note(QStringLiteral("%1: compared by its %2; its other bytes as a whole")
+                         .arg(area, table && ddr ? QStringLiteral("partition table and DDR parameters")
+                                    : table      ? QStringLiteral("partition table")
+                                                 : QStringLiteral("DDR parameters")));
         else
             out.note(QStringLiteral("%1: compared as a whole").arg(area));
         break;
+    }
     case Layer::Text:
         diffTextLines(area, QString(), readFileHead(oldFile, 16 << 20), readFileHead(newFile, 16 << 20), out);
         break;

@@ -6,6 +6,7 @@
 #include "compare/difflayers.h"
 
 #include "bootloader/ascsetting.h"
+#include "bootloader/ddrsettings.h"
 #include "imageformats/byteorder.h"
 #include "imageformats/sparseformat.h"
 #include "outside/respack/respack.h"
@@ -375,5 +376,22 @@ bool diffPartitionTables(const QString &area, const QString &oldImage, const QSt
         else if (x[name] != y[name])
             out.add(area, PackageChange::Changed, item, x[name], y[name]);
     }
+    return true;
+}
+
+bool diffDdrSettings(const QString &area, const QString &oldImage, const QString &newImage, DiffCollector &out)
+{
+    DdrSettings a, b;
+    if (a.load(QFile::encodeName(oldImage).toStdString()) != BL_OK
+        || b.load(QFile::encodeName(newImage).toStdString()) != BL_OK || a.items.empty() || b.items.empty()
+        || a.layout() != b.layout() || a.items.size() != b.items.size())
+        return false;
+    auto shown = [](const DdrItem &item) {
+        return item.showMode == 3 ? QString::number(item.value) : QStringLiteral("0x%1").arg(item.value, 0, 16);
+    };
+    for (size_t i = 0; i < a.items.size(); ++i)
+        if (a.items[i].value != b.items[i].value)
+            out.add(area, PackageChange::Changed, QStringLiteral("DDR ") + QString::fromStdString(a.items[i].name),
+                    shown(a.items[i]), shown(b.items[i]));
     return true;
 }

@@ -129,6 +129,24 @@ TEST(PackageDiff, NamesEachEditOfEachLayerAndNothingElse)
     list.replace("[LIST_VERIFY]", "file=\"extra.bin\" main_type=\"bin\" sub_type=\"extra\"\n\n[LIST_VERIFY]");
     ASSERT_TRUE(writeFile(level1 + QStringLiteral("/image.cfg"), list));
 
+    // The bootloader's partition table: the system row's size, changed in
+    // the bytes (the settings pointer at 512, the table offset in the block
+    // it points to, 40-byte rows of name, size, offset, flags).
+    QByteArray loader = readFile(level1 + QStringLiteral("/bootloader.PARTITION"));
+    ASSERT_GT(loader.size(), 4096);
+    const quint32 settings = le32At(loader, 512);
+    const quint32 table = le32At(loader, settings + 60) & 0xFFFF;
+    bool systemRow = false;
+    for (int row = 0; row < 16 && !systemRow; ++row) {
+        const qsizetype at = table + 40 * row;
+        if (loader.mid(at, 7) == QByteArray("system\0", 7)) {
+            loader.replace(at + 16, 4, le32(0x50000000));
+            systemRow = true;
+        }
+    }
+    ASSERT_TRUE(systemRow);
+    ASSERT_TRUE(writeFile(level1 + QStringLiteral("/bootloader.PARTITION"), loader));
+
     // The system filesystem, edited with debugfs: one file's mode, owner
     // and security label, and a file added.
     ASSERT_TOOL(simg2img, "simg2img");
@@ -165,6 +183,8 @@ TEST(PackageDiff, NamesEachEditOfEachLayerAndNothingElse)
              "~ /build.prop owner: 0 \u2192 1000",
              "\u2192 u:object_r:test_file:s0",
              "+ file /added.txt: 18 bytes",
+             "~ partition system: size 0x40000000, offset 0x6c00000, flags 0x",
+             "\u2192 size 0x50000000, offset 0x6c00000",
          })
         EXPECT_TRUE(text.text.contains(QString::fromUtf8(line))) << line << "\n" << text.text.toStdString();
     EXPECT_TRUE(text.text.contains(QString::fromUtf8(oldFirst))) << text.text.toStdString();
