@@ -2,6 +2,7 @@
 
 #include "outside/mkfatimg/mkfatimg.h"
 #include "outside/orvimagepack/orvimagepack.h"
+#include "outside/orvimagepack/package.h"
 #include "outside/respack/respack.h"
 
 #include "core/outsidelibrary.h"
@@ -10,8 +11,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -72,9 +78,10 @@ private:
 
 } // namespace
 
-bool unpackFirstLevel(const QString &packagePath, QString *detail)
+bool unpackFirstLevel(const QString &packagePath, QString *detail, const PackageObserver &progress)
 {
     const auto pack = std::make_unique<COrvImagePack>();
+    pack->setProgress(progress);
     const QByteArray path = packagePath.toLocal8Bit();
     void *handle = pack->OrvImg_open(path.constData());
     if (!handle) {
@@ -82,9 +89,11 @@ bool unpackFirstLevel(const QString &packagePath, QString *detail)
         passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
         return false;
     }
-    if (pack->OrvImg_unpack(path.constData(), kLevel1.toLocal8Bit().constData()) < 0) {
+    if (const int rc = pack->OrvImg_unpack(path.constData(), kLevel1.toLocal8Bit().constData()); rc < 0) {
         logInfo(QStringLiteral("Fail to image_unpack"));
-        passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
+        passDetail(rc == orvpkg::PKG_E_CANCELLED ? QStringLiteral("cancelled")
+                                                 : QString::fromLocal8Bit(pack->lastError().c_str()),
+                   detail);
         pack->OrvImg_close(handle);
         return false;
     }
@@ -93,21 +102,54 @@ bool unpackFirstLevel(const QString &packagePath, QString *detail)
     return true;
 }
 
-bool packFirstLevel(const QString &imageListPath, const QString &outputPath, QString *detail)
+bool packFirstLevel(const QString &imageListPath, const QString &outputPath, QString *detail,
+                    const PackageObserver &progress)
 {
+    // A name beside the output, reserved until the checked package is
+    // renamed over the output (the temporary file removes itself otherwise).
+    const QFileInfo target(outputPath);
+    QTemporaryFile staging(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                           + QStringLiteral(".packing-XXXXXX"));
+    if (!staging.open()) {
+        logInfo(QStringLiteral("Fail to image_pack,return: %1").arg(-2));
+        passDetail(QStringLiteral("cannot create a file beside %1: %2").arg(outputPath, staging.errorString()), detail);
+        return false;
+    }
+    staging.close();
+    const QByteArray output = QFile::encodeName(staging.fileName());
+
     const auto pack = std::make_unique<COrvImagePack>();
-    const QByteArray output = outputPath.toLocal8Bit();
+    bool secondHalf = false;
+    if (progress)
+        pack->setProgress([&](uint64_t done, uint64_t total) {
+            return progress(secondHalf ? total + done : done, 2 * total);
+        });
+    // The library's messages name the file it wrote; the user knows the output.
+    const auto why = [&](int rc) {
+        if (rc == orvpkg::PKG_E_CANCELLED)
+            return QStringLiteral("cancelled");
+        return QString::fromLocal8Bit(pack->lastError().c_str()).replace(staging.fileName(), outputPath);
+    };
     const int rc = pack->OrvImg_pack(imageListPath.toLocal8Bit().constData(), kLevel1.toLocal8Bit().constData(),
                                      output.constData(), 2);
     if (rc < 0) {
         logInfo(QStringLiteral("Fail to image_pack,return: %1").arg(rc));
-        passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
+        passDetail(why(rc), detail);
         return false;
     }
     logInfo(QStringLiteral("Check %1 image").arg(outputPath));
-    if (pack->OrvImg_check(output.constData()) < 0) {
+    secondHalf = true;
+    if (const int checked = pack->OrvImg_check(output.constData()); checked < 0) {
         logInfo(QStringLiteral("Fail to check %1").arg(outputPath));
-        passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
+        passDetail(why(checked), detail);
+        return false;
+    }
+    if (std::rename(output.constData(), QFile::encodeName(outputPath).constData()) != 0) {
+        const int err = errno;
+        logInfo(QStringLiteral("Fail to image_pack,return: %1").arg(-2));
+        passDetail(QStringLiteral("cannot rename the package to %1: %2")
+                       .arg(outputPath, QString::fromLocal8Bit(std::strerror(err))),
+                   detail);
         return false;
     }
     return true;

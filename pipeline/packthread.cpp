@@ -64,10 +64,35 @@ PackThread::PackThread(const QString &outputPath, const PackOptions &options, QO
     , output(outputPath)
     , opts(options)
 {
+    // Every status text names a new stage; a step that can measure itself
+    // sets the stage's total afterwards.
+    connect(this, &PackThread::SendPackMessage, this, [this](const QString &text) { progress.beginStage(text); },
+            Qt::DirectConnection);
+}
+
+bool PackThread::cancelled()
+{
+    if (!progress.isCancelled())
+        return false;
+    if (!cancelReported) {
+        cancelReported = true;
+        logInfo(QStringLiteral("cancelled"));
+        emit RunCancelled();
+    }
+    return true;
+}
+
+void PackThread::because(const QString &why)
+{
+    logInfo(why);
+    progress.noteCause(why);
 }
 
 bool PackThread::fail(const QString &text)
 {
+    // A step that stopped because of a cancel did not fail.
+    if (cancelled())
+        return false;
     logInfo(text);
     emit SendErrorMessage(text);
     return false;
@@ -77,6 +102,8 @@ void PackThread::run()
 {
     const OpenSslThreadScope openssl;
     const int depth = opts.depth;
+    if (cancelled())
+        return;
     if (depth & DEPTH_DEFAULT_SET) {
         emit SendPackMessage(tr("Pack system apk ..."));
         if (rebuildAllApks(opts.apkJobs) != 0) {
@@ -85,6 +112,8 @@ void PackThread::run()
             return;
         }
     }
+    if (cancelled())
+        return;
     if (depth & DEPTH_PRODUCT_INFO) {
         if (!applySystemPatch())
             return;
@@ -94,6 +123,8 @@ void PackThread::run()
             return;
         }
     }
+    if (cancelled())
+        return;
     if (depth & DEPTH_MEDIA) {
         if (opts.mediaEnabled) {
             logInfo(QStringLiteral("Pack Media image ..."));
@@ -106,6 +137,8 @@ void PackThread::run()
         }
         logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
     }
+    if (cancelled())
+        return;
     if ((depth & DEPTH_DATA) && opts.dataEnabled) {
         emit SendPackMessage(tr("Pack Data image ..."));
         if (!dataStep()) {
@@ -114,6 +147,8 @@ void PackThread::run()
         }
         listDataPartition();
     }
+    if (cancelled())
+        return;
     if (depth & DEPTH_LOGO) {
         logInfo(QStringLiteral("Pack logo image "));
         emit SendPackMessage(tr("Pack logo image..."));
@@ -122,6 +157,8 @@ void PackThread::run()
             return;
         }
     }
+    if (cancelled())
+        return;
     if (depth & DEPTH_KERNEL) {
         logInfo(QStringLiteral("Pack recovery image "));
         emit SendPackMessage(tr("Pack recovery image ..."));
@@ -129,6 +166,8 @@ void PackThread::run()
             fail(tr("Fail to pack recovery.partition"));
             return;
         }
+        if (cancelled())
+            return;
         if (!opts.bootPartitionReplaced) {
             logInfo(QStringLiteral("Pack kernel image "));
             emit SendPackMessage(tr("Pack boot image ..."));
@@ -138,6 +177,8 @@ void PackThread::run()
             }
         }
     }
+    if (cancelled())
+        return;
     logInfo(QStringLiteral("Pack images to the complete image "));
     if (!finalStep(QStringLiteral("./tmp/level1/image.cfg"))) {
         fail(tr("Fail to pack images to complete image"));
@@ -156,8 +197,10 @@ bool PackThread::applySystemPatch()
     if (!QFileInfo(source).isDir())
         return fail(tr("Fail to copy file %1").arg(opts.patchFolder));
     logInfo(QStringLiteral("Copy ./tmp/level2/patch/system to ") + QStringLiteral("./tmp/level2/system"));
-    if (!copyDirTree(source, QStringLiteral("./tmp/level2/system"), true))
+    if (!copyDirTree(source, QStringLiteral("./tmp/level2/system"), true)) {
+        progress.noteCause(QStringLiteral("cannot copy %1 into ./tmp/level2/system").arg(source));
         return fail(tr("Fail to copy file %1").arg(opts.patchFolder));
+    }
     logInfo(QStringLiteral("Copy ./tmp/level2/patch/system complete"));
     return true;
 }
@@ -172,11 +215,21 @@ bool PackThread::makeExt4Image(const QString &maker, const QString &mountPoint, 
     ProcessOptions options;
     options.timeoutMs = timeoutMs;
     options.mergeChannels = true;
+    options.cancelled = [this] { return progress.isCancelled(); };
     const ProcessResult run = runProcess(
         maker, {QStringLiteral("-l"), QStringLiteral("%1m").arg(sizeMb), QStringLiteral("-s"), QStringLiteral("-a"),
                 mountPoint, image, folder},
         options);
     logInfo(resultLogFormat.arg(run.finished ? QStringLiteral("true") : QStringLiteral("false")));
+    if (run.cancelled) {
+        // Killed in the middle: its temporary files beside the image are
+        // its own and nobody else writes there during a pack.
+        const QFileInfo target(image);
+        for (const QFileInfo &left : QDir(target.absolutePath())
+                                         .entryInfoList({QStringLiteral(".iwtmp-*")}, QDir::Files | QDir::Hidden))
+            QFile::remove(left.absoluteFilePath());
+        return false;
+    }
     const QFileInfo made(image);
     if (!run.ok() || !made.exists() || made.size() == 0) {
         QString why;
@@ -188,7 +241,7 @@ bool PackThread::makeExt4Image(const QString &maker, const QString &mountPoint, 
             why = QStringLiteral("exit status %1").arg(run.crashed ? QStringLiteral("crash") : QString::number(run.exitCode));
         else
             why = QStringLiteral("no image written");
-        logInfo(QStringLiteral("%1 failed (%2): %3").arg(kImageMaker, why, QString::fromLocal8Bit(run.output).trimmed()));
+        because(QStringLiteral("%1 failed (%2): %3").arg(kImageMaker, why, QString::fromLocal8Bit(run.output).trimmed()));
         return false;
     }
     return true;
@@ -197,8 +250,10 @@ bool PackThread::makeExt4Image(const QString &maker, const QString &mountPoint, 
 bool PackThread::systemStep()
 {
     const QString maker = findImageMaker();
-    if (maker.isEmpty())
+    if (maker.isEmpty()) {
+        progress.noteCause(QStringLiteral("the ext4 image maker orv_make_ext4fs was not found"));
         return false;
+    }
     const int size = opts.systemSizeMb == 0 ? 1024 : opts.systemSizeMb;
     logInfo(QStringLiteral("Pack Sytem size: %1m").arg(size));
     logInfo(QStringLiteral("Orv_make_ext4fs.exe -l %1m -s -a system %2 ./tmp/level2/system/")
@@ -214,8 +269,10 @@ bool PackThread::systemStep()
 bool PackThread::dataStep()
 {
     const QString maker = findImageMaker();
-    if (maker.isEmpty())
+    if (maker.isEmpty()) {
+        progress.noteCause(QStringLiteral("the ext4 image maker orv_make_ext4fs was not found"));
         return false;
+    }
     const int size = opts.dataSizeMb;
     logInfo(QStringLiteral("run Orv_make_ext4fs.exe -l %1m -s -a data %2 ./tmp/level2/data/")
                 .arg(size)
@@ -228,7 +285,11 @@ bool PackThread::mediaStep()
 {
     // The volume label is the media disk name the product page edits.
     const QString label = QString::fromLocal8Bit(getDiskName().value_or(QByteArray()));
-    return makeMediaImage(opts.mediaSizeMb, label);
+    QString detail;
+    if (makeMediaImage(opts.mediaSizeMb, label, &detail))
+        return true;
+    progress.noteCause(detail.isEmpty() ? QStringLiteral("Pack media.partition failed!") : detail);
+    return false;
 }
 
 bool PackThread::logoStep()
@@ -238,7 +299,11 @@ bool PackThread::logoStep()
         logInfo(QStringLiteral("%1 wasn't found, not pack").arg(folder));
         return true;
     }
-    return packLogoImage() == 0;
+    QString detail;
+    if (packLogoImage(&detail) == 0)
+        return true;
+    progress.noteCause(detail.isEmpty() ? QStringLiteral("Failed to pack logo.partition!") : detail);
+    return false;
 }
 
 namespace {
@@ -287,7 +352,7 @@ bool PackThread::bootImageStep(bool recovery)
     logInfo(QStringLiteral("mk ramdisk"));
     const ToolArgv ramdiskArgs({cpio, initrd});
     if (make_ramdisk_archive(ramdiskArgs.argc(), ramdiskArgs.argv()) != 0) {
-        logInfo(QStringLiteral("Can not mk ramdisk fs!"));
+        because(QStringLiteral("Can not mk ramdisk fs!"));
         return false;
     }
 
@@ -295,7 +360,7 @@ bool PackThread::bootImageStep(bool recovery)
     logInfo(QStringLiteral("gzip ramdisk.cpio"));
     const GzipResult packed = gzipFile(cpio, gz, 9);
     if (!packed.ok || !QFileInfo::exists(gz)) {
-        logInfo(QStringLiteral("gzip -9 %1 failed: %2").arg(cpio, packed.error));
+        because(QStringLiteral("gzip -9 %1 failed: %2").arg(cpio, packed.error));
         return false;
     }
     // Compressing replaces the archive, as the command-line tool does.
@@ -362,7 +427,7 @@ bool PackThread::bootImageStep(bool recovery)
     const ToolArgv arguments(words);
     logInfo(QStringLiteral("generate %1.img").arg(what));
     if (mkbootimg(arguments.argc(), arguments.argv()) != 0) {
-        logInfo(QStringLiteral("Can not generate new %1.img!").arg(what));
+        because(QStringLiteral("Can not generate new %1.img!").arg(what));
         return false;
     }
 
@@ -370,7 +435,7 @@ bool PackThread::bootImageStep(bool recovery)
     QString error;
     if (!replaceFileWithCopy(newImage, target, &error)) {
         logInfo(QStringLiteral("Can not copy new %1.img!").arg(what));
-        logInfo(error);
+        because(error);
         return false;
     }
     return true;
@@ -385,10 +450,15 @@ bool PackThread::finalStep(const QString &imageListPath)
     // it into place when complete.
     const FileIdentity before = fileIdentity(output);
     QString detail;
-    if (packFirstLevel(imageListPath, output, &detail))
+    const auto observer = [this](uint64_t done, uint64_t total) {
+        progress.setMeasure(qint64(total), RunProgress::Unit::Bytes);
+        progress.setDone(qint64(done));
+        return !progress.isCancelled();
+    };
+    if (packFirstLevel(imageListPath, output, &detail, observer))
         return true;
     if (!detail.isEmpty())
-        logInfo(detail);
+        because(detail);
     // A new package that failed its check must not pass for a good one; an
     // older file under the name (the pack itself failed) stays.
     const FileIdentity after = fileIdentity(output);

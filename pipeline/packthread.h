@@ -14,6 +14,7 @@
 // failed run never leaves a half-written image or package behind.
 
 #include "pipeline/packoptions.h"
+#include "pipeline/runprogress.h"
 
 #include <QString>
 #include <QThread>
@@ -28,18 +29,33 @@ public:
 
     QString outputPath() const { return output; }
 
+    // The current stage and how far it is, read by the front ends; cancel()
+    // on it stops the run at the next safe point: no output is written (an
+    // older package under the name stays as it was) and RunCancelled() ends
+    // the run instead of an error or PackSuccess(). Each status text begins
+    // a stage.
+    RunProgress progress;
+
 signals:
     void SendProgress(int iProc);
     void PackMedia();
     void SendErrorMessage(const QString &strTip);
     void SendPackMessage(const QString &strMessage);
     void PackSuccess();
+    // The run stopped at a cancel, after logging "cancelled".
+    void RunCancelled();
 
 protected:
     void run() override;
 
 private:
     bool fail(const QString &text);
+    // True once a cancel was asked; the first time it logs "cancelled" and
+    // emits RunCancelled().
+    bool cancelled();
+    // Logs why a step failed and keeps it as the run's cause.
+    void because(const QString &why);
+    bool cancelReported = false;
     bool applySystemPatch();
     bool systemStep();
     bool dataStep();

@@ -29,6 +29,28 @@ const QString kLevel2 = QStringLiteral("./tmp/level2/");
 UnpackThread::UnpackThread(QObject *parent)
     : QThread(parent)
 {
+    // Every status text names a new stage; a step that can measure itself
+    // sets the stage's total afterwards.
+    connect(this, &UnpackThread::SendUnpackMessage, this,
+            [this](const QString &text) { progress.beginStage(text); }, Qt::DirectConnection);
+}
+
+bool UnpackThread::cancelled()
+{
+    if (!progress.isCancelled())
+        return false;
+    if (!cancelReported) {
+        cancelReported = true;
+        logInfo(QStringLiteral("cancelled"));
+        emit RunCancelled();
+    }
+    return true;
+}
+
+void UnpackThread::because(const QString &why)
+{
+    logInfo(why);
+    progress.noteCause(why);
 }
 
 void UnpackThread::showWidgets(ShowLevel level, int tabInsideShow)
@@ -38,6 +60,9 @@ void UnpackThread::showWidgets(ShowLevel level, int tabInsideShow)
 
 bool UnpackThread::fail(const QString &text)
 {
+    // A step that stopped because of a cancel did not fail.
+    if (cancelled())
+        return false;
     logInfo(text);
     emit SendErrorMessage(text);
     return false;
@@ -47,7 +72,8 @@ void UnpackThread::run()
 {
     const OpenSslThreadScope openssl;
     systemSize = 0;
-    if (!prepareWorkTree())
+    // Nothing of the previous work tree is touched before this point.
+    if (cancelled() || !prepareWorkTree())
         return;
 
     const QString package = QString::fromLocal8Bit(packagePath);
@@ -57,6 +83,8 @@ void UnpackThread::run()
         fail(tr("Unpack %1 failed").arg(package));
         return;
     }
+    if (cancelled())
+        return;
 
     if (depth & DEPTH_DTD) {
         emit loadDtd();
@@ -76,6 +104,8 @@ void UnpackThread::run()
     }
     if (depth & DEPTH_REPLACE_UBOOT)
         showWidgets(ShowLevel::ReplaceImages, 1);
+    if (cancelled())
+        return;
 
     // Only the flags from DEPTH_MEDIA up need the second level.
     if (depth > 31) {
@@ -92,12 +122,16 @@ void UnpackThread::run()
             logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
             showWidgets(ShowLevel::DataMedia, 0);
         }
+        if (cancelled())
+            return;
         if (depth & DEPTH_DATA) {
             emit SendUnpackMessage(tr("Unpack Data image ..."));
             const int result = dataStep();
             emit loadData(result);
             showWidgets(ShowLevel::DataMedia, 1);
         }
+        if (cancelled())
+            return;
         if (depth & DEPTH_LOGO) {
             emit SendUnpackMessage(tr("Unpack logo image ..."));
             if (!logoStep()) {
@@ -107,12 +141,16 @@ void UnpackThread::run()
             emit loadLogo();
             showWidgets(ShowLevel::Logo, 1);
         }
+        if (cancelled())
+            return;
         if (depth & DEPTH_KERNEL) {
             emit SendUnpackMessage(tr("Unpack recovery image ..."));
             if (!ramdiskStep(QStringLiteral("recovery"), QStringLiteral("recovery.partition"))) {
                 fail(tr("Unpack recovery.partition failed!"));
                 return;
             }
+            if (cancelled())
+                return;
             emit SendUnpackMessage(tr("Unpack boot image ..."));
             if (!ramdiskStep(QStringLiteral("kernel"), QStringLiteral("boot.partition"))) {
                 fail(tr("Unpack boot.partition failed"));
@@ -120,12 +158,16 @@ void UnpackThread::run()
             }
             showWidgets(ShowLevel::Kernel, 0);
         }
+        if (cancelled())
+            return;
         if (depth & DEPTH_PRODUCT_INFO) {
             emit SendUnpackMessage(tr("Unpack system image ..."));
             if (!systemStep()) {
                 fail(tr("Unpack system.partition failed"));
                 return;
             }
+            if (cancelled())
+                return;
             initApkInfo();
             emit loadSystemimgValue(systemSize);
             emit SendUnpackMessage(tr("Unpack bootanimation ..."));
@@ -134,6 +176,8 @@ void UnpackThread::run()
             emit LoadApks();
             showWidgets(ShowLevel::System, 0);
         }
+        if (cancelled())
+            return;
         if (depth & DEPTH_DEFAULT_SET) {
             emit SendUnpackMessage(tr("Delete old apk directory..."));
             removeDirByShell(kLevel2 + QStringLiteral("apk/"));
@@ -147,6 +191,8 @@ void UnpackThread::run()
             emit LoadDefaultWallpaper();
             showWidgets(ShowLevel::DefaultSettings, 0);
         }
+        if (cancelled())
+            return;
         logInfo(QStringLiteral("Unpack success!"));
     }
     emit SendUnpackMessage(tr("Unpack success!"));
@@ -186,10 +232,15 @@ bool UnpackThread::prepareWorkTree()
 bool UnpackThread::unpackFirstLevel()
 {
     QString detail;
-    if (::unpackFirstLevel(QString::fromLocal8Bit(packagePath), &detail))
+    const auto observer = [this](uint64_t done, uint64_t total) {
+        progress.setMeasure(qint64(total), RunProgress::Unit::Bytes);
+        progress.setDone(qint64(done));
+        return !progress.isCancelled();
+    };
+    if (::unpackFirstLevel(QString::fromLocal8Bit(packagePath), &detail, observer))
         return true;
     if (!detail.isEmpty())
-        logInfo(detail);
+        because(detail);
     return false;
 }
 
@@ -210,7 +261,11 @@ int UnpackThread::mediaStep()
             return 2;
         }
     }
-    return extractMediaImage() ? 0 : 2;
+    QString detail;
+    if (extractMediaImage(&detail))
+        return 0;
+    progress.noteCause(detail.isEmpty() ? QStringLiteral("Unpack media.img failed!") : detail);
+    return 2;
 }
 
 int UnpackThread::dataStep()
@@ -245,6 +300,8 @@ int UnpackThread::dataStep()
         logInfo(text);
         return 2;
     }
+    if (result == ExtResult::Cancelled)
+        return 2;
     if (result != ExtResult::Ok) {
         // Said, not only left out of the page: the data partition the user
         // would pack is not the one the package holds.
@@ -264,9 +321,14 @@ UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath,
         SparseImageConverter converter(QFile::encodeName(sparsePath).toStdString(),
                                        QFile::encodeName(rawPath).toStdString());
         if (!converter.convert()) {
-            logInfo(QStringLiteral("%1: %2").arg(sparsePath, QString::fromStdString(converter.errorText())));
+            because(QStringLiteral("%1: %2").arg(sparsePath, QString::fromStdString(converter.errorText())));
             return ExtResult::ConversionFailed;
         }
+    }
+    if (progress.isCancelled()) {
+        // The raw image is this run's own scratch file.
+        QFile::remove(rawPath);
+        return ExtResult::Cancelled;
     }
     if (!extractingLog.isEmpty())
         logInfo(extractingLog);
@@ -285,14 +347,14 @@ UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath,
     if (status == IMG_E_WRITE) {
         // The disk took only part of the tree: a pack from it would lose
         // the rest.
-        logInfo(QStringLiteral("The files of %1 could not all be written (is the disk full?), see ext2explorelog.log")
+        because(QStringLiteral("The files of %1 could not all be written (is the disk full?), see ext2explorelog.log")
                     .arg(sparsePath));
         return ExtResult::WriteFailed;
     }
     if (status < 0) {
         // An image without a readable filesystem would otherwise pass as an
         // empty partition, and the next pack would write it back empty.
-        logInfo(QStringLiteral("No ext4 filesystem could be read from %1 (%2), see ext2explorelog.log")
+        because(QStringLiteral("No ext4 filesystem could be read from %1 (%2), see ext2explorelog.log")
                     .arg(sparsePath)
                     .arg(status));
         return ExtResult::NoFilesystem;
@@ -314,11 +376,15 @@ bool UnpackThread::logoStep()
         QDir().mkdir(folder);
         logInfo(QStringLiteral("Create %1logo_res").arg(kLevel2));
         if (!QDir(folder).exists()) {
-            logInfo(QStringLiteral("cd  %1 failed!").arg(folder));
+            because(QStringLiteral("cd  %1 failed!").arg(folder));
             return false;
         }
     }
-    return unpackLogoImage() == 0;
+    QString detail;
+    const int result = unpackLogoImage(&detail);
+    if (result != 0)
+        progress.noteCause(detail.isEmpty() ? QStringLiteral("unpack logo.partition failed!") : detail);
+    return result == 0;
 }
 
 bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageName)
@@ -331,14 +397,14 @@ bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageNa
 
     const QString image = level1File(imageName);
     if (!QFileInfo::exists(image)) {
-        logInfo(QStringLiteral("./tmp/level1/%1 is not exist!").arg(imageName));
+        because(QStringLiteral("./tmp/level1/%1 is not exist!").arg(imageName));
         return false;
     }
     logInfo(QStringLiteral("unpack ") + imageName);
     const int split = unpackbootimg(QFile::encodeName(image).constData(), QFile::encodeName(folder).constData());
     if (split != IMG_OK) {
         // Going on would build the ramdisk from nothing.
-        logInfo(QStringLiteral("unpackbootimg %1 failed: %2").arg(image).arg(split));
+        because(QStringLiteral("unpackbootimg %1 failed: %2").arg(image).arg(split));
         return false;
     }
 
@@ -352,13 +418,13 @@ bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageNa
     const QString ramdisk = dir.filePath(QStringLiteral("ramdisk"));
     QFile::remove(ramdiskGz);
     if (!QFile::copy(ramdiskImg, ramdiskGz)) {
-        logInfo(QStringLiteral("Can not copy ramdisk.img!"));
+        because(QStringLiteral("Can not copy ramdisk.img!"));
         return false;
     }
     logInfo(QStringLiteral("gzip ramdisk.gz"));
     const GzipResult gz = gunzipFile(ramdiskGz, ramdisk);
     if (!gz.ok || !QFileInfo::exists(ramdisk)) {
-        logInfo(QStringLiteral("gzip -d %1 failed: %2").arg(ramdiskGz, gz.error));
+        because(QStringLiteral("gzip -d %1 failed: %2").arg(ramdiskGz, gz.error));
         return false;
     }
     // Decompressing replaces the compressed copy, as the command-line tool does.
@@ -367,7 +433,7 @@ bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageNa
     const QString initrd = dir.filePath(QStringLiteral("initrd"));
     if (!QFileInfo::exists(initrd)) {
         if (!dir.mkdir(QStringLiteral("initrd"))) {
-            logInfo(QStringLiteral("Can not create ./tmp/level2/%1/initrd").arg(folderName));
+            because(QStringLiteral("Can not create ./tmp/level2/%1/initrd").arg(folderName));
             return false;
         }
         logInfo(QStringLiteral("Create ./tmp/level2/%1/initrd").arg(folderName));
@@ -379,7 +445,7 @@ bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageNa
     for (const QString &refused : cpio.refused)
         logWarning(QStringLiteral("ramdisk entry left out: ") + refused);
     if (!cpio.ok) {
-        logInfo(QStringLiteral("cpio -i -F ../ramdisk failed: %1").arg(cpio.error));
+        because(QStringLiteral("cpio -i -F ../ramdisk failed: %1").arg(cpio.error));
         return false;
     }
     return true;
@@ -406,7 +472,7 @@ bool UnpackThread::systemStep()
     }
     const QString image = level1File(QStringLiteral("system.partition"));
     if (!QFileInfo::exists(image)) {
-        logInfo(QStringLiteral("./tmp/level1/system.partition is not exist!"));
+        because(QStringLiteral("./tmp/level1/system.partition is not exist!"));
         return false;
     }
     emit SendUnpackMessage(tr("Unpack system image to ext4 ..."));
@@ -445,7 +511,7 @@ bool UnpackThread::apkStep()
 {
     QDir level2(kLevel2);
     if (!level2.exists(QStringLiteral("apk")) && !level2.mkdir(QStringLiteral("apk"))) {
-        logInfo(QStringLiteral("Failed to mkdir apk!"));
+        because(QStringLiteral("Failed to mkdir apk!"));
         return false;
     }
     logInfo(QStringLiteral("Unpack Apk Information"));

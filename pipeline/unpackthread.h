@@ -12,6 +12,7 @@
 // command-line companion connects them directly to console printers. The
 // thread touches nothing of its front end but its signals.
 
+#include "pipeline/runprogress.h"
 #include "pipeline/showlevel.h"
 
 #include <QByteArray>
@@ -32,6 +33,12 @@ public:
     // System apks decoded side by side: 0 one per processor, 1 one after
     // the other (see decodeAllApks).
     int apkJobs = 0;
+
+    // The current stage and how far it is, read by the front ends; cancel()
+    // on it stops the run at the next safe point (RunCancelled() then ends
+    // the run instead of an error or UnpackSuccess()). Each status text
+    // begins a stage.
+    RunProgress progress;
 
 signals:
     void SendProgress(int iProc);
@@ -58,6 +65,8 @@ signals:
     void loadDDR();
     void WifiConfigEnable(bool bEnable);
     void LoadDefaultWallpaper();
+    // The run stopped at a cancel, after logging "cancelled".
+    void RunCancelled();
 
 protected:
     void run() override;
@@ -66,6 +75,12 @@ private:
     // Each step returns false after logging why; run() turns that into the
     // step's error text.
     bool fail(const QString &text);
+    // True once a cancel was asked; the first time it logs "cancelled" and
+    // emits RunCancelled().
+    bool cancelled();
+    // Logs why a step failed and keeps it as the run's cause.
+    void because(const QString &why);
+    bool cancelReported = false;
     void showWidgets(ShowLevel level, int tabInsideShow);
     bool prepareWorkTree();
     bool unpackFirstLevel();
@@ -79,7 +94,7 @@ private:
     // Converts a sparse image to a raw one, copies its tree into a folder
     // (logging extractingLog and showing extractingText meanwhile) and deletes
     // the raw image.
-    enum class ExtResult { Ok, ConversionFailed, NoFilesystem, WriteFailed };
+    enum class ExtResult { Ok, ConversionFailed, NoFilesystem, WriteFailed, Cancelled };
     ExtResult extractExtImage(const QString &sparsePath, const QString &rawPath, const QString &folder,
                               const QString &extractingLog, const QString &extractingText, qint64 *rawSize);
 
