@@ -270,19 +270,28 @@ int waitForPipelineWorker(QThread &worker, RunProgress &progress, const bool &su
     ::sigaction(SIGINT, &action, &previousInt);
     ::sigaction(SIGTERM, &action, &previousTerm);
 
+    // The line changes with every whole percent the worker tells (a stage
+    // without a measure has its status line only); the loop below keeps the
+    // time left current.
     const bool showProgress = cliShowsProgress();
+    if (showProgress)
+        progress.setListener([](const RunProgress::Snapshot &now) {
+            if (now.percent >= 0)
+                cliProgress(progressLine(now));
+        });
     worker.start();
-    while (!worker.wait(QDeadlineTimer(100))) {
+    while (!worker.wait(QDeadlineTimer(250))) {
         if (stopSignal && !progress.isCancelled()) {
             progress.cancel();
             cliStatus(QStringLiteral("Stopping at the next safe point (signal %1) ...").arg(int(stopSignal)));
         }
-        if (showProgress) {
+        if (showProgress && !progress.isCancelled()) {
             const RunProgress::Snapshot now = progress.snapshot();
-            if (!now.stage.isEmpty())
+            if (now.percent >= 0)
                 cliProgress(progressLine(now));
         }
     }
+    progress.setListener({});
     {
         QMutexLocker lock(&consoleMutex);
         clearProgressLocked();
@@ -291,7 +300,9 @@ int waitForPipelineWorker(QThread &worker, RunProgress &progress, const bool &su
     ::sigaction(SIGINT, &previousInt, nullptr);
     ::sigaction(SIGTERM, &previousTerm, nullptr);
     if (cancelled) {
-        cliStatus(QStringLiteral("cancelled"));
+        // The worker logged it already.
+        std::fputs("cancelled\n", stderr);
+        std::fflush(stderr);
         return CliFailed;
     }
     return succeeded && !failed ? CliOk : CliFailed;

@@ -90,10 +90,15 @@ bool unpackFirstLevel(const QString &packagePath, QString *detail, const Package
         return false;
     }
     if (const int rc = pack->OrvImg_unpack(path.constData(), kLevel1.toLocal8Bit().constData()); rc < 0) {
+        // A cancel is not a failure of the library: the caller logs it.
+        if (rc == orvpkg::PKG_E_CANCELLED) {
+            if (detail)
+                *detail = QStringLiteral("cancelled");
+            pack->OrvImg_close(handle);
+            return false;
+        }
         logInfo(QStringLiteral("Fail to image_unpack"));
-        passDetail(rc == orvpkg::PKG_E_CANCELLED ? QStringLiteral("cancelled")
-                                                 : QString::fromLocal8Bit(pack->lastError().c_str()),
-                   detail);
+        passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
         pack->OrvImg_close(handle);
         return false;
     }
@@ -125,23 +130,34 @@ bool packFirstLevel(const QString &imageListPath, const QString &outputPath, QSt
             return progress(secondHalf ? total + done : done, 2 * total);
         });
     // The library's messages name the file it wrote; the user knows the output.
-    const auto why = [&](int rc) {
-        if (rc == orvpkg::PKG_E_CANCELLED)
-            return QStringLiteral("cancelled");
+    const auto why = [&] {
         return QString::fromLocal8Bit(pack->lastError().c_str()).replace(staging.fileName(), outputPath);
+    };
+    // A cancel is not a failure of the library: the caller logs it.
+    const auto stopped = [&](int rc) {
+        if (rc != orvpkg::PKG_E_CANCELLED)
+            return false;
+        if (detail)
+            *detail = QStringLiteral("cancelled");
+        return true;
     };
     const int rc = pack->OrvImg_pack(imageListPath.toLocal8Bit().constData(), kLevel1.toLocal8Bit().constData(),
                                      output.constData(), 2);
+    if (stopped(rc))
+        return false;
     if (rc < 0) {
         logInfo(QStringLiteral("Fail to image_pack,return: %1").arg(rc));
-        passDetail(why(rc), detail);
+        passDetail(why(), detail);
         return false;
     }
     logInfo(QStringLiteral("Check %1 image").arg(outputPath));
     secondHalf = true;
-    if (const int checked = pack->OrvImg_check(output.constData()); checked < 0) {
+    const int checked = pack->OrvImg_check(output.constData());
+    if (stopped(checked))
+        return false;
+    if (checked < 0) {
         logInfo(QStringLiteral("Fail to check %1").arg(outputPath));
-        passDetail(why(checked), detail);
+        passDetail(why(), detail);
         return false;
     }
     if (std::rename(output.constData(), QFile::encodeName(outputPath).constData()) != 0) {

@@ -457,7 +457,7 @@ bool PackThread::finalStep(const QString &imageListPath)
     };
     if (packFirstLevel(imageListPath, output, &detail, observer))
         return true;
-    if (!detail.isEmpty())
+    if (!detail.isEmpty() && !progress.isCancelled())
         because(detail);
     // A new package that failed its check must not pass for a good one; an
     // older file under the name (the pack itself failed) stays.

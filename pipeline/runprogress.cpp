@@ -6,37 +6,70 @@
 
 void RunProgress::beginStage(const QString &name, qint64 total, Unit unit)
 {
-    QMutexLocker lock(&mutex);
-    stageName = name;
-    stageDone = 0;
-    stageTotal = total > 0 ? total : 0;
-    stageUnit = stageTotal > 0 ? unit : Unit::None;
-    stageClock.start();
+    {
+        QMutexLocker lock(&mutex);
+        stageName = name;
+        stageDone = 0;
+        stageTotal = total > 0 ? total : 0;
+        stageUnit = stageTotal > 0 ? unit : Unit::None;
+        stageClock.start();
+        toldPercent = -2; // a new stage is always told
+    }
+    changed();
 }
 
 void RunProgress::setMeasure(qint64 total, Unit unit)
 {
-    QMutexLocker lock(&mutex);
-    stageTotal = total > 0 ? total : 0;
-    stageUnit = stageTotal > 0 ? unit : Unit::None;
+    {
+        QMutexLocker lock(&mutex);
+        stageTotal = total > 0 ? total : 0;
+        stageUnit = stageTotal > 0 ? unit : Unit::None;
+    }
+    changed();
 }
 
 void RunProgress::setDone(qint64 done)
 {
-    QMutexLocker lock(&mutex);
-    stageDone = done < 0 ? 0 : done;
+    {
+        QMutexLocker lock(&mutex);
+        stageDone = done < 0 ? 0 : done;
+    }
+    changed();
 }
 
 void RunProgress::advance(qint64 units)
 {
-    QMutexLocker lock(&mutex);
-    if (units > 0)
-        stageDone += units;
+    {
+        QMutexLocker lock(&mutex);
+        if (units > 0)
+            stageDone += units;
+    }
+    changed();
+}
+
+void RunProgress::changed()
+{
+    if (!notify)
+        return;
+    Snapshot now;
+    {
+        QMutexLocker lock(&mutex);
+        now = snapshotLocked();
+        if (now.percent == toldPercent)
+            return;
+        toldPercent = now.percent;
+    }
+    notify(now);
 }
 
 RunProgress::Snapshot RunProgress::snapshot() const
 {
     QMutexLocker lock(&mutex);
+    return snapshotLocked();
+}
+
+RunProgress::Snapshot RunProgress::snapshotLocked() const
+{
     Snapshot s;
     s.stage = stageName;
     s.done = stageDone;
@@ -78,6 +111,7 @@ void RunProgress::reset()
     stageUnit = Unit::None;
     stageClock.invalidate();
     firstCause.clear();
+    toldPercent = -2;
     cancelRequested.store(false);
 }
 

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class RunProgress
 {
@@ -33,6 +34,12 @@ public:
         int percent = -1;       // 0..100 of the stage, -1 when there is no measure
         qint64 secondsLeft = -1; // estimate for the stage, -1 until one can be made
     };
+
+    // Told, on the worker's thread, of every new stage and every change of
+    // the whole percentage, with the snapshot of that moment (at most about a
+    // hundred calls a stage). Set it before the worker starts.
+    using Listener = std::function<void(const Snapshot &)>;
+    void setListener(Listener listener) { notify = std::move(listener); }
 
     // A new stage: its name, how many units it will take (0 when unknown).
     void beginStage(const QString &name, qint64 total = 0, Unit unit = Unit::None);
@@ -57,6 +64,12 @@ public:
     void reset();
 
 private:
+    Snapshot snapshotLocked() const;
+    // Tells the listener when the percentage is no longer the one it was told.
+    void changed();
+
+    Listener notify;
+    int toldPercent = -2;
     mutable QMutex mutex;
     QString stageName;
     qint64 stageDone = 0;

@@ -202,6 +202,9 @@ void UnpackThread::run()
 bool UnpackThread::prepareWorkTree()
 {
     emit SendUnpackMessage(tr("Delete former image file"));
+    // The last point at which the previous work tree is whole.
+    if (cancelled())
+        return false;
     clearDirFiles(QStringLiteral("./tmp/level1/"));
     removeDirTree(QStringLiteral("./tmp/"));
     // The two calls above keep hidden entries (a data or media partition may
@@ -239,7 +242,7 @@ bool UnpackThread::unpackFirstLevel()
     };
     if (::unpackFirstLevel(QString::fromLocal8Bit(packagePath), &detail, observer))
         return true;
-    if (!detail.isEmpty())
+    if (!detail.isEmpty() && !progress.isCancelled())
         because(detail);
     return false;
 }

@@ -53,6 +53,23 @@ TEST(RunProgress, StagesMeasureAndCause)
     EXPECT_TRUE(p.isCancelled());
 }
 
+// The listener hears each new stage and each change of the whole
+// percentage, not every unit.
+TEST(RunProgress, ListenerHearsStagesAndPercentChanges)
+{
+    RunProgress p;
+    QStringList heard;
+    p.setListener([&heard](const RunProgress::Snapshot &s) { heard << QStringLiteral("%1 %2").arg(s.stage).arg(s.percent); });
+    p.beginStage(QStringLiteral("a"));
+    p.beginStage(QStringLiteral("b"));
+    p.setMeasure(1000, RunProgress::Unit::Bytes);
+    for (int i = 1; i <= 1000; ++i)
+        p.advance(1);
+    EXPECT_EQ(heard.size(), 2 + 101);
+    EXPECT_EQ(heard.mid(0, 4), (QStringList{"a -1", "b -1", "b 0", "b 1"}));
+    EXPECT_EQ(heard.last(), QStringLiteral("b 100"));
+}
+
 TEST(RunProgress, DurationsReadAsAPersonWouldSayThem)
 {
     const struct
