@@ -362,7 +362,9 @@ TEST(Wrightbench, LoadAsksForDepthThenPackage)
         waitUntilEnabled(load);
         ASSERT_EQ(answerer.shown.size(), 3);
         EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
-        EXPECT_EQ(answerer.shown[2].text, QStringLiteral("Unpack %1 failed").arg(package));
+        // The failing step, then why.
+        EXPECT_EQ(answerer.shown[2].text,
+                  QStringLiteral("Unpack %1 failed\n\nReason: %1: not a package: too short for a header").arg(package));
     }
     EXPECT_TRUE(load->isEnabled());
     EXPECT_EQ(window->unpackDepth(), 0x24);
