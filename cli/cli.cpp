@@ -2,6 +2,7 @@
 
 #include "core/runlog.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
@@ -185,10 +186,16 @@ bool progressShown = false;
 QByteArray lastProgress;
 
 volatile std::sig_atomic_t stopSignal = 0;
+// The running worker's progress; its cancel is a lock-free atomic store, so
+// the handler itself cancels and the worker stops within its next piece.
+RunProgress *volatile signalledProgress = nullptr;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onStopSignal(int signal)
 {
     stopSignal = signal;
+    if (RunProgress *progress = signalledProgress)
+        progress->cancel();
 }
 
 // Wipes the progress line so the next text starts on a clean line.
@@ -263,6 +270,7 @@ int waitForPipelineWorker(QThread &worker, RunProgress &progress, const bool &su
     // SIGINT and SIGTERM cancel the run as the window's Cancel button does;
     // the worker stops at its next safe point and cleans up after itself.
     stopSignal = 0;
+    signalledProgress = &progress;
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
@@ -280,9 +288,10 @@ int waitForPipelineWorker(QThread &worker, RunProgress &progress, const bool &su
                 cliProgress(progressLine(now));
         });
     worker.start();
+    bool stopAnnounced = false;
     while (!worker.wait(QDeadlineTimer(250))) {
-        if (stopSignal && !progress.isCancelled()) {
-            progress.cancel();
+        if (stopSignal && !stopAnnounced) {
+            stopAnnounced = true;
             cliStatus(QStringLiteral("Stopping at the next safe point (signal %1) ...").arg(int(stopSignal)));
         }
         if (showProgress && !progress.isCancelled()) {
@@ -299,6 +308,7 @@ int waitForPipelineWorker(QThread &worker, RunProgress &progress, const bool &su
     }
     ::sigaction(SIGINT, &previousInt, nullptr);
     ::sigaction(SIGTERM, &previousTerm, nullptr);
+    signalledProgress = nullptr;
     if (cancelled) {
         // The worker logged it already.
         std::fputs("cancelled\n", stderr);
