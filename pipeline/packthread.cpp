@@ -72,20 +72,12 @@ PackThread::PackThread(const QString &outputPath, const PackOptions &options, QO
 
 bool PackThread::cancelled()
 {
-    if (!progress.isCancelled())
+    bool first = false;
+    if (!progress.stopHere(&first))
         return false;
-    if (!cancelReported) {
-        cancelReported = true;
-        logInfo(QStringLiteral("cancelled"));
+    if (first)
         emit RunCancelled();
-    }
     return true;
-}
-
-void PackThread::because(const QString &why)
-{
-    logInfo(why);
-    progress.noteCause(why);
 }
 
 bool PackThread::fail(const QString &text)
@@ -241,7 +233,7 @@ bool PackThread::makeExt4Image(const QString &maker, const QString &mountPoint, 
             why = QStringLiteral("exit status %1").arg(run.crashed ? QStringLiteral("crash") : QString::number(run.exitCode));
         else
             why = QStringLiteral("no image written");
-        because(QStringLiteral("%1 failed (%2): %3").arg(kImageMaker, why, QString::fromLocal8Bit(run.output).trimmed()));
+        progress.logCause(QStringLiteral("%1 failed (%2): %3").arg(kImageMaker, why, QString::fromLocal8Bit(run.output).trimmed()));
         return false;
     }
     return true;
@@ -352,7 +344,7 @@ bool PackThread::bootImageStep(bool recovery)
     logInfo(QStringLiteral("mk ramdisk"));
     const ToolArgv ramdiskArgs({cpio, initrd});
     if (make_ramdisk_archive(ramdiskArgs.argc(), ramdiskArgs.argv()) != 0) {
-        because(QStringLiteral("Can not mk ramdisk fs!"));
+        progress.logCause(QStringLiteral("Can not mk ramdisk fs!"));
         return false;
     }
 
@@ -360,7 +352,7 @@ bool PackThread::bootImageStep(bool recovery)
     logInfo(QStringLiteral("gzip ramdisk.cpio"));
     const GzipResult packed = gzipFile(cpio, gz, 9);
     if (!packed.ok || !QFileInfo::exists(gz)) {
-        because(QStringLiteral("gzip -9 %1 failed: %2").arg(cpio, packed.error));
+        progress.logCause(QStringLiteral("gzip -9 %1 failed: %2").arg(cpio, packed.error));
         return false;
     }
     // Compressing replaces the archive, as the command-line tool does.
@@ -427,7 +419,7 @@ bool PackThread::bootImageStep(bool recovery)
     const ToolArgv arguments(words);
     logInfo(QStringLiteral("generate %1.img").arg(what));
     if (mkbootimg(arguments.argc(), arguments.argv()) != 0) {
-        because(QStringLiteral("Can not generate new %1.img!").arg(what));
+        progress.logCause(QStringLiteral("Can not generate new %1.img!").arg(what));
         return false;
     }
 
@@ -435,7 +427,7 @@ bool PackThread::bootImageStep(bool recovery)
     QString error;
     if (!replaceFileWithCopy(newImage, target, &error)) {
         logInfo(QStringLiteral("Can not copy new %1.img!").arg(what));
-        because(error);
+        progress.logCause(error);
         return false;
     }
     return true;
@@ -458,7 +450,7 @@ bool PackThread::finalStep(const QString &imageListPath)
     if (packFirstLevel(imageListPath, output, &detail, observer))
         return true;
     if (!detail.isEmpty() && !progress.isCancelled())
-        because(detail);
+        progress.logCause(detail);
     // A new package that failed its check must not pass for a good one; an
     // older file under the name (the pack itself failed) stays.
     const FileIdentity after = fileIdentity(output);

@@ -1,5 +1,7 @@
 #include "runprogress.h"
 
+#include "core/runlog.h"
+
 #include <QMutexLocker>
 
 #include <utility>
@@ -97,6 +99,24 @@ void RunProgress::noteCause(const QString &cause)
         firstCause = cause.trimmed();
 }
 
+void RunProgress::logCause(const QString &cause)
+{
+    logInfo(cause);
+    noteCause(cause);
+}
+
+bool RunProgress::stopHere(bool *first)
+{
+    *first = false;
+    if (!isCancelled())
+        return false;
+    if (!cancelReported.exchange(true)) {
+        logInfo(QStringLiteral("cancelled"));
+        *first = true;
+    }
+    return true;
+}
+
 QString RunProgress::takeCause()
 {
     QMutexLocker lock(&mutex);
@@ -113,6 +133,7 @@ void RunProgress::reset()
     firstCause.clear();
     toldPercent = -2;
     cancelRequested.store(false);
+    cancelReported.store(false);
 }
 
 QString durationText(qint64 seconds)

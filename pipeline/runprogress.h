@@ -50,14 +50,20 @@ public:
     void advance(qint64 units);
     Snapshot snapshot() const;
 
-    // From any thread: ask the worker to stop at its next safe point.
+    // From any thread (and from a signal handler: a lock-free store): ask
+    // the worker to stop at its next safe point.
     void cancel() { cancelRequested.store(true); }
     bool isCancelled() const { return cancelRequested.load(); }
+    // For the worker: true once a cancel was asked; the first time it also
+    // logs "cancelled" and sets *first, so the worker reports it once.
+    bool stopHere(bool *first);
 
     // The first cause of a failure noted since the last takeCause() (later
     // ones are ignored: the first one is why the step failed). A front end
     // takes it when it shows the error.
     void noteCause(const QString &cause);
+    // Logs why a step failed and notes it as the cause.
+    void logCause(const QString &cause);
     QString takeCause();
 
     // Clears everything for a new run.
@@ -78,6 +84,7 @@ private:
     QElapsedTimer stageClock;
     QString firstCause;
     std::atomic<bool> cancelRequested{false};
+    std::atomic<bool> cancelReported{false};
 };
 
 // The text a front end shows for a snapshot: "Stage 42%", with the time left

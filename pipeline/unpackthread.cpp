@@ -37,20 +37,12 @@ UnpackThread::UnpackThread(QObject *parent)
 
 bool UnpackThread::cancelled()
 {
-    if (!progress.isCancelled())
+    bool first = false;
+    if (!progress.stopHere(&first))
         return false;
-    if (!cancelReported) {
-        cancelReported = true;
-        logInfo(QStringLiteral("cancelled"));
+    if (first)
         emit RunCancelled();
-    }
     return true;
-}
-
-void UnpackThread::because(const QString &why)
-{
-    logInfo(why);
-    progress.noteCause(why);
 }
 
 void UnpackThread::showWidgets(ShowLevel level, int tabInsideShow)
@@ -243,7 +235,7 @@ bool UnpackThread::unpackFirstLevel()
     if (::unpackFirstLevel(QString::fromLocal8Bit(packagePath), &detail, observer))
         return true;
     if (!detail.isEmpty() && !progress.isCancelled())
-        because(detail);
+        progress.logCause(detail);
     return false;
 }
 
@@ -324,7 +316,7 @@ UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath,
         SparseImageConverter converter(QFile::encodeName(sparsePath).toStdString(),
                                        QFile::encodeName(rawPath).toStdString());
         if (!converter.convert()) {
-            because(QStringLiteral("%1: %2").arg(sparsePath, QString::fromStdString(converter.errorText())));
+            progress.logCause(QStringLiteral("%1: %2").arg(sparsePath, QString::fromStdString(converter.errorText())));
             return ExtResult::ConversionFailed;
         }
     }
@@ -350,14 +342,14 @@ UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath,
     if (status == IMG_E_WRITE) {
         // The disk took only part of the tree: a pack from it would lose
         // the rest.
-        because(QStringLiteral("The files of %1 could not all be written (is the disk full?), see ext2explorelog.log")
+        progress.logCause(QStringLiteral("The files of %1 could not all be written (is the disk full?), see ext2explorelog.log")
                     .arg(sparsePath));
         return ExtResult::WriteFailed;
     }
     if (status < 0) {
         // An image without a readable filesystem would otherwise pass as an
         // empty partition, and the next pack would write it back empty.
-        because(QStringLiteral("No ext4 filesystem could be read from %1 (%2), see ext2explorelog.log")
+        progress.logCause(QStringLiteral("No ext4 filesystem could be read from %1 (%2), see ext2explorelog.log")
                     .arg(sparsePath)
                     .arg(status));
         return ExtResult::NoFilesystem;
@@ -379,7 +371,7 @@ bool UnpackThread::logoStep()
         QDir().mkdir(folder);
         logInfo(QStringLiteral("Create %1logo_res").arg(kLevel2));
         if (!QDir(folder).exists()) {
-            because(QStringLiteral("cd  %1 failed!").arg(folder));
+            progress.logCause(QStringLiteral("cd  %1 failed!").arg(folder));
             return false;
         }
     }
@@ -400,14 +392,14 @@ bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageNa
 
     const QString image = level1File(imageName);
     if (!QFileInfo::exists(image)) {
-        because(QStringLiteral("./tmp/level1/%1 is not exist!").arg(imageName));
+        progress.logCause(QStringLiteral("./tmp/level1/%1 is not exist!").arg(imageName));
         return false;
     }
     logInfo(QStringLiteral("unpack ") + imageName);
     const int split = unpackbootimg(QFile::encodeName(image).constData(), QFile::encodeName(folder).constData());
     if (split != IMG_OK) {
         // Going on would build the ramdisk from nothing.
-        because(QStringLiteral("unpackbootimg %1 failed: %2").arg(image).arg(split));
+        progress.logCause(QStringLiteral("unpackbootimg %1 failed: %2").arg(image).arg(split));
         return false;
     }
 
@@ -421,13 +413,13 @@ bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageNa
     const QString ramdisk = dir.filePath(QStringLiteral("ramdisk"));
     QFile::remove(ramdiskGz);
     if (!QFile::copy(ramdiskImg, ramdiskGz)) {
-        because(QStringLiteral("Can not copy ramdisk.img!"));
+        progress.logCause(QStringLiteral("Can not copy ramdisk.img!"));
         return false;
     }
     logInfo(QStringLiteral("gzip ramdisk.gz"));
     const GzipResult gz = gunzipFile(ramdiskGz, ramdisk);
     if (!gz.ok || !QFileInfo::exists(ramdisk)) {
-        because(QStringLiteral("gzip -d %1 failed: %2").arg(ramdiskGz, gz.error));
+        progress.logCause(QStringLiteral("gzip -d %1 failed: %2").arg(ramdiskGz, gz.error));
         return false;
     }
     // Decompressing replaces the compressed copy, as the command-line tool does.
@@ -436,7 +428,7 @@ bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageNa
     const QString initrd = dir.filePath(QStringLiteral("initrd"));
     if (!QFileInfo::exists(initrd)) {
         if (!dir.mkdir(QStringLiteral("initrd"))) {
-            because(QStringLiteral("Can not create ./tmp/level2/%1/initrd").arg(folderName));
+            progress.logCause(QStringLiteral("Can not create ./tmp/level2/%1/initrd").arg(folderName));
             return false;
         }
         logInfo(QStringLiteral("Create ./tmp/level2/%1/initrd").arg(folderName));
@@ -448,7 +440,7 @@ bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageNa
     for (const QString &refused : cpio.refused)
         logWarning(QStringLiteral("ramdisk entry left out: ") + refused);
     if (!cpio.ok) {
-        because(QStringLiteral("cpio -i -F ../ramdisk failed: %1").arg(cpio.error));
+        progress.logCause(QStringLiteral("cpio -i -F ../ramdisk failed: %1").arg(cpio.error));
         return false;
     }
     return true;
@@ -475,7 +467,7 @@ bool UnpackThread::systemStep()
     }
     const QString image = level1File(QStringLiteral("system.partition"));
     if (!QFileInfo::exists(image)) {
-        because(QStringLiteral("./tmp/level1/system.partition is not exist!"));
+        progress.logCause(QStringLiteral("./tmp/level1/system.partition is not exist!"));
         return false;
     }
     emit SendUnpackMessage(tr("Unpack system image to ext4 ..."));
@@ -514,7 +506,7 @@ bool UnpackThread::apkStep()
 {
     QDir level2(kLevel2);
     if (!level2.exists(QStringLiteral("apk")) && !level2.mkdir(QStringLiteral("apk"))) {
-        because(QStringLiteral("Failed to mkdir apk!"));
+        progress.logCause(QStringLiteral("Failed to mkdir apk!"));
         return false;
     }
     logInfo(QStringLiteral("Unpack Apk Information"));

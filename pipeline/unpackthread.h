@@ -78,9 +78,6 @@ private:
     // True once a cancel was asked; the first time it logs "cancelled" and
     // emits RunCancelled().
     bool cancelled();
-    // Logs why a step failed and keeps it as the run's cause.
-    void because(const QString &why);
-    bool cancelReported = false;
     void showWidgets(ShowLevel level, int tabInsideShow);
     bool prepareWorkTree();
     bool unpackFirstLevel();

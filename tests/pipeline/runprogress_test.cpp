@@ -6,7 +6,6 @@
 
 #include "testsupport.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,16 +87,6 @@ const QByteArray kList = "[LIST_NORMAL]\r\n"
                          "file=\"system.PARTITION\" main_type=\"PARTITION\" sub_type=\"system\"\r\n"
                          "file=\"boot.PARTITION\" main_type=\"PARTITION\" sub_type=\"boot\"\r\n";
 
-QByteArray digestOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&f);
-    return hash.result();
-}
-
 // Entries beside the package that a run may have left: temporary files.
 QStringList strayFiles(const QString &folder, const QString &keep)
 {
@@ -124,7 +113,7 @@ TEST(RunProgress, PackageWriteAndCheckReportBytesAndStopCleanly)
     QDir().mkpath(ws.file("out"));
     const QString output = ws.file("out/new.img");
     ASSERT_TRUE(writeFile(output, "the previous package"));
-    const QByteArray previous = digestOf(output);
+    const QByteArray previous = fileDigest(output);
 
     // A whole run: the bytes rise to twice the entries' size (write, then check).
     QList<uint64_t> seen;
@@ -140,7 +129,7 @@ TEST(RunProgress, PackageWriteAndCheckReportBytesAndStopCleanly)
     ASSERT_GE(seen.size(), 4);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.last(), 2 * entryBytes);
-    EXPECT_NE(digestOf(output), previous);
+    EXPECT_NE(fileDigest(output), previous);
     EXPECT_EQ(strayFiles(ws.file("out"), "new.img"), QStringList());
 
     // Cancelled while writing, and while checking what was written.
@@ -154,7 +143,7 @@ TEST(RunProgress, PackageWriteAndCheckReportBytesAndStopCleanly)
         }));
         EXPECT_TRUE(stopped);
         EXPECT_EQ(detail, QStringLiteral("cancelled"));
-        EXPECT_EQ(digestOf(output), previous);
+        EXPECT_EQ(fileDigest(output), previous);
         EXPECT_EQ(strayFiles(ws.file("out"), "new.img"), QStringList());
     }
 }

@@ -10,7 +10,6 @@
 #include "pipeline/depth.h"
 #include "pipeline/unpackthread.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,16 +17,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-QByteArray digestOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&f);
-    return hash.result();
-}
 
 // Runs imagewright-cli on a pseudo-terminal (python3's pty module); the
 // transcript holds what it wrote. With interruptOn, SIGINT goes to it once
@@ -116,7 +105,7 @@ TEST(PipelineProgress, PackShowsARisingPercentageOnATerminalAndASignalCancelsIt)
 
     // SIGINT while the package is being written: no new package, the
     // previous one byte for byte, nothing left beside it, exit status 1.
-    const QByteArray previous = digestOf(output);
+    const QByteArray previous = fileDigest(output);
     ASSERT_FALSE(previous.isEmpty());
     const QStringList before = filesBeside(ws.file(QStringLiteral("out")));
     r = runCliInTerminal({QStringLiteral("--workdir"), ws.path(), QStringLiteral("pack"), output}, &transcript,
@@ -124,7 +113,7 @@ TEST(PipelineProgress, PackShowsARisingPercentageOnATerminalAndASignalCancelsIt)
     EXPECT_EQ(r.exitCode, 1) << transcript.toStdString();
     EXPECT_TRUE(transcript.contains("cancelled")) << transcript.toStdString();
     EXPECT_FALSE(transcript.contains("Pack success")) << transcript.toStdString();
-    EXPECT_EQ(digestOf(output), previous);
+    EXPECT_EQ(fileDigest(output), previous);
     EXPECT_EQ(filesBeside(ws.file(QStringLiteral("out"))), before);
     EXPECT_EQ(workspaceLog(ws.path()).count(QStringLiteral("]:cancelled")), 1);
 }

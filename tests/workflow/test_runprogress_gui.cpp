@@ -8,7 +8,6 @@
 
 #include "pipeline/samplepackage.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -17,16 +16,6 @@
 #include <QPushButton>
 
 namespace {
-
-QByteArray digestOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&f);
-    return hash.result();
-}
 
 QString statusText(Wrightbench &window)
 {
@@ -99,7 +88,7 @@ TEST(RunProgressWindow, PackShowsTheBarMovingCancelKeepsThePreviousPackageAndErr
     // Cancel while the package is being written: no new package, the
     // previous one byte for byte, nothing left beside it, and the window is
     // ready again without an error box.
-    const QByteArray previous = digestOf(output);
+    const QByteArray previous = fileDigest(output);
     ASSERT_FALSE(previous.isEmpty());
     const QStringList besides = QDir(ws.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
     bool clicked = false;
@@ -121,7 +110,7 @@ TEST(RunProgressWindow, PackShowsTheBarMovingCancelKeepsThePreviousPackageAndErr
         ASSERT_EQ(answerer.shown.size(), 1);
     }
     canceller.stop();
-    EXPECT_EQ(digestOf(output), previous);
+    EXPECT_EQ(fileDigest(output), previous);
     EXPECT_EQ(QDir(ws.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), besides);
     EXPECT_EQ(statusText(*window), QStringLiteral("Ready"));
     EXPECT_TRUE(pack->isEnabled());
@@ -160,5 +149,5 @@ TEST(RunProgressWindow, PackShowsTheBarMovingCancelKeepsThePreviousPackageAndErr
     EXPECT_TRUE(details.contains(QStringLiteral("Fail to image_pack,return: -11"))) << details.toStdString();
     EXPECT_TRUE(details.contains(QStringLiteral("Pack images to the complete image"))) << details.toStdString();
     EXPECT_FALSE(details.contains(QStringLiteral("]:cancelled"))) << "an earlier run's lines";
-    EXPECT_EQ(digestOf(output), previous);
+    EXPECT_EQ(fileDigest(output), previous);
 }
