@@ -25,6 +25,7 @@
 #include "pages/page_systemapk.h"
 #include "pages/wholetext.h"
 #include "pipeline/packthread.h"
+#include "pipeline/runprogress.h"
 #include "pipeline/unpackthread.h"
 
 #include "ui_page_advance.h"
@@ -40,6 +41,8 @@
 #include "ui_wrightbench.h"
 
 #include <QAction>
+#include <QProgressBar>
+#include <QPushButton>
 #include <algorithm>
 #include <QApplication>
 #include <QCoreApplication>
@@ -189,6 +192,16 @@ void Wrightbench::setUpFrame()
     statusIconLabel->setPixmap(statusIcon(QStringLiteral("./res/Redpot1.png"), 15, Qt::SmoothTransformation));
     ui->statusBar->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
     ui->statusBar->addPermanentWidget(statusTextLabel);
+    runProgressBar = new QProgressBar(this);
+    runProgressBar->setObjectName(QStringLiteral("progressBar_Run"));
+    runProgressBar->setMinimumWidth(260);
+    runProgressBar->hide();
+    runCancelButton = new QPushButton(tr("Cancel"), this);
+    runCancelButton->setObjectName(QStringLiteral("pushButton_CancelRun"));
+    runCancelButton->hide();
+    connect(runCancelButton, &QPushButton::clicked, this, &Wrightbench::handleCancelRun);
+    ui->statusBar->addPermanentWidget(runProgressBar);
+    ui->statusBar->addPermanentWidget(runCancelButton);
     ui->statusBar->addPermanentWidget(statusIconLabel);
 }
 
@@ -333,9 +346,22 @@ void Wrightbench::setAllTabsEnabled(QTabWidget *tabs, bool enabled)
 // still runs (the result signals block it); the run controls come back only
 // when it has finished, so no second run starts beside it.
 
-void Wrightbench::beginWorkerRun(QThread *worker)
+void Wrightbench::beginWorkerRun(QThread *worker, RunProgress *progress)
 {
     packButtonAfterRun = false;
+    runWorker = worker;
+    runProgress = progress;
+    runLogMark = RunLog::instance().lineCount();
+    runProgressBar->setRange(0, 0); // busy until the worker has a measure
+    runProgressBar->setFormat(QStringLiteral("%p%"));
+    runProgressBar->show();
+    runCancelButton->setEnabled(true);
+    runCancelButton->show();
+    // The worker's thread tells; the bar changes on the GUI thread, unless
+    // the window is gone by then.
+    progress->setListener([this](const RunProgress::Snapshot &now) {
+        QMetaObject::invokeMethod(this, [this, now] { showRunProgress(now); }, Qt::QueuedConnection);
+    });
     // The window's own slot runs on the GUI thread once the worker is done;
     // the worker object then goes.
     connect(worker, &QThread::finished, this, &Wrightbench::handleWorkerFinished);
@@ -366,6 +392,10 @@ void Wrightbench::enableRunControls(bool withPackButton)
 
 void Wrightbench::handleWorkerFinished()
 {
+    runProgressBar->hide();
+    runCancelButton->hide();
+    runProgress = nullptr;
+    runWorker = nullptr;
     releasePagesAfterRun();
     enableRunControls(packButtonAfterRun);
     packButtonAfterRun = false;
@@ -403,6 +433,82 @@ void Wrightbench::releasePagesAfterRun()
             action->setEnabled(heldPages.actions[i]);
 }
 
+// ---- Progress and Cancel of a run
+
+QString Wrightbench::timeLeftText(qint64 seconds) const
+{
+    if (seconds >= 3600)
+        return tr("about %1 h %2 min left").arg(seconds / 3600).arg(seconds % 3600 / 60);
+    if (seconds >= 60)
+        return tr("about %1 min %2 s left").arg(seconds / 60).arg(seconds % 60);
+    return tr("about %1 s left").arg(seconds);
+}
+
+void Wrightbench::showRunProgress(const RunProgress::Snapshot &now)
+{
+    // Told by a worker that has finished since.
+    if (!runWorker || !runProgress)
+        return;
+    if (now.percent < 0) {
+        runProgressBar->setRange(0, 0);
+        runProgressBar->setToolTip(now.stage);
+        return;
+    }
+    runProgressBar->setRange(0, 100);
+    runProgressBar->setValue(now.percent);
+    // "%p%" is the bar's own placeholder for the percentage.
+    runProgressBar->setFormat(now.secondsLeft > 0 ? QStringLiteral("%p% (") + timeLeftText(now.secondsLeft)
+                                                        + QLatin1Char(')')
+                                                  : QStringLiteral("%p%"));
+    runProgressBar->setToolTip(now.stage);
+}
+
+void Wrightbench::handleCancelRun()
+{
+    if (!runWorker || !runProgress)
+        return;
+    logInfo(QStringLiteral("Cancel requested"));
+    runProgress->cancel();
+    runCancelButton->setEnabled(false);
+    statusTextLabel->setText(tr("Cancelling ..."));
+}
+
+void Wrightbench::finishCancelledRun(bool withPackButton)
+{
+    releaseRunControls(withPackButton);
+    showDoneStatus(QStringLiteral("./res/Redpot1.png"), tr("Ready"));
+}
+
+void Wrightbench::showRunError(const QString &title, const QString &strTip)
+{
+    QString reason = runProgress ? runProgress->takeCause() : QString();
+    const QStringList lines = runWorker ? RunLog::instance().linesSince(runLogMark) : QStringList();
+    if (reason.isEmpty()) {
+        // The worker logs the failure text just before it reports it; the
+        // line before that is what it was doing when it failed.
+        for (int i = int(lines.size()) - 1; i > 0; --i) {
+            if (lines[i].endsWith(QStringLiteral("]:") + strTip)) {
+                const QString before = lines[i - 1];
+                reason = before.mid(before.indexOf(QStringLiteral("]:")) + 2);
+                break;
+            }
+        }
+    }
+    QString text = strTip;
+    if (!reason.isEmpty() && reason != strTip)
+        text += QStringLiteral("\n\n") + tr("Reason: %1").arg(reason);
+    // The worker logged the text already. "Details" closes the box to show
+    // the lines; the box comes back after them.
+    for (;;) {
+        QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+        QPushButton *details = lines.isEmpty() ? nullptr : box.addButton(tr("Details"), QMessageBox::ActionRole);
+        box.exec();
+        if (!details || box.clickedButton() != details)
+            return;
+        showRunLogLines(this, tr("Details"), lines);
+    }
+}
+
 // ---- Results of the workers
 
 void Wrightbench::handleShowUnpackError(const QString &strTip)
@@ -411,15 +517,14 @@ void Wrightbench::handleShowUnpackError(const QString &strTip)
     // leaves the previous tree, and the pack button as it was for it.
     releaseRunControls(packEnabledBeforeLoad);
     showDoneStatus(QStringLiteral("./res/Redpot1.png"), strTip);
-    // The worker logged the text already.
-    QMessageBox::critical(this, tr("Unpack Error"), strTip, QMessageBox::Ok);
+    showRunError(tr("Unpack Error"), strTip);
 }
 
 void Wrightbench::handleShowPackError(const QString &strTip)
 {
     releaseRunControls(true);
     showDoneStatus(QStringLiteral("./res/Redpot1.png"), strTip);
-    QMessageBox::critical(this, tr("Pack Error"), strTip, QMessageBox::Ok);
+    showRunError(tr("Pack Error"), strTip);
 }
 
 void Wrightbench::handleUnpackSuccess()

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include "pipeline/packoptions.h"
+#include "pipeline/runprogress.h"
 
 #include <initializer_list>
 #include <memory>
@@ -55,6 +56,8 @@ class QIcon;
 class QLabel;
 class QLineEdit;
 class QMovie;
+class QProgressBar;
+class QPushButton;
 class QTableWidgetItem;
 class QTabWidget;
 class QThread;
@@ -306,7 +309,7 @@ private:
     static void setAllTabsEnabled(QTabWidget *tabs, bool enabled);
     // A run's worker: the run controls stay disabled until it has finished,
     // then it is released.
-    void beginWorkerRun(QThread *worker);
+    void beginWorkerRun(QThread *worker, RunProgress *progress);
     bool workerRunning() const;
     // The result slots give back the unpack button and the depth action, and
     // the pack button when asked; while the worker runs, once it has finished.
@@ -327,6 +330,22 @@ private:
     HeldPages heldPages;
     void holdPagesForRun();
     void releasePagesAfterRun();
+    // The run's progress bar and Cancel button in the status area, shown
+    // while a worker runs; the worker tells each new stage and each change of
+    // its percentage (queued to the GUI thread).
+    void showRunProgress(const RunProgress::Snapshot &now);
+    void handleCancelRun();
+    // A run that stopped at a cancel: the window is ready again.
+    void finishCancelledRun(bool withPackButton);
+    // A worker's error box: the text, the reason the worker found, and a
+    // "Details" button with the run's log lines.
+    void showRunError(const QString &title, const QString &strTip);
+    QString timeLeftText(qint64 seconds) const;
+    QProgressBar *runProgressBar = nullptr;
+    QPushButton *runCancelButton = nullptr;
+    QPointer<QThread> runWorker;         // the running worker, until it is released
+    RunProgress *runProgress = nullptr;  // its progress, valid while runWorker is
+    quint64 runLogMark = 0;              // the run log's line count when the run began
 
     std::unique_ptr<Ui::WrightbenchClass> ui;
     QLabel *statusTextLabel = nullptr;

@@ -141,6 +141,7 @@ void Wrightbench::retranslate()
 
     // Texts the code sets over the forms'.
     uiProduct->imageBtn->setText(uiProduct->imageConfig->currentIndex() == 0 ? tr("Set") : tr("Open"));
+    runCancelButton->setText(tr("Cancel"));
     if (baseInfoPage->model)
         setPartitionHeaderLabels();
     if (systemApkPage->model)

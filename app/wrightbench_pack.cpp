@@ -101,11 +101,12 @@ void Wrightbench::startPackThread(const QString &path)
 {
     auto *worker = new PackThread(path, packOptions);
     packThread = worker;
-    beginWorkerRun(worker);
+    beginWorkerRun(worker, &worker->progress);
     const auto blocking = Qt::BlockingQueuedConnection;
     connect(worker, &PackThread::SendPackMessage, this, &Wrightbench::handleShowMessage, blocking);
     connect(worker, &PackThread::SendErrorMessage, this, &Wrightbench::handleShowPackError, blocking);
     connect(worker, &PackThread::PackSuccess, this, &Wrightbench::handlePackSuccess, blocking);
+    connect(worker, &PackThread::RunCancelled, this, [this] { finishCancelledRun(true); }, blocking);
     worker->start(QThread::InheritPriority);
 }
 

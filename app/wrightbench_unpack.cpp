@@ -86,7 +86,7 @@ void Wrightbench::startUnpackThread(const QString &path)
 {
     auto *worker = new UnpackThread;
     unpackThread = worker;
-    beginWorkerRun(worker);
+    beginWorkerRun(worker, &worker->progress);
     // Every signal blocks the worker until the window has handled it, so a
     // page is fully loaded (and an error box closed) before the run goes on.
     const auto blocking = Qt::BlockingQueuedConnection;
@@ -107,6 +107,8 @@ void Wrightbench::startUnpackThread(const QString &path)
     connect(worker, &UnpackThread::loadData, this, &Wrightbench::handleLoadData, blocking);
     connect(worker, &UnpackThread::UnpackSuccess, this, &Wrightbench::handleUnpackSuccess, blocking);
     connect(worker, qOverload<int, int>(&UnpackThread::ShowWidgets), this, &Wrightbench::handleShowWidgets, blocking);
+    // The pages were reset for this unpack: nothing to pack after a cancel.
+    connect(worker, &UnpackThread::RunCancelled, this, [this] { finishCancelledRun(false); }, blocking);
     worker->packagePath = path.toLocal8Bit();
     worker->depth = depth;
     worker->start(QThread::InheritPriority);

@@ -2,9 +2,16 @@
 
 #include "core/runlog.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QMutex>
 
 namespace {
 
@@ -169,11 +176,146 @@ CliParse parseCliCommand(const CliCommand &command, const QStringList &words, co
     return out;
 }
 
+namespace {
+
+// The progress line and the status lines share standard error; one lock
+// keeps a status line from landing in the middle of the progress line.
+QMutex consoleMutex;
+CliProgressMode progressMode = CliProgressMode::Auto;
+bool progressShown = false;
+QByteArray lastProgress;
+
+volatile std::sig_atomic_t stopSignal = 0;
+// The running worker's progress; its cancel is a lock-free atomic store, so
+// the handler itself cancels and the worker stops within its next piece.
+RunProgress *volatile signalledProgress = nullptr;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void onStopSignal(int signal)
+{
+    stopSignal = signal;
+    if (RunProgress *progress = signalledProgress)
+        progress->cancel();
+}
+
+// Wipes the progress line so the next text starts on a clean line.
+void clearProgressLocked()
+{
+    if (!progressShown)
+        return;
+    std::fputs("\r\033[K", stderr);
+    progressShown = false;
+    lastProgress.clear();
+}
+
+int terminalColumns()
+{
+    struct winsize size = {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+} // namespace
+
+void setCliProgressMode(CliProgressMode mode)
+{
+    progressMode = mode;
+}
+
+bool cliShowsProgress()
+{
+    switch (progressMode) {
+    case CliProgressMode::Quiet:
+        return false;
+    case CliProgressMode::Forced:
+        return true;
+    case CliProgressMode::Auto:
+        break;
+    }
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+void cliProgress(const QString &line)
+{
+    QMutexLocker lock(&consoleMutex);
+    // One line, never wrapped: a wrapped line cannot be rewritten in place.
+    QString text = line;
+    const int width = terminalColumns() - 1;
+    if (text.size() > width)
+        text = text.left(qMax(width, 10));
+    const QByteArray bytes = text.toLocal8Bit();
+    if (progressShown && bytes == lastProgress)
+        return;
+    std::fprintf(stderr, "\r%s\033[K", bytes.constData());
+    std::fflush(stderr);
+    progressShown = true;
+    lastProgress = bytes;
+}
+
 void cliStatus(const QString &line)
 {
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
+    {
+        QMutexLocker lock(&consoleMutex);
+        clearProgressLocked();
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
     logInfo(line);
+}
+
+int waitForPipelineWorker(QThread &worker, RunProgress &progress, const bool &succeeded, const bool &failed,
+                          const bool &cancelled)
+{
+    // SIGINT and SIGTERM cancel the run as the window's Cancel button does;
+    // the worker stops at its next safe point and cleans up after itself.
+    stopSignal = 0;
+    signalledProgress = &progress;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previousInt = {}, previousTerm = {};
+    ::sigaction(SIGINT, &action, &previousInt);
+    ::sigaction(SIGTERM, &action, &previousTerm);
+
+    // The line changes with every whole percent the worker tells (a stage
+    // without a measure has its status line only); the loop below keeps the
+    // time left current.
+    const bool showProgress = cliShowsProgress();
+    if (showProgress)
+        progress.setListener([](const RunProgress::Snapshot &now) {
+            if (now.percent >= 0)
+                cliProgress(progressLine(now));
+        });
+    worker.start();
+    bool stopAnnounced = false;
+    while (!worker.wait(QDeadlineTimer(250))) {
+        if (stopSignal && !stopAnnounced) {
+            stopAnnounced = true;
+            cliStatus(QStringLiteral("Stopping at the next safe point (signal %1) ...").arg(int(stopSignal)));
+        }
+        if (showProgress && !progress.isCancelled()) {
+            const RunProgress::Snapshot now = progress.snapshot();
+            if (now.percent >= 0)
+                cliProgress(progressLine(now));
+        }
+    }
+    progress.setListener({});
+    {
+        QMutexLocker lock(&consoleMutex);
+        clearProgressLocked();
+        std::fflush(stderr);
+    }
+    ::sigaction(SIGINT, &previousInt, nullptr);
+    ::sigaction(SIGTERM, &previousTerm, nullptr);
+    signalledProgress = nullptr;
+    if (cancelled) {
+        // The worker logged it already.
+        std::fputs("cancelled\n", stderr);
+        std::fflush(stderr);
+        return CliFailed;
+    }
+    return succeeded && !failed ? CliOk : CliFailed;
 }
 
 int cliDone(const QString &line)

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include "pipeline/runprogress.h"
+
 #include <functional>
 
 enum CliExit { CliOk = 0, CliFailed = 1, CliUsage = 2 };
@@ -112,6 +114,15 @@ CliParse parseCliCommand(const CliCommand &command, const QStringList &words, co
 
 // One progress or status line on standard error, and in the run log.
 void cliStatus(const QString &line);
+
+// The one-line progress of a running unpack or pack on standard error,
+// rewritten in place: shown when standard error is a terminal, never with
+// --quiet, always with --progress.
+enum class CliProgressMode { Auto, Quiet, Forced };
+void setCliProgressMode(CliProgressMode mode);
+bool cliShowsProgress();
+// Rewrites the progress line (status lines wipe it first).
+void cliProgress(const QString &line);
 // The last line of a command: cliStatus(line), then CliOk or CliFailed.
 int cliDone(const QString &line);
 int cliFailed(const QString &line);
@@ -133,21 +144,32 @@ inline const char kApkJobsUsage[] =
 // texts go to standard error one per line, its error texts with "error: "
 // before them; the connections are direct, so they print from the worker's
 // thread. CliOk only when it reported success and no error at all.
+//
+// Meanwhile the progress line shows the worker's stage (see cliShowsProgress),
+// and SIGINT or SIGTERM cancel the run: the worker stops at its next safe
+// point, "cancelled" is printed and the result is CliFailed. An error is
+// followed by its reason when the worker knows one.
+int waitForPipelineWorker(QThread &worker, RunProgress &progress, const bool &succeeded, const bool &failed,
+                          const bool &cancelled);
+
 template <typename Worker, typename StatusSignal, typename SuccessSignal>
 int runPipelineWorker(Worker &worker, StatusSignal statusSignal, SuccessSignal successSignal)
 {
     bool failed = false;
     bool succeeded = false;
+    bool cancelled = false;
     QObject::connect(&worker, statusSignal, &worker, [](const QString &text) { cliStatus(text); }, Qt::DirectConnection);
     QObject::connect(
         &worker, &Worker::SendErrorMessage, &worker,
-        [&failed](const QString &text) {
+        [&failed, &worker](const QString &text) {
             failed = true;
             cliStatus(QStringLiteral("error: ") + text);
+            const QString reason = worker.progress.takeCause();
+            if (!reason.isEmpty())
+                cliStatus(QStringLiteral("reason: ") + reason);
         },
         Qt::DirectConnection);
     QObject::connect(&worker, successSignal, &worker, [&succeeded] { succeeded = true; }, Qt::DirectConnection);
-    worker.start();
-    worker.wait();
-    return succeeded && !failed ? CliOk : CliFailed;
+    QObject::connect(&worker, &Worker::RunCancelled, &worker, [&cancelled] { cancelled = true; }, Qt::DirectConnection);
+    return waitForPipelineWorker(worker, worker.progress, succeeded, failed, cancelled);
 }

@@ -16,13 +16,16 @@ namespace {
 
 void printOverview()
 {
-    std::printf("Usage: imagewright-cli [--workdir DIR] COMMAND ARGS...\n"
+    std::printf("Usage: imagewright-cli [--workdir DIR] [--quiet | --progress] COMMAND ARGS...\n"
                 "       imagewright-cli --version\n\n"
                 "Runs Imagewright's work headless. DIR is the workspace: tmp/ is the work tree,\n"
                 "log/ the run log, res/ is filled in from the program's own. Without --workdir\n"
                 "the workspace is the current folder when it holds res/, else\n"
                 "~/.local/share/imagewright. Paths given to a command are taken from the\n"
                 "current folder. Exit status: 0 success, 1 failure, 2 usage error.\n"
+                "unpack and pack show a one-line progress on standard error when it is a\n"
+                "terminal; --quiet leaves it out, --progress shows it anyway. SIGINT or SIGTERM\n"
+                "cancel them at the next safe point (exit status 1).\n"
                 "\"COMMAND --help\" tells more.\n\n"
                 "Commands:\n");
     QList<CliCommand> sorted = cliCommands();
@@ -64,6 +67,12 @@ int main(int argc, char *argv[])
             break;
         }
     }
+
+    // So may --quiet and --progress, for the progress line of unpack and pack.
+    if (args.removeAll(QStringLiteral("--quiet")) > 0)
+        setCliProgressMode(CliProgressMode::Quiet);
+    else if (args.removeAll(QStringLiteral("--progress")) > 0)
+        setCliProgressMode(CliProgressMode::Forced);
 
     if (!args.isEmpty() && args.first() == QLatin1String("--version")) {
         std::printf("imagewright-cli %s\n", IMAGEWRIGHT_VERSION);

@@ -109,8 +109,18 @@ ProcessResult runProcess(const QString &program, const QStringList &arguments, c
         result.output += process.readAllStandardOutput();
         if (!options.mergeChannels)
             result.errorOutput += process.readAllStandardError();
+        if (options.cancelled && process.state() != QProcess::NotRunning && options.cancelled()) {
+            result.cancelled = true;
+            break;
+        }
     }
-    if (process.state() != QProcess::NotRunning) {
+    if (result.cancelled) {
+        result.errorString = QStringLiteral("cancelled");
+        if (options.log)
+            logInfo(resolved + QStringLiteral(" cancelled"));
+        process.kill();
+        process.waitForFinished(5000);
+    } else if (process.state() != QProcess::NotRunning) {
         result.errorString = QStringLiteral("timed out after %1 ms").arg(options.timeoutMs);
         if (options.log)
             logInfo(resolved + QStringLiteral(" ") + result.errorString);

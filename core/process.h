@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct ProcessOptions
 {
     int timeoutMs = 30000;          // the wait for the program to finish
@@ -17,6 +19,9 @@ struct ProcessOptions
     QByteArray input;               // written to standard input, which is then closed
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     bool log = true;                // write the "Cmd: " line to the run log
+    // Asked a few times a second while the program runs; when it answers
+    // true the program is killed and reported as cancelled (not finished).
+    std::function<bool()> cancelled;
 };
 
 struct ProcessResult
@@ -28,6 +33,7 @@ struct ProcessResult
     QByteArray output;      // standard output (merged with standard error when asked)
     QByteArray errorOutput; // standard error when not merged
     QString errorString;    // why it could not start, or was stopped
+    bool cancelled = false; // stopped because options.cancelled said so
 
     // Finished on its own with exit status 0.
     bool ok() const { return started && finished && !crashed && exitCode == 0; }

@@ -107,20 +107,41 @@ void RunLog::write(int level, const QString &text, bool timestamped, const QDate
         openLocked(QDir::currentPath(), QDateTime::currentDateTime());
     if (levelNames.isEmpty())
         levelNames = {QStringLiteral("info"), QStringLiteral("warning"), QStringLiteral("error")};
-    if (!opened)
-        return;
 
     QString line;
     if (timestamped) {
         line = QLatin1Char('[')
                + time.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"))
-               + QStringLiteral("][") + levelNames.value(level) + QStringLiteral("]:") + text
-               + QLatin1Char('\n');
+               + QStringLiteral("][") + levelNames.value(level) + QStringLiteral("]:") + text;
+        // Kept even when the file cannot be opened: a run's error box still
+        // shows what happened.
+        kept.append(line);
+        ++keptEnd;
+        if (kept.size() > kKeptLines)
+            kept.removeFirst();
+        line += QLatin1Char('\n');
     } else {
         line = text;
     }
+    if (!opened)
+        return;
     file.write(line.toLocal8Bit());
     file.flush();
+}
+
+quint64 RunLog::lineCount()
+{
+    QMutexLocker lock(&mutex);
+    return keptEnd;
+}
+
+QStringList RunLog::linesSince(quint64 mark)
+{
+    QMutexLocker lock(&mutex);
+    const quint64 first = keptEnd - quint64(kept.size());
+    if (mark >= keptEnd)
+        return {};
+    return kept.mid(int(qMax(mark, first) - first));
 }
 
 void RunLog::reset()

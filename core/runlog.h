@@ -31,6 +31,14 @@ public:
     // Closes the file so a test can open another log in another folder.
     void reset();
 
+    // The latest lines (timestamped, as the file shows them, without the
+    // newline) stay in memory too, so a front end can show what one run
+    // logged: note lineCount() when the run starts and take linesSince()
+    // when it ends. Only the last kKeptLines are kept.
+    static constexpr int kKeptLines = 5000;
+    quint64 lineCount();
+    QStringList linesSince(quint64 mark);
+
 private:
     RunLog() = default;
     bool openLocked(const QString &baseDir, const QDateTime &now);
@@ -39,6 +47,8 @@ private:
     QFile file;
     QStringList levelNames;
     bool opened = false;
+    QStringList kept;        // the last lines written, oldest first
+    quint64 keptEnd = 0;     // number of lines written so far
 };
 
 // Run-log lines held back. While a HeldLogLines::Scope lives on a thread,

@@ -2,6 +2,7 @@
 
 #include "outside/mkfatimg/mkfatimg.h"
 #include "outside/orvimagepack/orvimagepack.h"
+#include "outside/orvimagepack/package.h"
 #include "outside/respack/respack.h"
 
 #include "core/outsidelibrary.h"
@@ -10,8 +11,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -72,9 +78,10 @@ private:
 
 } // namespace
 
-bool unpackFirstLevel(const QString &packagePath, QString *detail)
+bool unpackFirstLevel(const QString &packagePath, QString *detail, const PackageObserver &progress)
 {
     const auto pack = std::make_unique<COrvImagePack>();
+    pack->setProgress(progress);
     const QByteArray path = packagePath.toLocal8Bit();
     void *handle = pack->OrvImg_open(path.constData());
     if (!handle) {
@@ -82,7 +89,14 @@ bool unpackFirstLevel(const QString &packagePath, QString *detail)
         passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
         return false;
     }
-    if (pack->OrvImg_unpack(path.constData(), kLevel1.toLocal8Bit().constData()) < 0) {
+    if (const int rc = pack->OrvImg_unpack(path.constData(), kLevel1.toLocal8Bit().constData()); rc < 0) {
+        // A cancel is not a failure of the library: the caller logs it.
+        if (rc == orvpkg::PKG_E_CANCELLED) {
+            if (detail)
+                *detail = QStringLiteral("cancelled");
+            pack->OrvImg_close(handle);
+            return false;
+        }
         logInfo(QStringLiteral("Fail to image_unpack"));
         passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
         pack->OrvImg_close(handle);
@@ -105,21 +119,65 @@ int checkPackageFile(const QString &packagePath, QString *detail)
     return 0;
 }
 
-bool packFirstLevel(const QString &imageListPath, const QString &outputPath, QString *detail)
+bool packFirstLevel(const QString &imageListPath, const QString &outputPath, QString *detail,
+                    const PackageObserver &progress)
 {
+    // A name beside the output, reserved until the checked package is
+    // renamed over the output (the temporary file removes itself otherwise).
+    const QFileInfo target(outputPath);
+    QTemporaryFile staging(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                           + QStringLiteral(".packing-XXXXXX"));
+    if (!staging.open()) {
+        logInfo(QStringLiteral("Fail to image_pack,return: %1").arg(-2));
+        passDetail(QStringLiteral("cannot create a file beside %1: %2").arg(outputPath, staging.errorString()), detail);
+        return false;
+    }
+    staging.close();
+    const QByteArray output = QFile::encodeName(staging.fileName());
+
     const auto pack = std::make_unique<COrvImagePack>();
-    const QByteArray output = outputPath.toLocal8Bit();
+    bool secondHalf = false;
+    if (progress)
+        pack->setProgress([&](uint64_t done, uint64_t total) {
+            return progress(secondHalf ? total + done : done, 2 * total);
+        });
+    // The library's messages name the file it wrote; the user knows the output.
+    const auto why = [&] {
+        return QString::fromLocal8Bit(pack->lastError().c_str()).replace(staging.fileName(), outputPath);
+    };
+    // A cancel is not a failure of the library: the caller logs it.
+    const auto stopped = [&](int rc) {
+        if (rc != orvpkg::PKG_E_CANCELLED)
+            return false;
+        if (detail)
+            *detail = QStringLiteral("cancelled");
+        return true;
+    };
     const int rc = pack->OrvImg_pack(imageListPath.toLocal8Bit().constData(), kLevel1.toLocal8Bit().constData(),
                                      output.constData(), 2);
+    if (stopped(rc))
+        return false;
     if (rc < 0) {
         logInfo(QStringLiteral("Fail to image_pack,return: %1").arg(rc));
-        passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
+        passDetail(why(), detail);
         return false;
     }
     logInfo(QStringLiteral("Check %1 image").arg(outputPath));
-    if (pack->OrvImg_check(output.constData()) < 0) {
+    secondHalf = true;
+    const int checked = pack->OrvImg_check(output.constData());
+    if (stopped(checked))
+        return false;
+    if (checked < 0) {
         logInfo(QStringLiteral("Fail to check %1").arg(outputPath));
-        passDetail(QString::fromLocal8Bit(pack->lastError().c_str()), detail);
+        passDetail(why(), detail);
+        return false;
+    }
+    if (std::rename(output.constData(), QFile::encodeName(outputPath).constData()) != 0) {
+        const int err = errno;
+        logInfo(QStringLiteral("Fail to image_pack,return: %1").arg(-2));
+        passDetail(QStringLiteral("cannot rename the package to %1: %2")
+                       .arg(outputPath, QString::fromLocal8Bit(std::strerror(err))),
+                   detail);
         return false;
     }
     return true;

@@ -10,10 +10,18 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
+// Told the bytes done out of the total while a package is read or written;
+// answering false stops the work (the result is then false and the detail
+// "cancelled").
+using PackageObserver = std::function<bool(uint64_t done, uint64_t total)>;
+
 // First-level unpack: opens the package ("Open %1 failed!"), unpacks it into
 // ./tmp/level1/ ("Fail to image_unpack"), closes it and logs "Unpack first
 // level of %1 success".
-bool unpackFirstLevel(const QString &packagePath, QString *detail = nullptr);
+bool unpackFirstLevel(const QString &packagePath, QString *detail = nullptr, const PackageObserver &progress = {});
 
 // The whole package checked before an unpack touches the work tree
 // (OrvImg_check): 0, or the package library's negative PackageResult
@@ -23,8 +31,13 @@ int checkPackageFile(const QString &packagePath, QString *detail = nullptr);
 
 // Final pack and key image: packs the files imageListPath names from
 // ./tmp/level1/ into outputPath ("Fail to image_pack,return: %1"), then
-// logs "Check %1 image" and checks the result ("Fail to check %1").
-bool packFirstLevel(const QString &imageListPath, const QString &outputPath, QString *detail = nullptr);
+// logs "Check %1 image" and checks the result ("Fail to check %1"). The
+// package is written and checked under a temporary name beside outputPath
+// and takes its place only once it passed the check: a failure or a cancel
+// leaves no new file and an older package under the name as it was. The
+// observer sees the writing and the check as one span (twice the bytes).
+bool packFirstLevel(const QString &imageListPath, const QString &outputPath, QString *detail = nullptr,
+                    const PackageObserver &progress = {});
 
 // Logo step of the unpack: ./tmp/level1/logo.PARTITION into
 // ./tmp/level2/logo_res (replacing files). Logs "unpack logo.partition

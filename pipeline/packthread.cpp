@@ -68,10 +68,27 @@ PackThread::PackThread(const QString &outputPath, const PackOptions &options, QO
     , output(outputPath)
     , opts(options)
 {
+    // Every status text names a new stage; a step that can measure itself
+    // sets the stage's total afterwards.
+    connect(this, &PackThread::SendPackMessage, this, [this](const QString &text) { progress.beginStage(text); },
+            Qt::DirectConnection);
+}
+
+bool PackThread::cancelled()
+{
+    bool first = false;
+    if (!progress.stopHere(&first))
+        return false;
+    if (first)
+        emit RunCancelled();
+    return true;
 }
 
 bool PackThread::fail(const QString &text)
 {
+    // A step that stopped because of a cancel did not fail.
+    if (cancelled())
+        return false;
     logInfo(text);
     emit SendErrorMessage(text);
     return false;
@@ -81,7 +98,7 @@ void PackThread::run()
 {
     const OpenSslThreadScope openssl;
     const int depth = opts.depth;
-    if (!deviceTreeStep())
+    if (cancelled() || !deviceTreeStep())
         return;
     if (depth & DEPTH_DEFAULT_SET) {
         emit SendPackMessage(tr("Pack system apk ..."));
@@ -91,6 +108,8 @@ void PackThread::run()
             return;
         }
     }
+    if (cancelled())
+        return;
     if (depth & DEPTH_PRODUCT_INFO) {
         if (!applySystemPatch())
             return;
@@ -104,6 +123,8 @@ void PackThread::run()
             notePartitionBuilt(QStringLiteral("system"), build);
         }
     }
+    if (cancelled())
+        return;
     if (depth & DEPTH_MEDIA) {
         if (opts.mediaEnabled) {
             const PartitionBuild build{opts.mediaSizeMb, mediaLabel()};
@@ -120,6 +141,8 @@ void PackThread::run()
         }
         logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
     }
+    if (cancelled())
+        return;
     if ((depth & DEPTH_DATA) && opts.dataEnabled) {
         const PartitionBuild build{opts.dataSizeMb, QString()};
         if (!keptAsIs(QStringLiteral("data"), build)) {
@@ -132,6 +155,8 @@ void PackThread::run()
             listDataPartition();
         }
     }
+    if (cancelled())
+        return;
     if ((depth & DEPTH_LOGO) && !keptAsIs(QStringLiteral("logo"), {})) {
         logInfo(QStringLiteral("Pack logo image "));
         emit SendPackMessage(tr("Pack logo image..."));
@@ -141,6 +166,8 @@ void PackThread::run()
         }
         notePartitionBuilt(QStringLiteral("logo"));
     }
+    if (cancelled())
+        return;
     if (depth & DEPTH_KERNEL) {
         if (!keptAsIs(QStringLiteral("recovery"), {})) {
             logInfo(QStringLiteral("Pack recovery image "));
@@ -151,6 +178,8 @@ void PackThread::run()
             }
             notePartitionBuilt(QStringLiteral("recovery"));
         }
+        if (cancelled())
+            return;
         if (!opts.bootPartitionReplaced && !keptAsIs(QStringLiteral("boot"), {})) {
             logInfo(QStringLiteral("Pack kernel image "));
             emit SendPackMessage(tr("Pack boot image ..."));
@@ -169,6 +198,8 @@ void PackThread::run()
             }
         }
     }
+    if (cancelled())
+        return;
     logInfo(QStringLiteral("Pack images to the complete image "));
     if (!finalStep(QStringLiteral("./tmp/level1/image.cfg"))) {
         fail(tr("Fail to pack images to complete image"));
@@ -219,8 +250,10 @@ bool PackThread::applySystemPatch()
     if (!QFileInfo(source).isDir())
         return fail(tr("Fail to copy file %1").arg(opts.patchFolder));
     logInfo(QStringLiteral("Copy ./tmp/level2/patch/system to ") + QStringLiteral("./tmp/level2/system"));
-    if (!copyDirTree(source, QStringLiteral("./tmp/level2/system"), true))
+    if (!copyDirTree(source, QStringLiteral("./tmp/level2/system"), true)) {
+        progress.noteCause(QStringLiteral("cannot copy %1 into ./tmp/level2/system").arg(source));
         return fail(tr("Fail to copy file %1").arg(opts.patchFolder));
+    }
     logInfo(QStringLiteral("Copy ./tmp/level2/patch/system complete"));
     return true;
 }
@@ -235,11 +268,21 @@ bool PackThread::makeExt4Image(const QString &maker, const QString &mountPoint, 
     ProcessOptions options;
     options.timeoutMs = timeoutMs;
     options.mergeChannels = true;
+    options.cancelled = [this] { return progress.isCancelled(); };
     const ProcessResult run = runProcess(
         maker, {QStringLiteral("-l"), QStringLiteral("%1m").arg(sizeMb), QStringLiteral("-s"), QStringLiteral("-a"),
                 mountPoint, image, folder},
         options);
     logInfo(resultLogFormat.arg(run.finished ? QStringLiteral("true") : QStringLiteral("false")));
+    if (run.cancelled) {
+        // Killed in the middle: its temporary files beside the image are
+        // its own and nobody else writes there during a pack.
+        const QFileInfo target(image);
+        for (const QFileInfo &left : QDir(target.absolutePath())
+                                         .entryInfoList({QStringLiteral(".iwtmp-*")}, QDir::Files | QDir::Hidden))
+            QFile::remove(left.absoluteFilePath());
+        return false;
+    }
     const QFileInfo made(image);
     if (!run.ok() || !made.exists() || made.size() == 0) {
         QString why;
@@ -251,7 +294,7 @@ bool PackThread::makeExt4Image(const QString &maker, const QString &mountPoint, 
             why = QStringLiteral("exit status %1").arg(run.crashed ? QStringLiteral("crash") : QString::number(run.exitCode));
         else
             why = QStringLiteral("no image written");
-        logInfo(QStringLiteral("%1 failed (%2): %3").arg(kImageMaker, why, QString::fromLocal8Bit(run.output).trimmed()));
+        progress.logCause(QStringLiteral("%1 failed (%2): %3").arg(kImageMaker, why, QString::fromLocal8Bit(run.output).trimmed()));
         return false;
     }
     return true;
@@ -260,8 +303,10 @@ bool PackThread::makeExt4Image(const QString &maker, const QString &mountPoint, 
 bool PackThread::systemStep()
 {
     const QString maker = findImageMaker();
-    if (maker.isEmpty())
+    if (maker.isEmpty()) {
+        progress.noteCause(QStringLiteral("the ext4 image maker orv_make_ext4fs was not found"));
         return false;
+    }
     if (packageHasSuper()) {
         // system, vendor and product are logical partitions of super.
         QString why;
@@ -291,8 +336,10 @@ bool PackThread::systemStep()
 bool PackThread::dataStep()
 {
     const QString maker = findImageMaker();
-    if (maker.isEmpty())
+    if (maker.isEmpty()) {
+        progress.noteCause(QStringLiteral("the ext4 image maker orv_make_ext4fs was not found"));
         return false;
+    }
     const int size = opts.dataSizeMb;
     logInfo(QStringLiteral("run Orv_make_ext4fs.exe -l %1m -s -a data %2 ./tmp/level2/data/")
                 .arg(size)
@@ -303,7 +350,11 @@ bool PackThread::dataStep()
 
 bool PackThread::mediaStep()
 {
-    return makeMediaImage(opts.mediaSizeMb, mediaLabel());
+    QString detail;
+    if (makeMediaImage(opts.mediaSizeMb, mediaLabel(), &detail))
+        return true;
+    progress.noteCause(detail.isEmpty() ? QStringLiteral("Pack media.partition failed!") : detail);
+    return false;
 }
 
 bool PackThread::logoStep()
@@ -313,7 +364,11 @@ bool PackThread::logoStep()
         logInfo(QStringLiteral("%1 wasn't found, not pack").arg(folder));
         return true;
     }
-    return packLogoImage() == 0;
+    QString detail;
+    if (packLogoImage(&detail) == 0)
+        return true;
+    progress.noteCause(detail.isEmpty() ? QStringLiteral("Failed to pack logo.partition!") : detail);
+    return false;
 }
 
 namespace {
@@ -362,7 +417,7 @@ bool PackThread::bootImageStep(bool recovery)
     logInfo(QStringLiteral("mk ramdisk"));
     const ToolArgv ramdiskArgs({cpio, initrd});
     if (make_ramdisk_archive(ramdiskArgs.argc(), ramdiskArgs.argv()) != 0) {
-        logInfo(QStringLiteral("Can not mk ramdisk fs!"));
+        progress.logCause(QStringLiteral("Can not mk ramdisk fs!"));
         return false;
     }
 
@@ -370,7 +425,7 @@ bool PackThread::bootImageStep(bool recovery)
     logInfo(QStringLiteral("gzip ramdisk.cpio"));
     const GzipResult packed = gzipFile(cpio, gz, 9);
     if (!packed.ok || !QFileInfo::exists(gz)) {
-        logInfo(QStringLiteral("gzip -9 %1 failed: %2").arg(cpio, packed.error));
+        progress.logCause(QStringLiteral("gzip -9 %1 failed: %2").arg(cpio, packed.error));
         return false;
     }
     // Compressing replaces the archive, as the command-line tool does.
@@ -437,7 +492,7 @@ bool PackThread::bootImageStep(bool recovery)
     const ToolArgv arguments(words);
     logInfo(QStringLiteral("generate %1.img").arg(what));
     if (mkbootimg(arguments.argc(), arguments.argv()) != 0) {
-        logInfo(QStringLiteral("Can not generate new %1.img!").arg(what));
+        progress.logCause(QStringLiteral("Can not generate new %1.img!").arg(what));
         return false;
     }
 
@@ -445,7 +500,7 @@ bool PackThread::bootImageStep(bool recovery)
     QString error;
     if (!replaceFileWithCopy(newImage, target, &error)) {
         logInfo(QStringLiteral("Can not copy new %1.img!").arg(what));
-        logInfo(error);
+        progress.logCause(error);
         return false;
     }
     return true;
@@ -460,10 +515,15 @@ bool PackThread::finalStep(const QString &imageListPath)
     // it into place when complete.
     const FileIdentity before = fileIdentity(output);
     QString detail;
-    if (packFirstLevel(imageListPath, output, &detail))
+    const auto observer = [this](uint64_t done, uint64_t total) {
+        progress.setMeasure(qint64(total), RunProgress::Unit::Bytes);
+        progress.setDone(qint64(done));
+        return !progress.isCancelled();
+    };
+    if (packFirstLevel(imageListPath, output, &detail, observer))
         return true;
-    if (!detail.isEmpty())
-        logInfo(detail);
+    if (!detail.isEmpty() && !progress.isCancelled())
+        progress.logCause(detail);
     // A new package that failed its check must not pass for a good one; an
     // older file under the name (the pack itself failed) stays.
     const FileIdentity after = fileIdentity(output);

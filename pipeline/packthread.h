@@ -20,6 +20,7 @@
 // first, so the package and its boot images carry what the description says.
 
 #include "pipeline/packoptions.h"
+#include "pipeline/runprogress.h"
 
 struct PartitionBuild;
 
@@ -36,12 +37,21 @@ public:
 
     QString outputPath() const { return output; }
 
+    // The current stage and how far it is, read by the front ends; cancel()
+    // on it stops the run at the next safe point: no output is written (an
+    // older package under the name stays as it was) and RunCancelled() ends
+    // the run instead of an error or PackSuccess(). Each status text begins
+    // a stage.
+    RunProgress progress;
+
 signals:
     void SendProgress(int iProc);
     void PackMedia();
     void SendErrorMessage(const QString &strTip);
     void SendPackMessage(const QString &strMessage);
     void PackSuccess();
+    // The run stopped at a cancel, after logging "cancelled".
+    void RunCancelled();
 
 protected:
     void run() override;
@@ -55,6 +65,9 @@ private:
     // Generates the DTB first when the device-tree description changed
     // since it was made; a failure ends the run with the reason.
     bool deviceTreeStep();
+    // True once a cancel was asked; the first time it logs "cancelled" and
+    // emits RunCancelled().
+    bool cancelled();
     bool applySystemPatch();
     bool systemStep();
     bool dataStep();

@@ -32,6 +32,20 @@ const QString kLevel2 = QStringLiteral("./tmp/level2/");
 UnpackThread::UnpackThread(QObject *parent)
     : QThread(parent)
 {
+    // Every status text names a new stage; a step that can measure itself
+    // sets the stage's total afterwards.
+    connect(this, &UnpackThread::SendUnpackMessage, this,
+            [this](const QString &text) { progress.beginStage(text); }, Qt::DirectConnection);
+}
+
+bool UnpackThread::cancelled()
+{
+    bool first = false;
+    if (!progress.stopHere(&first))
+        return false;
+    if (first)
+        emit RunCancelled();
+    return true;
 }
 
 void UnpackThread::showWidgets(ShowLevel level, int tabInsideShow)
@@ -41,6 +55,9 @@ void UnpackThread::showWidgets(ShowLevel level, int tabInsideShow)
 
 bool UnpackThread::fail(const QString &text)
 {
+    // A step that stopped because of a cancel did not fail.
+    if (cancelled())
+        return false;
     logInfo(text);
     emit SendErrorMessage(text);
     return false;
@@ -55,7 +72,7 @@ void UnpackThread::run()
     // Nothing of the current work is touched for a file that is no package.
     if (!checkPackage(package))
         return;
-    if (!prepareWorkTree())
+    if (cancelled() || !prepareWorkTree())
         return;
     if (!unpackSteps(package)) {
         restorePreviousWorkTree();
@@ -87,6 +104,8 @@ bool UnpackThread::checkPackage(const QString &package)
     const int rc = checkPackageFile(package, &detail);
     if (rc == 0)
         return true;
+    if (!detail.isEmpty())
+        progress.noteCause(detail);
     QString why;
     switch (rc) {
     case orvpkg::PKG_E_IO:
@@ -114,6 +133,8 @@ bool UnpackThread::unpackSteps(const QString &package)
         fail(tr("Unpack %1 failed").arg(package));
         return false;
     }
+    if (cancelled())
+        return false;
 
     if (depth & DEPTH_DTD) {
         later([this] {
@@ -141,6 +162,8 @@ bool UnpackThread::unpackSteps(const QString &package)
     }
     if (depth & DEPTH_REPLACE_UBOOT)
         later([this] { showWidgets(ShowLevel::ReplaceImages, 1); });
+    if (cancelled())
+        return false;
 
     // Only the flags from DEPTH_MEDIA up need the second level.
     if (depth > 31) {
@@ -159,6 +182,8 @@ bool UnpackThread::unpackSteps(const QString &package)
                 showWidgets(ShowLevel::DataMedia, 0);
             });
         }
+        if (cancelled())
+            return false;
         if (depth & DEPTH_DATA) {
             emit SendUnpackMessage(tr("Unpack Data image ..."));
             const int result = dataStep();
@@ -167,6 +192,8 @@ bool UnpackThread::unpackSteps(const QString &package)
                 showWidgets(ShowLevel::DataMedia, 1);
             });
         }
+        if (cancelled())
+            return false;
         if (depth & DEPTH_LOGO) {
             emit SendUnpackMessage(tr("Unpack logo image ..."));
             if (!logoStep()) {
@@ -178,12 +205,16 @@ bool UnpackThread::unpackSteps(const QString &package)
                 showWidgets(ShowLevel::Logo, 1);
             });
         }
+        if (cancelled())
+            return false;
         if (depth & DEPTH_KERNEL) {
             emit SendUnpackMessage(tr("Unpack recovery image ..."));
             if (!ramdiskStep(QStringLiteral("recovery"), QStringLiteral("recovery.partition"))) {
                 fail(tr("Unpack recovery.partition failed!"));
                 return false;
             }
+            if (cancelled())
+                return false;
             emit SendUnpackMessage(tr("Unpack boot image ..."));
             if (!ramdiskStep(QStringLiteral("kernel"), QStringLiteral("boot.partition"))) {
                 fail(tr("Unpack boot.partition failed"));
@@ -200,12 +231,16 @@ bool UnpackThread::unpackSteps(const QString &package)
             }
             later([this] { showWidgets(ShowLevel::Kernel, 0); });
         }
+        if (cancelled())
+            return false;
         if (depth & DEPTH_PRODUCT_INFO) {
             emit SendUnpackMessage(tr("Unpack system image ..."));
             if (!systemStep()) {
                 fail(tr("Unpack system.partition failed"));
                 return false;
             }
+            if (cancelled())
+                return false;
             initApkInfo();
             emit SendUnpackMessage(tr("Unpack bootanimation ..."));
             bootAnimationStep();
@@ -216,6 +251,8 @@ bool UnpackThread::unpackSteps(const QString &package)
                 showWidgets(ShowLevel::System, 0);
             });
         }
+        if (cancelled())
+            return false;
         if (depth & DEPTH_DEFAULT_SET) {
             emit SendUnpackMessage(tr("Delete old apk directory..."));
             removeDirByShell(kLevel2 + QStringLiteral("apk/"));
@@ -231,6 +268,8 @@ bool UnpackThread::unpackSteps(const QString &package)
                 showWidgets(ShowLevel::DefaultSettings, 0);
             });
         }
+        if (cancelled())
+            return false;
         logInfo(QStringLiteral("Unpack success!"));
     }
     return true;
@@ -268,10 +307,15 @@ bool UnpackThread::prepareWorkTree()
 bool UnpackThread::unpackFirstLevel()
 {
     QString detail;
-    if (::unpackFirstLevel(QString::fromLocal8Bit(packagePath), &detail))
+    const auto observer = [this](uint64_t done, uint64_t total) {
+        progress.setMeasure(qint64(total), RunProgress::Unit::Bytes);
+        progress.setDone(qint64(done));
+        return !progress.isCancelled();
+    };
+    if (::unpackFirstLevel(QString::fromLocal8Bit(packagePath), &detail, observer))
         return true;
-    if (!detail.isEmpty())
-        logInfo(detail);
+    if (!detail.isEmpty() && !progress.isCancelled())
+        progress.logCause(detail);
     return false;
 }
 
@@ -292,7 +336,11 @@ int UnpackThread::mediaStep()
             return 2;
         }
     }
-    return extractMediaImage() ? 0 : 2;
+    QString detail;
+    if (extractMediaImage(&detail))
+        return 0;
+    progress.noteCause(detail.isEmpty() ? QStringLiteral("Unpack media.img failed!") : detail);
+    return 2;
 }
 
 int UnpackThread::dataStep()
@@ -327,6 +375,8 @@ int UnpackThread::dataStep()
         logInfo(text);
         return 2;
     }
+    if (result == ExtResult::Cancelled)
+        return 2;
     if (result != ExtResult::Ok) {
         // Said, not only left out of the page: the data partition the user
         // would pack is not the one the package holds.
@@ -344,6 +394,8 @@ UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath,
 {
     // The image is read in place through its chunk map: no raw copy is
     // written (and deleted again).
+    if (progress.isCancelled())
+        return ExtResult::Cancelled;
     if (!extractingLog.isEmpty())
         logInfo(extractingLog);
     emit SendUnpackMessage(extractingText);
@@ -363,14 +415,14 @@ UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath,
     if (status == IMG_E_WRITE) {
         // The disk took only part of the tree: a pack from it would lose
         // the rest.
-        logInfo(QStringLiteral("The files of %1 could not all be written (is the disk full?), see ext2explorelog.log")
+        progress.logCause(QStringLiteral("The files of %1 could not all be written (is the disk full?), see ext2explorelog.log")
                     .arg(sparsePath));
         return ExtResult::WriteFailed;
     }
     if (status < 0) {
         // An image without a readable filesystem would otherwise pass as an
         // empty partition, and the next pack would write it back empty.
-        logInfo(QStringLiteral("No ext4 filesystem could be read from %1 (%2), see ext2explorelog.log")
+        progress.logCause(QStringLiteral("No ext4 filesystem could be read from %1 (%2), see ext2explorelog.log")
                     .arg(sparsePath)
                     .arg(status));
         return ExtResult::NoFilesystem;
@@ -392,11 +444,15 @@ bool UnpackThread::logoStep()
         QDir().mkdir(folder);
         logInfo(QStringLiteral("Create %1logo_res").arg(kLevel2));
         if (!QDir(folder).exists()) {
-            logInfo(QStringLiteral("cd  %1 failed!").arg(folder));
+            progress.logCause(QStringLiteral("cd  %1 failed!").arg(folder));
             return false;
         }
     }
-    return unpackLogoImage() == 0;
+    QString detail;
+    const int result = unpackLogoImage(&detail);
+    if (result != 0)
+        progress.noteCause(detail.isEmpty() ? QStringLiteral("unpack logo.partition failed!") : detail);
+    return result == 0;
 }
 
 bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageName)
@@ -409,14 +465,14 @@ bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageNa
 
     const QString image = level1File(imageName);
     if (!QFileInfo::exists(image)) {
-        logInfo(QStringLiteral("./tmp/level1/%1 is not exist!").arg(imageName));
+        progress.logCause(QStringLiteral("./tmp/level1/%1 is not exist!").arg(imageName));
         return false;
     }
     logInfo(QStringLiteral("unpack ") + imageName);
     const int split = unpackbootimg(QFile::encodeName(image).constData(), QFile::encodeName(folder).constData());
     if (split != IMG_OK) {
         // Going on would build the ramdisk from nothing.
-        logInfo(QStringLiteral("unpackbootimg %1 failed: %2").arg(image).arg(split));
+        progress.logCause(QStringLiteral("unpackbootimg %1 failed: %2").arg(image).arg(split));
         return false;
     }
 
@@ -430,13 +486,13 @@ bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageNa
     const QString ramdisk = dir.filePath(QStringLiteral("ramdisk"));
     QFile::remove(ramdiskGz);
     if (!QFile::copy(ramdiskImg, ramdiskGz)) {
-        logInfo(QStringLiteral("Can not copy ramdisk.img!"));
+        progress.logCause(QStringLiteral("Can not copy ramdisk.img!"));
         return false;
     }
     logInfo(QStringLiteral("gzip ramdisk.gz"));
     const GzipResult gz = gunzipFile(ramdiskGz, ramdisk);
     if (!gz.ok || !QFileInfo::exists(ramdisk)) {
-        logInfo(QStringLiteral("gzip -d %1 failed: %2").arg(ramdiskGz, gz.error));
+        progress.logCause(QStringLiteral("gzip -d %1 failed: %2").arg(ramdiskGz, gz.error));
         return false;
     }
     // Decompressing replaces the compressed copy, as the command-line tool does.
@@ -445,7 +501,7 @@ bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageNa
     const QString initrd = dir.filePath(QStringLiteral("initrd"));
     if (!QFileInfo::exists(initrd)) {
         if (!dir.mkdir(QStringLiteral("initrd"))) {
-            logInfo(QStringLiteral("Can not create ./tmp/level2/%1/initrd").arg(folderName));
+            progress.logCause(QStringLiteral("Can not create ./tmp/level2/%1/initrd").arg(folderName));
             return false;
         }
         logInfo(QStringLiteral("Create ./tmp/level2/%1/initrd").arg(folderName));
@@ -457,7 +513,7 @@ bool UnpackThread::ramdiskStep(const QString &folderName, const QString &imageNa
     for (const QString &refused : cpio.refused)
         logWarning(QStringLiteral("ramdisk entry left out: ") + refused);
     if (!cpio.ok) {
-        logInfo(QStringLiteral("cpio -i -F ../ramdisk failed: %1").arg(cpio.error));
+        progress.logCause(QStringLiteral("cpio -i -F ../ramdisk failed: %1").arg(cpio.error));
         return false;
     }
     return true;
@@ -496,7 +552,7 @@ bool UnpackThread::systemStep()
     }
     const QString image = level1File(QStringLiteral("system.partition"));
     if (!QFileInfo::exists(image)) {
-        logInfo(QStringLiteral("./tmp/level1/system.partition is not exist!"));
+        progress.logCause(QStringLiteral("./tmp/level1/system.partition is not exist!"));
         return false;
     }
     emit SendUnpackMessage(tr("Unpack system image to ext4 ..."));
@@ -535,7 +591,7 @@ bool UnpackThread::apkStep()
 {
     QDir level2(kLevel2);
     if (!level2.exists(QStringLiteral("apk")) && !level2.mkdir(QStringLiteral("apk"))) {
-        logInfo(QStringLiteral("Failed to mkdir apk!"));
+        progress.logCause(QStringLiteral("Failed to mkdir apk!"));
         return false;
     }
     logInfo(QStringLiteral("Unpack Apk Information"));

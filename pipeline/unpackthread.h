@@ -19,6 +19,7 @@
 // refused or failed unpack leaves the previous tree, and the pages showing it,
 // as they were.
 
+#include "pipeline/runprogress.h"
 #include "pipeline/showlevel.h"
 
 #include <QByteArray>
@@ -42,6 +43,12 @@ public:
     // System apks decoded side by side: 0 one per processor, 1 one after
     // the other (see decodeAllApks).
     int apkJobs = 0;
+
+    // The current stage and how far it is, read by the front ends; cancel()
+    // on it stops the run at the next safe point (RunCancelled() then ends
+    // the run instead of an error or UnpackSuccess()). Each status text
+    // begins a stage.
+    RunProgress progress;
 
 signals:
     void SendProgress(int iProc);
@@ -71,6 +78,8 @@ signals:
     // The new tree replaced the previous one: the pages are reset before
     // they are loaded from it.
     void WorkTreeReplaced();
+    // The run stopped at a cancel, after logging "cancelled".
+    void RunCancelled();
 
 protected:
     void run() override;
@@ -84,6 +93,9 @@ private:
     // A page load, sent once the new tree has replaced the previous one.
     void later(std::function<void()> pageLoad);
     std::vector<std::function<void()>> pageLoads;
+    // True once a cancel was asked; the first time it logs "cancelled" and
+    // emits RunCancelled().
+    bool cancelled();
     void showWidgets(ShowLevel level, int tabInsideShow);
     bool prepareWorkTree();
     bool unpackFirstLevel();
@@ -97,7 +109,7 @@ private:
     // Copies the tree of a sparse image into a folder, reading the image in
     // place (logging extractingLog and showing extractingText meanwhile);
     // rawSize gets the length of the raw image it describes.
-    enum class ExtResult { Ok, ConversionFailed, NoFilesystem, WriteFailed };
+    enum class ExtResult { Ok, ConversionFailed, NoFilesystem, WriteFailed, Cancelled };
     ExtResult extractExtImage(const QString &sparsePath, const QString &folder, const QString &extractingLog,
                               const QString &extractingText, qint64 *rawSize);
 

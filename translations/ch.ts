@@ -2520,6 +2520,30 @@
             <source>Add folder</source>
             <translation>添加文件夹</translation>
         </message>
+        <message>
+            <source>about %1 h %2 min left</source>
+            <translation>约剩 %1 小时 %2 分钟</translation>
+        </message>
+        <message>
+            <source>about %1 min %2 s left</source>
+            <translation>约剩 %1 分 %2 秒</translation>
+        </message>
+        <message>
+            <source>about %1 s left</source>
+            <translation>约剩 %1 秒</translation>
+        </message>
+        <message>
+            <source>Cancelling ...</source>
+            <translation>正在取消……</translation>
+        </message>
+        <message>
+            <source>Reason: %1</source>
+            <translation>原因：%1</translation>
+        </message>
+        <message>
+            <source>Details</source>
+            <translation>详细信息</translation>
+        </message>
     </context>
     <context>
         <name>WrightbenchClass</name>

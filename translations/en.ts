@@ -2521,6 +2521,30 @@
         <source>Add folder</source>
         <translation>Add folder</translation>
     </message>
+    <message>
+        <source>about %1 h %2 min left</source>
+        <translation>about %1 h %2 min left</translation>
+    </message>
+    <message>
+        <source>about %1 min %2 s left</source>
+        <translation>about %1 min %2 s left</translation>
+    </message>
+    <message>
+        <source>about %1 s left</source>
+        <translation>about %1 s left</translation>
+    </message>
+    <message>
+        <source>Cancelling ...</source>
+        <translation>Cancelling ...</translation>
+    </message>
+    <message>
+        <source>Reason: %1</source>
+        <translation>Reason: %1</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
 </context>
 <context>
     <name>WrightbenchClass</name>

@@ -300,7 +300,7 @@ private:
 } // namespace
 
 bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink *sink, uint32_t &crc,
-                 StreamBuffers &buffers, std::string &error)
+                 StreamBuffers &buffers, std::string &error, const StreamObserver *observer)
 {
     unsigned char *buf = buffers.get(size_t(std::min<uint64_t>(length, kStreamBufferSize)));
     const bool kernelCopy = sink && sink->descriptor() >= 0 && source.descriptor() >= 0;
@@ -324,6 +324,14 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
         if (!ok)
             error = textWithErrno("cannot read back what was written", err);
         return ok;
+    };
+    // Between pieces: tell the observer, and stop when it says so.
+    const auto stopped = [&](uint64_t moved) {
+        if (!observer || !*observer || (*observer)(moved))
+            return false;
+        settle();
+        error = "cancelled";
+        return true;
     };
     while (length > 0) {
         // With the read-back on its own thread the copy needs no buffer of
@@ -366,6 +374,8 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
                 readBack->add(at, size_t(copied));
                 offset += uint64_t(copied);
                 length -= uint64_t(copied);
+                if (stopped(copied))
+                    return false;
                 continue;
             }
             if (!rangecopy::readExact(sink->descriptor(), at, buf, size_t(copied))) {
@@ -375,6 +385,8 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
             crc = crc32c(crc, buf, size_t(copied));
             offset += uint64_t(copied);
             length -= uint64_t(copied);
+            if (stopped(copied))
+                return false;
             continue;
         }
         if (!source.readAt(offset, buf, n)) {
@@ -388,6 +400,8 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
         }
         offset += n;
         length -= n;
+        if (stopped(n))
+            return false;
     }
     return settle();
 }

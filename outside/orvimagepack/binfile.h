@@ -12,6 +12,7 @@
 #include "imageformats/safename.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -130,8 +131,11 @@ private:
 // the 4 KiB-aligned entry offsets) with the read-back on a thread of its own,
 // the others by the format layer's plain range copy. Otherwise they pass
 // through the buffer. On failure error names what failed.
+// An observer, when given, is told the bytes moved after each piece; when it
+// answers false the stream stops and fails with the error "cancelled".
+using StreamObserver = std::function<bool(uint64_t bytes)>;
 bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink *sink, uint32_t &crc,
-                 StreamBuffers &buffers, std::string &error);
+                 StreamBuffers &buffers, std::string &error, const StreamObserver *observer = nullptr);
 
 // dir + "/" + name, without doubling a trailing slash.
 std::string joinPath(const std::string &dir, const std::string &name);

@@ -70,6 +70,7 @@ int COrvImagePack::OrvImg_unpack(const char *packagePath, const char *outputFold
     if (!source.open(packagePath, error))
         return PKG_E_IO;
     PackageReader reader;
+    reader.setProgress(progress);
     int rc = reader.open(source);
     if (rc == PKG_OK)
         rc = reader.extractAll(outputFolder);
@@ -91,6 +92,7 @@ int COrvImagePack::OrvImg_pack(const char *imageListPath, const char *folder, co
     }
     PackOptions options;
     options.matchNameCase = (mode & 2) != 0;
+    options.progress = progress;
     return writePackage(imageListPath, folder, outputPath, options, error);
 }
 
@@ -101,5 +103,5 @@ int COrvImagePack::OrvImg_check(const char *packagePath)
         error = "no package path given";
         return PKG_E_ARGUMENT;
     }
-    return checkPackageFile(packagePath, error);
+    return checkPackageFile(packagePath, error, progress);
 }

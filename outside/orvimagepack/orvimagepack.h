@@ -7,6 +7,8 @@
 //
 // One object per operation; it is not meant to be shared between threads.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class COrvImagePack
@@ -44,6 +46,11 @@ public:
     // every entry's checksum and zero padding. Negative when anything is wrong.
     int OrvImg_check(const char *packagePath);
 
+    // Observes the entry data of the next unpacks, packs and checks: bytes
+    // done out of the total; answering false stops the operation with
+    // PKG_E_CANCELLED. An empty function observes nothing.
+    void setProgress(std::function<bool(uint64_t done, uint64_t total)> observer) { progress = std::move(observer); }
+
     // Why the last operation failed (empty after a success).
     const std::string &lastError() const { return error; }
 
@@ -51,4 +58,5 @@ private:
     struct Impl;
     Impl *d;
     std::string error;
+    std::function<bool(uint64_t, uint64_t)> progress;
 };

@@ -24,6 +24,7 @@
 #include "imagelistparse.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,13 @@ enum PackageResult : int {
     PKG_E_MISSING = -11,     // (pack) a listed file is missing or not a regular file
     PKG_E_LIMIT = -12,       // list or table beyond the format's limits
     PKG_E_CHANGED = -13,     // (pack) a listed file changed size while it was packed
+    PKG_E_CANCELLED = -14,   // the progress observer asked to stop
 };
+
+// Told, after each piece of entry data, how many bytes of entry data are done
+// out of the total; answering false stops the operation with PKG_E_CANCELLED
+// (a pack then leaves no output, an extraction no file of the unfinished entry).
+using PackageProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
 inline constexpr unsigned char kPackageMagic[8] = {'I', 'W', 'P', 'K', '\r', '\n', 0x1a, '\n'};
 inline constexpr uint16_t kPackageVersionMajor = 1;
@@ -120,6 +127,9 @@ public:
     const std::string &imageList() const { return list; }
     const std::string &error() const { return message; }
 
+    // Observes verifyData and extractAll (the bytes of all entries).
+    void setProgress(PackageProgress observer) { progress = std::move(observer); }
+
     // Reads every entry and all padding: checksums and zero padding.
     int verifyData();
     // Streams one entry into sink (may be null), checking its checksum.
@@ -131,6 +141,7 @@ public:
 
 private:
     int fail(int code, const std::string &text);
+    void startProgress();
     int checkZeros(uint64_t offset, uint64_t length, const char *what);
 
     ByteSource *src = nullptr;
@@ -140,6 +151,9 @@ private:
     std::string list;
     std::string message;
     StreamBuffers buffers;
+    PackageProgress progress;
+    uint64_t progressDone = 0;
+    uint64_t progressTotal = 0;
 };
 
 // Encodes and decodes the fixed structures (exposed for the tests).
@@ -151,6 +165,8 @@ struct PackOptions
     // When a listed name is not in the folder, take the one file whose name
     // matches it without regard to ASCII case.
     bool matchNameCase = true;
+    // Observes the bytes of the listed files as they are written.
+    PackageProgress progress;
 };
 
 // Packs the files an image list names, read from folder, into output:
@@ -160,6 +176,6 @@ int writePackage(const std::string &listPath, const std::string &folder, const s
                  const PackOptions &options, std::string &error);
 
 // Checks a whole package file; 0 when every checksum and the layout are right.
-int checkPackageFile(const std::string &path, std::string &error);
+int checkPackageFile(const std::string &path, std::string &error, const PackageProgress &progress = {});
 
 } // namespace orvpkg

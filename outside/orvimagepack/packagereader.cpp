@@ -192,8 +192,14 @@ int PackageReader::streamEntry(size_t index, ByteSink *sink)
     const PackageEntry &e = items[index];
     uint32_t crc = 0;
     std::string why;
-    if (!streamRange(*src, e.offset, e.size, sink, crc, buffers, why))
-        return fail(PKG_E_IO, e.name + ": " + why);
+    bool stop = false;
+    const StreamObserver observer = [&](uint64_t moved) {
+        progressDone += moved;
+        stop = !progress(progressDone, progressTotal);
+        return !stop;
+    };
+    if (!streamRange(*src, e.offset, e.size, sink, crc, buffers, why, progress ? &observer : nullptr))
+        return stop ? fail(PKG_E_CANCELLED, "cancelled") : fail(PKG_E_IO, e.name + ": " + why);
     if (opts.verifyChecksums && crc != e.crc)
         return fail(PKG_E_DATA, e.name + ": data checksum mismatch");
     return PKG_OK;
@@ -203,6 +209,7 @@ int PackageReader::verifyData()
 {
     if (!src)
         return fail(PKG_E_ARGUMENT, "no package open");
+    startProgress();
     uint64_t end = head.listOffset + head.listSize;
     int rc = checkZeros(end, head.dataOffset - end, "the image list");
     end = head.dataOffset;
@@ -223,6 +230,7 @@ int PackageReader::extractAll(const std::string &folder)
     std::string why;
     if (!makeFolders(folder, why))
         return fail(PKG_E_IO, why);
+    startProgress();
     for (size_t i = 0; i < items.size(); ++i) {
         const std::string target = joinPath(folder, items[i].name);
         AtomicOutput out;
@@ -242,12 +250,21 @@ int PackageReader::extractAll(const std::string &folder)
     return PKG_OK;
 }
 
-int checkPackageFile(const std::string &path, std::string &error)
+void PackageReader::startProgress()
+{
+    progressDone = 0;
+    progressTotal = 0;
+    for (const PackageEntry &e : items)
+        progressTotal += e.size;
+}
+
+int checkPackageFile(const std::string &path, std::string &error, const PackageProgress &progress)
 {
     FileSource source;
     if (!source.open(path, error))
         return PKG_E_IO;
     PackageReader reader;
+    reader.setProgress(progress);
     int rc = reader.open(source);
     if (rc == PKG_OK)
         rc = reader.verifyData();

@@ -173,6 +173,14 @@ int writePackage(const std::string &listPath, const std::string &folder, const s
         return writeFailed();
 
     StreamBuffers buffers;
+    uint64_t bytesTotal = 0;
+    for (const SourceFile &s : sources)
+        bytesTotal += s.size;
+    uint64_t bytesDone = 0;
+    const StreamObserver observer = [&](uint64_t moved) {
+        bytesDone += moved;
+        return options.progress(bytesDone, bytesTotal);
+    };
     for (size_t i = 0; i < sources.size(); ++i) {
         const SourceFile &s = sources[i];
         if (!out.writeZeros(offsets[i] - out.position()))
@@ -185,9 +193,10 @@ int writePackage(const std::string &listPath, const std::string &folder, const s
             return PKG_E_CHANGED;
         }
         uint32_t crc = 0;
-        if (!streamRange(in, 0, s.size, &sink, crc, buffers, why)) {
-            error = s.path + ": " + why;
-            return PKG_E_IO;
+        if (!streamRange(in, 0, s.size, &sink, crc, buffers, why, options.progress ? &observer : nullptr)) {
+            const bool cancelled = options.progress && !options.progress(bytesDone, bytesTotal);
+            error = cancelled ? std::string("cancelled") : s.path + ": " + why;
+            return cancelled ? PKG_E_CANCELLED : PKG_E_IO;
         }
         if (in.currentSize() != s.size) {
             error = s.path + " changed size while the package was written";

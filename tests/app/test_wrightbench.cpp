@@ -366,9 +366,12 @@ TEST(Wrightbench, LoadAsksForDepthThenPackage)
         waitUntilEnabled(load);
         ASSERT_EQ(answerer.shown.size(), 3);
         EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
-        EXPECT_EQ(answerer.shown[2].text, QStringLiteral("%1 is not an upgrade package.\nThe current work tree was "
-                                                         "kept as it was; the run log has the details.")
-                                              .arg(package));
+        // What was refused and that nothing was lost, then the library's reason.
+        EXPECT_TRUE(answerer.shown[2].text.startsWith(
+            QStringLiteral("%1 is not an upgrade package.\nThe current work tree was kept as it was; the run log has "
+                           "the details.\n\nReason: ")
+                .arg(package)))
+            << answerer.shown[2].text.toStdString();
     }
     EXPECT_TRUE(load->isEnabled());
     EXPECT_EQ(window->unpackDepth(), 0x61f);

@@ -41,6 +41,9 @@ QString findTool(const QString &name);
 // Small file helpers.
 bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+// The SHA-256 of a file read in pieces (packages of hundreds of MiB); empty
+// when it cannot be read.
+QByteArray fileDigest(const QString &path);
 // size bytes of a deterministic pseudo-random pattern (xorshift from seed).
 QByteArray patternBytes(int size, quint32 seed);
 

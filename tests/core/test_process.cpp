@@ -107,3 +107,27 @@ TEST(TestSupport, CaptureEndsWhenAFatalFailureLeavesItsScope)
     std::fflush(stdout);
     EXPECT_EQ(output.take(), "kept\n");
 }
+
+// A cancel asked while the program runs stops it at once, well before its
+// own end or the wait, and says so.
+TEST(Process, CancelKillsAndReportsCancelled)
+{
+    TempWorkspace ws(false);
+    ProcessOptions o;
+    o.timeoutMs = 600000;
+    int asked = 0;
+    o.cancelled = [&asked] { return ++asked >= 2; };
+    const ProcessResult r = runProcess(QStringLiteral("sleep"), {QStringLiteral("600")}, o);
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(r.finished);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.errorString, QStringLiteral("cancelled"));
+    EXPECT_EQ(asked, 2);
+
+    // A program that ends on its own is never reported as cancelled.
+    o.cancelled = [] { return false; };
+    const ProcessResult quick = runProcess(QStringLiteral("true"), {}, o);
+    EXPECT_TRUE(quick.ok());
+    EXPECT_FALSE(quick.cancelled);
+}

@@ -150,3 +150,34 @@ TEST(RunLog, TwoThreadsNeverInterleaveInsideALine)
     for (const QString &line : lines)
         ASSERT_TRUE(line.endsWith("]:" + a) || line.endsWith("]:" + b)) << line.toStdString();
 }
+
+// The lines one run logged, for its error box: everything since the mark,
+// as the file shows it, and only the latest lines when there were very many.
+TEST(RunLog, KeepsTheLatestLinesForARun)
+{
+    TempWorkspace ws(false);
+    ASSERT_TRUE(RunLog::instance().open(ws.path(), at(2017, 4, 13, 3)));
+    logInfo(QStringLiteral("before the run"));
+    const quint64 mark = RunLog::instance().lineCount();
+    logInfo(QStringLiteral("step one"));
+    logRaw(QStringLiteral("raw text\n"));
+    logWarning(QStringLiteral("step two"));
+    const QStringList lines = RunLog::instance().linesSince(mark);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\]\\[info\\]:step one$"))
+                    .match(lines[0])
+                    .hasMatch())
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("[warning]:step two")));
+    const QByteArray file = readFile(RunLog::instance().fileName());
+    EXPECT_TRUE(file.contains((lines[0] + QLatin1Char('\n')).toUtf8()));
+    EXPECT_TRUE(RunLog::instance().linesSince(RunLog::instance().lineCount()).isEmpty());
+
+    const quint64 bigMark = RunLog::instance().lineCount();
+    for (int i = 0; i < RunLog::kKeptLines + 10; ++i)
+        logInfo(QStringLiteral("line %1").arg(i));
+    const QStringList kept = RunLog::instance().linesSince(bigMark);
+    ASSERT_EQ(kept.size(), RunLog::kKeptLines);
+    EXPECT_TRUE(kept.first().endsWith(QStringLiteral(":line 10")));
+    EXPECT_TRUE(kept.last().endsWith(QStringLiteral(":line %1").arg(RunLog::kKeptLines + 9)));
+}

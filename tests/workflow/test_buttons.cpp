@@ -150,7 +150,9 @@ TEST(RunButtons, ControlsStayDisabledAfterAnErrorTheRunSurvives)
     ASSERT_TRUE(waitForRunEnd(*window));
     ASSERT_EQ(answerer.shown.size(), 4);
     EXPECT_EQ(answerer.shown[2].title, QStringLiteral("Unpack Error"));
-    EXPECT_EQ(answerer.shown[2].text, QStringLiteral("image Convert to ext4 form failed!"));
+    // The failing step, then the converter's reason.
+    EXPECT_TRUE(answerer.shown[2].text.startsWith(QStringLiteral("image Convert to ext4 form failed!\n\nReason: ")))
+        << answerer.shown[2].text.toStdString();
     EXPECT_EQ(answerer.shown[3].text, QStringLiteral("Unpack success!"));
     EXPECT_EQ(controlsDuringBoxes, (QList<bool>{false, false}));
     EXPECT_TRUE(load->isEnabled());
