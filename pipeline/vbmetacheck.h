@@ -1,0 +1,24 @@
+#pragma once
+// Checks the verified-boot metadata of a whole upgrade package: vbmeta's
+// own signature, every hash and hash tree descriptor against the partition
+// image it names (an entry NAME.PARTITION of the package, else the logical
+// partition NAME or NAME_a inside super.PARTITION), the footers those images
+// carry, and each chained vbmeta (vbmeta_system) with the key vbmeta chains
+// to. Each check gives one line; a mismatch names the partition and what
+// differs.
+
+#include <QString>
+#include <QStringList>
+
+struct VbmetaCheckResult
+{
+    bool opened = false;      // the package could be read and holds a vbmeta
+    QStringList passed;       // "boot: hash ok", ...
+    QStringList mismatches;   // "system: hash tree root mismatch: ...", ...
+    QString error;            // why the package could not be checked
+    bool ok() const { return opened && mismatches.isEmpty(); }
+};
+
+// tempFolder receives super.PARTITION for the time of the check when the
+// package has one (the logical partitions are read through its extents).
+VbmetaCheckResult checkPackageVbmeta(const QString &package, const QString &tempFolder);
