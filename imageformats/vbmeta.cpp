@@ -1,11 +1,14 @@
 #include "imageformats/vbmeta.h"
 
+#include "imageformats/atomicoutput.h"
 #include "imageformats/byteorder.h"
+#include "imageformats/rangecopy.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vbmeta {
@@ -761,6 +765,211 @@ ReadAt fileReader(int fd, std::uint64_t base, std::uint64_t length)
         }
         return true;
     };
+}
+
+// ---- Writing ----
+
+SigningKey::~SigningKey()
+{
+    EVP_PKEY_free(pkey);
+}
+
+bool SigningKey::load(const std::string &pemPath, std::string &error)
+{
+    EVP_PKEY_free(pkey);
+    pkey = nullptr;
+    std::FILE *f = std::fopen(pemPath.c_str(), "rb");
+    if (!f) {
+        error = pemPath + ": " + std::strerror(errno);
+        return false;
+    }
+    pkey = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    if (!pkey || EVP_PKEY_get_base_id(pkey) != EVP_PKEY_RSA) {
+        error = pemPath + ": not a PEM RSA private key";
+        return false;
+    }
+    keyBits = std::uint32_t(EVP_PKEY_get_bits(pkey));
+    BIGNUM *n = nullptr;
+    if (EVP_PKEY_get_bn_param(pkey, OSSL_PKEY_PARAM_RSA_N, &n) != 1) {
+        error = pemPath + ": cannot read the modulus";
+        return false;
+    }
+    Bn modulusBn(n);
+    BIGNUM *e = nullptr;
+    EVP_PKEY_get_bn_param(pkey, OSSL_PKEY_PARAM_RSA_E, &e);
+    Bn exponent(e);
+    if (!exponent || !BN_is_word(exponent.get(), 65537)) {
+        error = pemPath + ": the public exponent must be 65537";
+        return false;
+    }
+    std::vector<unsigned char> modulus(keyBits / 8);
+    if (BN_bn2binpad(modulusBn.get(), modulus.data(), int(modulus.size())) != int(modulus.size())) {
+        error = pemPath + ": cannot read the modulus";
+        return false;
+    }
+    publicBlob = encodePublicKey(modulus);
+    if (publicBlob.empty()) {
+        error = formatMessage("%s: an RSA key of %u bits (2048, 4096 or 8192 needed)", pemPath.c_str(), keyBits);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool patchDigest(Descriptor &d, std::size_t digestAt, const std::vector<unsigned char> &digest, ImageStatus &status)
+{
+    if (digest.size() != d.digest.size() || digestAt + digest.size() > d.raw.size())
+        return status.fail(IMG_E_ARGUMENT,
+                           formatMessage("%s: a digest of %zu bytes for a descriptor that holds %zu",
+                                         d.partitionName.c_str(), digest.size(), d.digest.size()));
+    std::memcpy(d.raw.data() + digestAt, digest.data(), digest.size());
+    d.digest = digest;
+    return true;
+}
+
+} // namespace
+
+bool updateHashDescriptor(Descriptor &d, std::uint64_t imageSize, const std::vector<unsigned char> &digest,
+                          ImageStatus &status)
+{
+    if (d.tag != TagHash || d.raw.size() < 16 + kHashFixed)
+        return status.fail(IMG_E_ARGUMENT, "not a hash descriptor");
+    if (!patchDigest(d, 16 + kHashFixed + d.partitionName.size() + d.salt.size(), digest, status))
+        return false;
+    putBe64(d.raw.data() + 16, imageSize);
+    d.imageSize = imageSize;
+    return true;
+}
+
+bool updateHashtreeDescriptor(Descriptor &d, std::uint64_t imageSize, std::uint64_t treeOffset, std::uint64_t treeSize,
+                              const std::vector<unsigned char> &rootDigest, ImageStatus &status)
+{
+    if (d.tag != TagHashtree || d.raw.size() < 16 + kHashtreeFixed)
+        return status.fail(IMG_E_ARGUMENT, "not a hash tree descriptor");
+    if (!patchDigest(d, 16 + kHashtreeFixed + d.partitionName.size() + d.salt.size(), rootDigest, status))
+        return false;
+    putBe64(d.raw.data() + 16 + 4, imageSize);
+    putBe64(d.raw.data() + 16 + 12, treeOffset);
+    putBe64(d.raw.data() + 16 + 20, treeSize);
+    d.imageSize = imageSize;
+    d.treeOffset = treeOffset;
+    d.treeSize = treeSize;
+    return true;
+}
+
+bool buildImage(const Header &header, const std::vector<Descriptor> &descriptors,
+                const std::vector<unsigned char> &publicKeyMetadata, const SigningKey *key,
+                std::vector<unsigned char> &image, ImageStatus &status)
+{
+    const AlgorithmInfo *alg = algorithmInfo(header.algorithm);
+    if (!alg)
+        return status.fail(IMG_E_ARGUMENT, formatMessage("vbmeta: unknown algorithm %u", header.algorithm));
+    if (header.algorithm != AlgNone && (!key || !key->key()))
+        return status.fail(IMG_E_ARGUMENT, formatMessage("vbmeta: %s needs a signing key", alg->name));
+    if (header.algorithm != AlgNone && key->bits() != alg->keyBits)
+        return status.fail(IMG_E_ARGUMENT, formatMessage("vbmeta: a key of %u bits cannot sign %s (%u bits)",
+                                                         key->bits(), alg->name, alg->keyBits));
+    if (header.releaseString.size() >= kReleaseStringSize)
+        return status.fail(IMG_E_ARGUMENT, "vbmeta: release string too long");
+    const std::vector<unsigned char> noKey;
+    const std::vector<unsigned char> &publicKey = header.algorithm == AlgNone ? noKey : key->publicKey();
+
+    std::vector<unsigned char> aux;
+    for (const Descriptor &d : descriptors)
+        aux.insert(aux.end(), d.raw.begin(), d.raw.end());
+    const std::uint64_t descriptorsSize = aux.size();
+    aux.insert(aux.end(), publicKey.begin(), publicKey.end());
+    aux.insert(aux.end(), publicKeyMetadata.begin(), publicKeyMetadata.end());
+    aux.resize((aux.size() + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment, 0);
+    const std::uint64_t hashSize = alg->digestSize;
+    const std::uint64_t signatureSize = alg->keyBits / 8;
+    const std::uint64_t authSize = (hashSize + signatureSize + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+    if (kHeaderSize + authSize + aux.size() > kMaxVbmetaSize)
+        return status.fail(IMG_E_ARGUMENT, "vbmeta: the descriptors make the image too large");
+
+    image.assign(std::size_t(kHeaderSize + authSize + aux.size()), 0);
+    unsigned char *h = image.data();
+    std::memcpy(h, "AVB0", 4);
+    putBe32(h + 4, header.requiredMajor);
+    putBe32(h + 8, header.requiredMinor);
+    putBe64(h + 12, authSize);
+    putBe64(h + 20, aux.size());
+    putBe32(h + 28, header.algorithm);
+    putBe64(h + 32, 0);
+    putBe64(h + 40, hashSize);
+    putBe64(h + 48, hashSize);
+    putBe64(h + 56, signatureSize);
+    putBe64(h + 64, descriptorsSize);
+    putBe64(h + 72, publicKey.size());
+    putBe64(h + 80, descriptorsSize + publicKey.size());
+    putBe64(h + 88, publicKeyMetadata.size());
+    putBe64(h + 96, 0);
+    putBe64(h + 104, descriptorsSize);
+    putBe64(h + 112, header.rollbackIndex);
+    putBe32(h + 120, header.flags);
+    putBe32(h + 124, header.rollbackIndexLocation);
+    std::memcpy(h + 128, header.releaseString.data(), header.releaseString.size());
+    std::memcpy(h + kHeaderSize + authSize, aux.data(), aux.size());
+    if (header.algorithm == AlgNone)
+        return true;
+
+    const EVP_MD *md = digestByName(alg->digest);
+    std::vector<unsigned char> hash;
+    if (!digestOf(md, h, kHeaderSize, aux.data(), aux.size(), hash))
+        return status.fail(IMG_E_MEMORY, "vbmeta: cannot compute the hash");
+    PkeyCtx ctx(EVP_PKEY_CTX_new(key->key(), nullptr));
+    std::size_t signatureLength = std::size_t(signatureSize);
+    if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1
+        || EVP_PKEY_CTX_set_signature_md(ctx.get(), md) != 1
+        || EVP_PKEY_sign(ctx.get(), h + kHeaderSize + hashSize, &signatureLength, hash.data(), hash.size()) != 1
+        || signatureLength != signatureSize)
+        return status.fail(IMG_E_ARGUMENT, "vbmeta: signing failed");
+    std::memcpy(h + kHeaderSize, hash.data(), hash.size());
+    return true;
+}
+
+bool writeFooterImage(const std::string &source, const std::string &destination, const FooterLayout &layout,
+                      ImageStatus &status)
+{
+    const std::uint64_t treeEnd = layout.tree.empty() ? layout.dataSize : layout.treeOffset + layout.tree.size();
+    if ((!layout.tree.empty() && layout.treeOffset < layout.dataSize) || layout.vbmetaOffset < treeEnd
+        || layout.partitionSize < kFooterSize
+        || !inside(layout.vbmetaOffset, layout.vbmeta.size(), layout.partitionSize - kFooterSize))
+        return status.fail(IMG_E_ARGUMENT,
+                           formatMessage("%s: image, tree and vbmeta (%llu bytes up to the vbmeta's end) do not fit a "
+                                         "partition of %llu bytes with its footer",
+                                         destination.c_str(),
+                                         static_cast<unsigned long long>(layout.vbmetaOffset + layout.vbmeta.size()),
+                                         static_cast<unsigned long long>(layout.partitionSize)));
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return status.fail(IMG_E_READ, source + ": " + std::strerror(errno));
+    AtomicOutput out;
+    std::string error;
+    bool ok = out.open(destination, error);
+    if (ok) {
+        ok = rangecopy::copyRange(in, 0, out.descriptor(), 0, layout.dataSize, &error) == IMG_OK;
+        out.advanced(layout.dataSize);
+    }
+    ::close(in);
+    auto zerosTo = [&out](std::uint64_t at) { return out.writeZeros(at - out.position()); };
+    if (ok && !layout.tree.empty())
+        ok = zerosTo(layout.treeOffset) && out.write(layout.tree.data(), layout.tree.size());
+    unsigned char footer[kFooterSize] = {};
+    std::memcpy(footer, "AVBf", 4);
+    putBe32(footer + 4, kFooterVersionMajor);
+    putBe32(footer + 8, 0);
+    putBe64(footer + 12, layout.dataSize);
+    putBe64(footer + 20, layout.vbmetaOffset);
+    putBe64(footer + 28, layout.vbmeta.size());
+    if (ok)
+        ok = zerosTo(layout.vbmetaOffset) && out.write(layout.vbmeta.data(), layout.vbmeta.size())
+            && zerosTo(layout.partitionSize - kFooterSize) && out.write(footer, kFooterSize) && out.commit(error);
+    if (!ok)
+        return status.fail(IMG_E_WRITE, destination + ": " + (error.empty() ? std::string("cannot write") : error));
+    return true;
 }
 
 } // namespace vbmeta

@@ -256,3 +256,69 @@ ReadAt fileReader(int fd, std::uint64_t base, std::uint64_t length);
 std::string hexString(const std::vector<unsigned char> &bytes);
 
 } // namespace vbmeta
+
+// ---- Writing ----
+
+typedef struct evp_pkey_st EVP_PKEY;
+
+namespace vbmeta {
+
+// An RSA private key read from a PEM file, for signing vbmeta.
+class SigningKey
+{
+public:
+    SigningKey() = default;
+    ~SigningKey();
+    SigningKey(const SigningKey &) = delete;
+    SigningKey &operator=(const SigningKey &) = delete;
+    // False with error when the file cannot be read or holds no RSA private
+    // key of 2048, 4096 or 8192 bits.
+    bool load(const std::string &pemPath, std::string &error);
+    std::uint32_t bits() const { return keyBits; }
+    // The public key in the format vbmeta and chain descriptors carry.
+    const std::vector<unsigned char> &publicKey() const { return publicBlob; }
+    EVP_PKEY *key() const { return pkey; }
+
+private:
+    EVP_PKEY *pkey = nullptr;
+    std::uint32_t keyBits = 0;
+    std::vector<unsigned char> publicBlob;
+};
+
+// Sets a hash descriptor's image size and digest (of the same length as
+// before) in its fields and in its stored bytes; nothing else changes.
+bool updateHashDescriptor(Descriptor &descriptor, std::uint64_t imageSize, const std::vector<unsigned char> &digest,
+                          ImageStatus &status);
+// Sets a hash tree descriptor's image size, tree offset and size and root
+// digest (of the same length), in its fields and stored bytes.
+bool updateHashtreeDescriptor(Descriptor &descriptor, std::uint64_t imageSize, std::uint64_t treeOffset,
+                              std::uint64_t treeSize, const std::vector<unsigned char> &rootDigest, ImageStatus &status);
+
+// Lays out a vbmeta image: the header's required version, algorithm,
+// rollback index and its location, flags and release string as given; the
+// descriptors' stored bytes in order, then the public key and its metadata,
+// in the auxiliary block; the hash and the signature made with key in the
+// authentication block. The algorithm NONE takes no key and leaves both
+// out; any other needs a key of its size.
+bool buildImage(const Header &header, const std::vector<Descriptor> &descriptors,
+                const std::vector<unsigned char> &publicKeyMetadata, const SigningKey *key,
+                std::vector<unsigned char> &image, ImageStatus &status);
+
+// Writes destination as the first dataSize bytes of source, then, when tree
+// is not empty, the tree at treeOffset, the vbmeta at vbmetaOffset and a
+// footer in the last 64 bytes of partitionSize bytes; the rest zeros. Each
+// region must come after the one before it and the footer must fit.
+// Written through the output writer: a failure leaves destination as it was.
+struct FooterLayout
+{
+    std::uint64_t dataSize = 0;
+    std::uint64_t treeOffset = 0;
+    std::vector<unsigned char> tree;
+    std::uint64_t vbmetaOffset = 0;
+    std::vector<unsigned char> vbmeta;
+    std::uint64_t partitionSize = 0;
+};
+bool writeFooterImage(const std::string &source, const std::string &destination, const FooterLayout &layout,
+                      ImageStatus &status);
+
+} // namespace vbmeta

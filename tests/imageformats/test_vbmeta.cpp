@@ -320,4 +320,154 @@ TEST_F(VbmetaTest, FooterAtTheEndOfAPartitionImage)
     EXPECT_FALSE(vbmeta::hasFooter(bufferReader(data), data.size()));
 }
 
+// Re-signing with another key: the changed hash descriptor carries the new
+// digest (checked here with QCryptographicHash), every other descriptor and
+// the rollback index, flags and release string are the same bytes, and the
+// signature verifies with openssl against the new key's public half.
+TEST_F(VbmetaTest, ResigningKeepsWhatDidNotChange)
+{
+    const QString keyA = makeKey(2048);
+    const QString keyB = path(QStringLiteral("b.pem"));
+    ASSERT_TRUE(runProcess(QStringLiteral("openssl"), {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"),
+                                                      QStringLiteral("-pkeyopt"), QStringLiteral("rsa_keygen_bits:2048"),
+                                                      QStringLiteral("-out"), keyB}, longWait()).ok());
+    ASSERT_TRUE(writeFile(path(QStringLiteral("boot.img")), patternBytes(10000, 1)));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("system.img")), patternBytes(9 * 4096, 2)));
+    const QString out = path(QStringLiteral("vbmeta.img"));
+    ASSERT_TRUE(make({out, QStringLiteral("--algorithm"), QStringLiteral("SHA256_RSA2048"), QStringLiteral("--key"), keyA,
+                      QStringLiteral("--rollback"), QStringLiteral("12"), QStringLiteral("--flags"), QStringLiteral("0"),
+                      QStringLiteral("--release"), QStringLiteral("box 2.1"), QStringLiteral("--prop"), QStringLiteral("k=v"),
+                      QStringLiteral("--hashtree"), QStringLiteral("system:%1:aa:4096").arg(path(QStringLiteral("system.img"))),
+                      QStringLiteral("--hash"), QStringLiteral("boot:%1:bb").arg(path(QStringLiteral("boot.img"))),
+                      QStringLiteral("--chain"), QStringLiteral("vbmeta_system:2:%1").arg(keyA)}));
+    vbmeta::Image old;
+    ImageStatus status;
+    ASSERT_TRUE(parse(readFile(out), old, status)) << status.message();
+    ASSERT_EQ(old.descriptors.size(), 4u);
+
+    const QByteArray newBoot = patternBytes(12000, 7);
+    std::vector<unsigned char> digest;
+    ASSERT_TRUE(vbmeta::computeHashDigest("sha256", old.descriptors[2].salt, bufferReader(newBoot), newBoot.size(), digest, status));
+    std::vector<vbmeta::Descriptor> descriptors = old.descriptors;
+    ASSERT_TRUE(vbmeta::updateHashDescriptor(descriptors[2], newBoot.size(), digest, status)) << status.message();
+
+    vbmeta::SigningKey key;
+    std::string error;
+    ASSERT_TRUE(key.load(local(keyB), error)) << error;
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(vbmeta::buildImage(old.header, descriptors, old.publicKeyMetadata, &key, bytes, status)) << status.message();
+    vbmeta::Image again;
+    const QByteArray built(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+    ASSERT_TRUE(parse(built, again, status)) << status.message();
+    EXPECT_TRUE(again.signedImage);
+    EXPECT_EQ(again.header.rollbackIndex, 12u);
+    EXPECT_EQ(again.header.releaseString, "box 2.1");
+    ASSERT_EQ(again.descriptors.size(), 4u);
+    for (int i : {0, 1, 3})
+        EXPECT_EQ(again.descriptors[i].raw, old.descriptors[i].raw) << i;
+    EXPECT_EQ(again.descriptors[2].imageSize, 12000u);
+    EXPECT_EQ(again.descriptors[2].digest,
+              bytesOf(QCryptographicHash::hash(QByteArray::fromHex("bb") + newBoot, QCryptographicHash::Sha256)));
+    EXPECT_EQ(again.descriptors[2].raw.size(), old.descriptors[2].raw.size());
+
+    // openssl checks the signature with the new key's public half.
+    const QString pub = path(QStringLiteral("b.pub.pem"));
+    ASSERT_TRUE(runProcess(QStringLiteral("openssl"), {QStringLiteral("pkey"), QStringLiteral("-in"), keyB,
+                                                      QStringLiteral("-pubout"), QStringLiteral("-out"), pub}).ok());
+    const qsizetype auth = qsizetype(again.header.authenticationSize);
+    ASSERT_TRUE(writeFile(path(QStringLiteral("signed.bin")), built.left(256) + built.mid(256 + auth)));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("sig.bin")), built.mid(256 + 32, 256)));
+    const ProcessResult verify = runProcess(QStringLiteral("openssl"),
+                                            {QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-verify"), pub,
+                                             QStringLiteral("-signature"), path(QStringLiteral("sig.bin")),
+                                             path(QStringLiteral("signed.bin"))});
+    EXPECT_TRUE(verify.ok() && verify.output.contains("Verified OK")) << verify.output.toStdString();
+
+    // A key of another size is refused; verification disabled without a key
+    // gives an unsigned image with the flags set.
+    vbmeta::SigningKey big;
+    ASSERT_TRUE(big.load(local(makeKey(4096)), error)) << error;
+    ImageStatus refused;
+    EXPECT_FALSE(vbmeta::buildImage(old.header, descriptors, {}, &big, bytes, refused));
+    EXPECT_NE(refused.message().find("a key of 4096 bits cannot sign SHA256_RSA2048"), std::string::npos) << refused.message();
+    vbmeta::Header disabled = old.header;
+    disabled.algorithm = vbmeta::AlgNone;
+    disabled.flags |= vbmeta::kFlagHashtreeDisabled | vbmeta::kFlagVerificationDisabled;
+    ASSERT_TRUE(vbmeta::buildImage(disabled, old.descriptors, {}, nullptr, bytes, status)) << status.message();
+    ASSERT_TRUE(vbmeta::parseImage(bytes.data(), bytes.size(), again, status)) << status.message();
+    EXPECT_FALSE(again.signedImage);
+    EXPECT_EQ(again.header.flags, 3u);
+    EXPECT_FALSE(key.load(local(path(QStringLiteral("boot.img"))), error));
+}
+
+// A partition whose data changed gets its hash tree and footer again: on the
+// same data the recomputed descriptor is byte for byte the one the
+// independent maker wrote; on changed data the new image verifies and its
+// digest is the SHA-256 of salt and data computed here.
+TEST_F(VbmetaTest, HashTreeAndFooterWrittenForAChangedImage)
+{
+    const QByteArray systemData = patternBytes(20 * 4096, 11);
+    ASSERT_TRUE(writeFile(path(QStringLiteral("system.img")), systemData));
+    ASSERT_TRUE(make({path(QStringLiteral("v.img")), QStringLiteral("--hashtree"),
+                      QStringLiteral("system:%1:0f0e:4096").arg(path(QStringLiteral("system.img")))}));
+    vbmeta::Image meta;
+    ImageStatus status;
+    ASSERT_TRUE(parse(readFile(path(QStringLiteral("v.img"))), meta, status)) << status.message();
+    const vbmeta::Descriptor original = meta.descriptors.at(0);
+
+    auto rebuild = [&](const QByteArray &data, const QString &source, const QString &destination,
+                       vbmeta::Descriptor &d) {
+        EXPECT_TRUE(writeFile(source, data));
+        vbmeta::HashTree tree;
+        EXPECT_TRUE(vbmeta::computeHashTree(d.hashAlgorithm, d.dataBlockSize, d.hashBlockSize, d.salt, bufferReader(data),
+                                            data.size(), tree, status)) << status.message();
+        EXPECT_TRUE(vbmeta::updateHashtreeDescriptor(d, data.size(), data.size(), tree.tree.size(), tree.rootDigest, status));
+        vbmeta::Header h;
+        std::vector<unsigned char> footerMeta;
+        EXPECT_TRUE(vbmeta::buildImage(h, {d}, {}, nullptr, footerMeta, status)) << status.message();
+        vbmeta::FooterLayout layout;
+        layout.dataSize = data.size();
+        layout.treeOffset = data.size();
+        layout.tree = tree.tree;
+        layout.vbmetaOffset = (data.size() + tree.tree.size() + 4095) / 4096 * 4096;
+        layout.vbmeta = footerMeta;
+        layout.partitionSize = 1 << 20;
+        return vbmeta::writeFooterImage(local(source), local(destination), layout, status);
+    };
+    vbmeta::Descriptor same = original;
+    ASSERT_TRUE(rebuild(systemData, path(QStringLiteral("same.raw")), path(QStringLiteral("same.img")), same)) << status.message();
+    EXPECT_EQ(same.raw, original.raw);
+
+    const QByteArray changed = patternBytes(24 * 4096, 12);
+    vbmeta::Descriptor d = original;
+    const QString image = path(QStringLiteral("changed.img"));
+    ASSERT_TRUE(rebuild(changed, path(QStringLiteral("changed.raw")), image, d)) << status.message();
+    const QByteArray written = readFile(image);
+    ASSERT_EQ(written.size(), 1 << 20);
+    EXPECT_EQ(written.left(changed.size()), changed);
+    vbmeta::Footer footer;
+    vbmeta::Image inner;
+    ASSERT_TRUE(vbmeta::readFooterImage(bufferReader(written), written.size(), footer, inner, status)) << status.message();
+    EXPECT_EQ(footer.originalImageSize, std::uint64_t(changed.size()));
+    ASSERT_EQ(inner.descriptors.size(), 1u);
+    EXPECT_TRUE(vbmeta::checkDescriptor(inner.descriptors[0], bufferReader(written), written.size(), status)) << status.message();
+    // 24 blocks: level 0 is 24 digests in one block, the root its digest.
+    QByteArray level0;
+    for (int b = 0; b < 24; ++b)
+        level0 += QCryptographicHash::hash(QByteArray::fromHex("0f0e") + changed.mid(b * 4096, 4096), QCryptographicHash::Sha256);
+    EXPECT_EQ(inner.descriptors[0].digest,
+              bytesOf(QCryptographicHash::hash(QByteArray::fromHex("0f0e") + level0.leftJustified(4096, '\0'),
+                                               QCryptographicHash::Sha256)));
+
+    // A vbmeta that would overlap the data is refused; the output stays.
+    vbmeta::FooterLayout overlap;
+    overlap.dataSize = changed.size();
+    overlap.vbmetaOffset = 4096;
+    overlap.vbmeta.assign(256, 0);
+    overlap.partitionSize = 1 << 20;
+    ImageStatus refused;
+    EXPECT_FALSE(vbmeta::writeFooterImage(local(path(QStringLiteral("changed.raw"))), local(image), overlap, refused));
+    EXPECT_EQ(readFile(image), written);
+}
+
 } // namespace
