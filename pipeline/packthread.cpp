@@ -15,6 +15,7 @@
 #include "pipeline/imagelist.h"
 #include "pipeline/outsidelibs.h"
 #include "pipeline/superstage.h"
+#include "pipeline/vbmetastage.h"
 #include "pipeline/vendorbootstage.h"
 #include "pipeline/worktree.h"
 
@@ -148,6 +149,8 @@ void PackThread::run()
             }
         }
     }
+    if (!vbmetaStep())
+        return;
     logInfo(QStringLiteral("Pack images to the complete image "));
     if (!finalStep(QStringLiteral("./tmp/level1/image.cfg"))) {
         fail(tr("Fail to pack images to complete image"));
@@ -156,6 +159,23 @@ void PackThread::run()
     logInfo(QStringLiteral("Pack success!"));
     emit SendPackMessage(tr("Pack success"));
     emit PackSuccess();
+}
+
+bool PackThread::vbmetaStep()
+{
+    if (!QFileInfo::exists(level1File(QStringLiteral("vbmeta.PARTITION"))))
+        return true;
+    emit SendPackMessage(tr("Check verified boot metadata ..."));
+    VbmetaPackKeys keys;
+    keys.keyFiles = opts.avbKeys;
+    keys.disableVerification = opts.avbDisableVerification;
+    QStringList notes;
+    QString why;
+    if (!packVbmeta(keys, &notes, &why))
+        return fail(tr("Fail to update vbmeta: %1").arg(why));
+    if (!notes.isEmpty())
+        emit SendPackMessage(tr("Verified boot metadata updated"));
+    return true;
 }
 
 bool PackThread::applySystemPatch()

@@ -41,6 +41,7 @@ protected:
 private:
     bool fail(const QString &text);
     bool applySystemPatch();
+    bool vbmetaStep();
     bool systemStep();
     bool dataStep();
     bool mediaStep();

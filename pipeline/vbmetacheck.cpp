@@ -5,7 +5,9 @@
 #include "imageformats/vbmeta.h"
 #include "outside/orvimagepack/package.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include <memory>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -117,9 +121,30 @@ public:
         return true;
     }
 
+    ~PackageChecker()
+    {
+        for (int fd : folderFiles)
+            ::close(fd);
+    }
+
+    void openFolder(const QString &path) { folder = path; }
+
+    // The file NAME.PARTITION of the folder, found without regard to case.
+    QString folderFile(const std::string &partition) const
+    {
+        const QString wanted = text(partition) + QStringLiteral(".PARTITION");
+        const QStringList names = QDir(folder).entryList(QDir::Files);
+        for (const QString &name : names)
+            if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+                return folder + QLatin1Char('/') + name;
+        return QString();
+    }
+
     // The package entry NAME.PARTITION (name matched without regard to case).
     const orvpkg::PackageEntry *entry(const std::string &partition) const
     {
+        if (!folder.isEmpty())
+            return nullptr;
         const QString wanted = text(partition) + QStringLiteral(".PARTITION");
         for (const orvpkg::PackageEntry &e : reader.entries())
             if (text(e.name).compare(wanted, Qt::CaseInsensitive) == 0)
@@ -129,7 +154,20 @@ public:
 
     bool find(const std::string &partition, PartitionBytes &out)
     {
-        if (const orvpkg::PackageEntry *e = entry(partition)) {
+        if (!folder.isEmpty()) {
+            const QString path = folderFile(partition);
+            struct stat st {};
+            const int fd = path.isEmpty() ? -1 : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0 && ::fstat(fd, &st) == 0) {
+                folderFiles.push_back(fd);
+                out.read = vbmeta::fileReader(fd, 0, std::uint64_t(st.st_size));
+                out.size = std::uint64_t(st.st_size);
+                out.where = QFileInfo(path).fileName();
+                return true;
+            }
+            if (fd >= 0)
+                ::close(fd);
+        } else if (const orvpkg::PackageEntry *e = entry(partition)) {
             out.read = vbmeta::fileReader(source.descriptor(), e->offset, e->size);
             out.size = e->size;
             out.where = text(e->name);
@@ -158,6 +196,7 @@ public:
     // covers; label names it in the lines.
     void checkImage(const vbmeta::Image &image, const QString &label)
     {
+        int index = -1;
         const vbmeta::AlgorithmInfo *alg = vbmeta::algorithmInfo(image.header.algorithm);
         result.passed << QStringLiteral("%1: %2, %3").arg(label, QLatin1String(alg ? alg->name : "?"),
                                                              image.signedImage ? QStringLiteral("signature verified")
@@ -167,14 +206,15 @@ public:
                                  .arg(label)
                                  .arg(image.header.flags, 0, 16);
         for (const vbmeta::Descriptor &d : image.descriptors) {
+            ++index;
             if (d.tag == vbmeta::TagHash || d.tag == vbmeta::TagHashtree)
-                checkCovered(d, label);
+                checkCovered(d, label, index);
             else if (d.tag == vbmeta::TagChainPartition)
                 checkChain(d, label);
         }
     }
 
-    void checkCovered(const vbmeta::Descriptor &d, const QString &label)
+    void checkCovered(const vbmeta::Descriptor &d, const QString &label, int index)
     {
         const QString name = text(d.partitionName);
         const char *kind = d.tag == vbmeta::TagHash ? "hash" : "hash tree";
@@ -187,8 +227,11 @@ public:
         ImageStatus status;
         if (vbmeta::checkDescriptor(d, bytes.read, bytes.size, status))
             result.passed << QStringLiteral("%1: %2 (%3) %4 ok").arg(label, name, bytes.where, QLatin1String(kind));
-        else
+        else {
             result.mismatches << QStringLiteral("%1: %2").arg(label, text(status.message()));
+            if (status.code() == IMG_E_DAMAGED || status.code() == IMG_E_TRUNCATED)
+                result.stale << StaleDescriptor{label, index, name, d.tag == vbmeta::TagHashtree};
+        }
         // A partition that carries its own footer: that vbmeta too, once.
         if (footersSeen.insert(d.partitionName).second && vbmeta::hasFooter(bytes.read, bytes.size)) {
             vbmeta::Footer footer;
@@ -257,6 +300,18 @@ private:
         if (superTried)
             return super != nullptr;
         superTried = true;
+        if (!folder.isEmpty()) {
+            const QString path = folderFile("super");
+            if (path.isEmpty())
+                return false;
+            auto image = std::make_unique<SuperImage>();
+            if (!image->open(QFile::encodeName(path).toStdString())) {
+                result.mismatches << QStringLiteral("super: %1").arg(text(image->status().message()));
+                return false;
+            }
+            super = std::move(image);
+            return true;
+        }
         const orvpkg::PackageEntry *e = entry("super");
         if (!e)
             return false;
@@ -284,6 +339,8 @@ private:
 
     VbmetaCheckResult &result;
     QString tempFolder;
+    QString folder; // first-level images instead of a package
+    std::vector<int> folderFiles;
     orvpkg::FileSource source;
     orvpkg::PackageReader reader;
     bool superTried = false;
@@ -294,24 +351,41 @@ private:
 
 } // namespace
 
-VbmetaCheckResult checkPackageVbmeta(const QString &package, const QString &tempFolder)
+namespace {
+
+void checkFrom(PackageChecker &checker, const QString &where, VbmetaCheckResult &result)
 {
-    VbmetaCheckResult result;
-    PackageChecker checker(result, tempFolder);
-    if (!checker.open(package))
-        return result;
     PartitionBytes top;
     if (!checker.find("vbmeta", top)) {
-        result.error = QStringLiteral("%1 holds no vbmeta.PARTITION").arg(package);
-        return result;
+        result.error = QStringLiteral("%1 holds no vbmeta.PARTITION").arg(where);
+        return;
     }
     result.opened = true;
     vbmeta::Image image;
     ImageStatus status;
     if (!PackageChecker::readVbmeta(top, image, status)) {
         result.mismatches << QStringLiteral("vbmeta: %1").arg(text(status.message()));
-        return result;
+        return;
     }
     checker.checkImage(image, QStringLiteral("vbmeta"));
+}
+
+} // namespace
+
+VbmetaCheckResult checkPackageVbmeta(const QString &package, const QString &tempFolder)
+{
+    VbmetaCheckResult result;
+    PackageChecker checker(result, tempFolder);
+    if (checker.open(package))
+        checkFrom(checker, package, result);
+    return result;
+}
+
+VbmetaCheckResult checkFolderVbmeta(const QString &folder)
+{
+    VbmetaCheckResult result;
+    PackageChecker checker(result, QString());
+    checker.openFolder(folder);
+    checkFrom(checker, folder, result);
     return result;
 }

@@ -10,11 +10,21 @@
 #include <QString>
 #include <QStringList>
 
+// A hash or hash tree descriptor that no longer matches its partition.
+struct StaleDescriptor
+{
+    QString vbmeta;    // the vbmeta that holds it: "vbmeta", "vbmeta_system"
+    int index = 0;     // its place among that vbmeta's descriptors
+    QString partition; // the partition it describes
+    bool hashtree = false;
+};
+
 struct VbmetaCheckResult
 {
     bool opened = false;      // the package could be read and holds a vbmeta
     QStringList passed;       // "boot: hash ok", ...
     QStringList mismatches;   // "system: hash tree root mismatch: ...", ...
+    QList<StaleDescriptor> stale; // the mismatches that are a changed partition
     QString error;            // why the package could not be checked
     bool ok() const { return opened && mismatches.isEmpty(); }
 };
@@ -22,3 +32,7 @@ struct VbmetaCheckResult
 // tempFolder receives super.PARTITION for the time of the check when the
 // package has one (the logical partitions are read through its extents).
 VbmetaCheckResult checkPackageVbmeta(const QString &package, const QString &tempFolder);
+
+// The same for a folder of first-level images (NAME.PARTITION files, found
+// without regard to case).
+VbmetaCheckResult checkFolderVbmeta(const QString &folder);

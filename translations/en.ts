@@ -516,6 +516,18 @@
         <source>Fail to pack vendor_boot.partition: %1</source>
         <translation>Fail to pack vendor_boot.partition: %1</translation>
     </message>
+    <message>
+        <source>Check verified boot metadata ...</source>
+        <translation>Check verified boot metadata ...</translation>
+    </message>
+    <message>
+        <source>Fail to update vbmeta: %1</source>
+        <translation>Fail to update vbmeta: %1</translation>
+    </message>
+    <message>
+        <source>Verified boot metadata updated</source>
+        <translation>Verified boot metadata updated</translation>
+    </message>
 </context>
 <context>
     <name>PageAdvance</name>

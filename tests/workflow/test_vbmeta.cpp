@@ -9,10 +9,14 @@
 #include "testsupport.h"
 
 #include "core/process.h"
+#include "imageformats/vbmeta.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -42,53 +46,77 @@ ProcessResult makeVbmeta(const QStringList &args)
 
 } // namespace
 
+// The modern sample with verified-boot metadata: vbmeta (key vbmeta.pem)
+// holds hash descriptors for boot and vendor_boot and chains to
+// vbmeta_system (key vbmeta_system.pem), which holds the hash tree of system,
+// stored inside system's logical partition in super. Unpacked into up/,
+// packed as good.img.
+struct VerifiedSample
+{
+    TempWorkspace ws;
+    QTemporaryDir keys;
+    QString top, chained, other, sample, up, vbmetaTop, vbmetaSystem, good;
+    std::function<ProcessResult(const QString &)> pack;
+
+    void make()
+    {
+        ProcessResult r;
+
+        top = makeKey(keys.filePath(QStringLiteral("vbmeta.pem")), 2048);
+        chained = makeKey(keys.filePath(QStringLiteral("vbmeta_system.pem")), 2048);
+        other = makeKey(keys.filePath(QStringLiteral("other.pem")), 2048);
+
+        sample = ws.file(QStringLiteral("sample.img"));
+        r = runCli(ws.path(), {QStringLiteral("sample"), sample, QStringLiteral("--dynamic-partitions")});
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+        up = ws.file(QStringLiteral("up/"));
+        r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), sample, up});
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+
+        // system gets its hash tree inside super; vbmeta_system describes it.
+        const QString logical = ws.file(QStringLiteral("logical/"));
+        r = runCli(ws.path(), {QStringLiteral("super"), QStringLiteral("unpack"), up + QStringLiteral("super.PARTITION"), logical});
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+        vbmetaSystem = up + QStringLiteral("vbmeta_system.PARTITION");
+        r = makeVbmeta({vbmetaSystem, QStringLiteral("--algorithm"), QStringLiteral("SHA256_RSA2048"), QStringLiteral("--key"),
+                        chained, QStringLiteral("--hashtree"),
+                        QStringLiteral("system:%1:d00dfeed:4096").arg(logical + QStringLiteral("system.img"))});
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+        r = runCli(ws.path(), {QStringLiteral("super"), QStringLiteral("pack"), logical, up + QStringLiteral("super.PARTITION")});
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+        vbmetaTop = up + QStringLiteral("vbmeta.PARTITION");
+        r = makeVbmeta({vbmetaTop, QStringLiteral("--algorithm"), QStringLiteral("SHA256_RSA2048"), QStringLiteral("--key"), top,
+                        QStringLiteral("--rollback"), QStringLiteral("3"), QStringLiteral("--prop"),
+                        QStringLiteral("com.example.board=tarvo"), QStringLiteral("--hash"),
+                        QStringLiteral("boot:%1:0102").arg(up + QStringLiteral("boot.PARTITION")), QStringLiteral("--hash"),
+                        QStringLiteral("vendor_boot:%1:0304").arg(up + QStringLiteral("vendor_boot.PARTITION")),
+                        QStringLiteral("--chain"), QStringLiteral("vbmeta_system:1:%1").arg(chained)});
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+        QByteArray list = readFile(up + QStringLiteral("image.cfg"));
+        list.replace("[LIST_VERIFY]", "file=\"vbmeta.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta\"\n"
+                                      "file=\"vbmeta_system.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta_system\"\n\n"
+                                      "[LIST_VERIFY]");
+        ASSERT_TRUE(writeFile(up + QStringLiteral("image.cfg"), list));
+        pack = [this](const QString &output) {
+            return runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("pack"), up + QStringLiteral("image.cfg"), up, output});
+        };
+        good = ws.file(QStringLiteral("good.img"));
+        r = pack(good);
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    }
+};
+
 TEST(VbmetaCommand, VerifiesThePackageAndNamesEachMismatch)
 {
     ASSERT_TOOL(python, "python3");
-    TempWorkspace ws;
-    QTemporaryDir keys;
-    const QString top = makeKey(keys.filePath(QStringLiteral("vbmeta.pem")), 2048);
-    const QString chained = makeKey(keys.filePath(QStringLiteral("vbmeta_system.pem")), 2048);
-    const QString other = makeKey(keys.filePath(QStringLiteral("other.pem")), 2048);
-
-    const QString sample = ws.file(QStringLiteral("sample.img"));
-    ProcessResult r = runCli(ws.path(), {QStringLiteral("sample"), sample, QStringLiteral("--dynamic-partitions")});
-    ASSERT_TRUE(r.ok()) << r.output.toStdString();
-    const QString up = ws.file(QStringLiteral("up/"));
-    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), sample, up});
-    ASSERT_TRUE(r.ok()) << r.output.toStdString();
-
-    // system gets its hash tree inside super; vbmeta_system describes it.
-    const QString logical = ws.file(QStringLiteral("logical/"));
-    r = runCli(ws.path(), {QStringLiteral("super"), QStringLiteral("unpack"), up + QStringLiteral("super.PARTITION"), logical});
-    ASSERT_TRUE(r.ok()) << r.output.toStdString();
-    const QString vbmetaSystem = up + QStringLiteral("vbmeta_system.PARTITION");
-    r = makeVbmeta({vbmetaSystem, QStringLiteral("--algorithm"), QStringLiteral("SHA256_RSA2048"), QStringLiteral("--key"),
-                    chained, QStringLiteral("--hashtree"),
-                    QStringLiteral("system:%1:d00dfeed:4096").arg(logical + QStringLiteral("system.img"))});
-    ASSERT_TRUE(r.ok()) << r.output.toStdString();
-    r = runCli(ws.path(), {QStringLiteral("super"), QStringLiteral("pack"), logical, up + QStringLiteral("super.PARTITION")});
-    ASSERT_TRUE(r.ok()) << r.output.toStdString();
-    const QString vbmetaTop = up + QStringLiteral("vbmeta.PARTITION");
-    r = makeVbmeta({vbmetaTop, QStringLiteral("--algorithm"), QStringLiteral("SHA256_RSA2048"), QStringLiteral("--key"), top,
-                    QStringLiteral("--rollback"), QStringLiteral("3"), QStringLiteral("--prop"),
-                    QStringLiteral("com.example.board=tarvo"), QStringLiteral("--hash"),
-                    QStringLiteral("boot:%1:0102").arg(up + QStringLiteral("boot.PARTITION")), QStringLiteral("--hash"),
-                    QStringLiteral("vendor_boot:%1:0304").arg(up + QStringLiteral("vendor_boot.PARTITION")),
-                    QStringLiteral("--chain"), QStringLiteral("vbmeta_system:1:%1").arg(chained)});
-    ASSERT_TRUE(r.ok()) << r.output.toStdString();
-    QByteArray list = readFile(up + QStringLiteral("image.cfg"));
-    list.replace("[LIST_VERIFY]", "file=\"vbmeta.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta\"\n"
-                                  "file=\"vbmeta_system.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta_system\"\n\n"
-                                  "[LIST_VERIFY]");
-    ASSERT_TRUE(writeFile(up + QStringLiteral("image.cfg"), list));
-    auto pack = [&](const QString &output) {
-        return runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("pack"), up + QStringLiteral("image.cfg"), up, output});
-    };
-    const QString good = ws.file(QStringLiteral("good.img"));
-    r = pack(good);
-    ASSERT_TRUE(r.ok()) << r.output.toStdString();
-
+    VerifiedSample f;
+    f.make();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    TempWorkspace &ws = f.ws;
+    const QString &good = f.good, &up = f.up, &vbmetaTop = f.vbmetaTop, &vbmetaSystem = f.vbmetaSystem, &sample = f.sample,
+                  &other = f.other;
+    auto pack = f.pack;
+    ProcessResult r;
     r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), good});
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
     for (const char *line : {"ok: vbmeta: SHA256_RSA2048, signature verified", "ok: vbmeta: boot (boot.PARTITION) hash ok",
@@ -132,4 +160,84 @@ TEST(VbmetaCommand, VerifiesThePackageAndNamesEachMismatch)
     EXPECT_TRUE(r.output.contains("bad magic")) << r.output.toStdString();
     r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify")});
     EXPECT_EQ(r.exitCode, 2);
+}
+
+// The pack keeps vbmeta valid: the vendor ramdisk edited (vendor_boot
+// rebuilt), packed without a key it stops before writing and names both ways
+// out; with the sample's key the new package verifies and every descriptor
+// but vendor_boot's is the same bytes. Verification disabled without a key
+// gives an unsigned vbmeta with the flags set.
+TEST(VbmetaCommand, PackSignsVbmetaAgainWithTheAssignedKey)
+{
+    ASSERT_TOOL(python, "python3");
+    VerifiedSample f;
+    f.make();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    TempWorkspace &ws = f.ws;
+    ProcessResult r = runCli(ws.path(), {QStringLiteral("unpack"), f.good, QStringLiteral("--depth"), QStringLiteral("all")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString board = ws.file(QStringLiteral("tmp/level2/vendor_boot/ramdisk_platform/initrd/init.rc"));
+    QByteArray initRc = readFile(board);
+    ASSERT_FALSE(initRc.isEmpty());
+    ASSERT_TRUE(writeFile(board, initRc + "\non property:sys.vb=1\n    start vb\n"));
+
+    const QString refused = ws.file(QStringLiteral("refused.img"));
+    r = runCli(ws.path(), {QStringLiteral("pack"), refused, QStringLiteral("--media-size"), QStringLiteral("0.0625")});
+    EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
+    // The pack builds boot again too; its bytes may differ from the package's.
+    EXPECT_TRUE(r.output.contains(": assign a verified-boot key for vbmeta "
+                                  "(--avb-key vbmeta=FILE.pem) or pack with verification disabled "
+                                  "(--avb-disable-verification)"))
+        << r.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(refused));
+
+    const QString packed = ws.file(QStringLiteral("packed.img"));
+    r = runCli(ws.path(), {QStringLiteral("pack"), packed, QStringLiteral("--media-size"), QStringLiteral("0.0625"),
+                           QStringLiteral("--avb-key"), QStringLiteral("vbmeta=%1").arg(f.top)});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), packed});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+
+    // The descriptors, old and new.
+    const QString after = ws.file(QStringLiteral("after/"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), packed, after});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    auto descriptors = [](const QString &file) {
+        const QByteArray bytes = readFile(file);
+        vbmeta::Image image;
+        ImageStatus status;
+        EXPECT_TRUE(vbmeta::parseImage(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()),
+                                       image, status))
+            << status.message();
+        return image;
+    };
+    const vbmeta::Image before = descriptors(f.vbmetaTop), now = descriptors(after + QStringLiteral("vbmeta.PARTITION"));
+    ASSERT_EQ(before.descriptors.size(), now.descriptors.size());
+    // A descriptor changed exactly when its partition's bytes did; vendor_boot's did.
+    for (std::size_t i = 0; i < before.descriptors.size(); ++i) {
+        const QString name = QString::fromStdString(before.descriptors[i].partitionName);
+        const bool changed = before.descriptors[i].tag == vbmeta::TagHash
+            && readFile(f.up + name + QStringLiteral(".PARTITION")) != readFile(after + name + QStringLiteral(".PARTITION"));
+        EXPECT_EQ(before.descriptors[i].raw != now.descriptors[i].raw, changed) << name.toStdString();
+        if (name == QStringLiteral("vendor_boot"))
+            EXPECT_TRUE(changed);
+    }
+    EXPECT_EQ(now.header.rollbackIndex, 3u);
+    EXPECT_EQ(readFile(after + QStringLiteral("vbmeta_system.PARTITION")), readFile(f.vbmetaSystem));
+
+    // A key of the wrong kind for a chained vbmeta is refused by usage.
+    r = runCli(ws.path(), {QStringLiteral("pack"), refused, QStringLiteral("--avb-key"), QStringLiteral("boot=%1").arg(f.top)});
+    EXPECT_EQ(r.exitCode, 2) << r.output.toStdString();
+
+    // Verification disabled, no key.
+    const QString open = ws.file(QStringLiteral("open.img"));
+    r = runCli(ws.path(), {QStringLiteral("pack"), open, QStringLiteral("--media-size"), QStringLiteral("0.0625"),
+                           QStringLiteral("--avb-disable-verification")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString opened = ws.file(QStringLiteral("opened/"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), open, opened});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const vbmeta::Image disabled = descriptors(opened + QStringLiteral("vbmeta.PARTITION"));
+    EXPECT_EQ(disabled.header.flags, vbmeta::kFlagHashtreeDisabled | vbmeta::kFlagVerificationDisabled);
+    EXPECT_FALSE(disabled.signedImage);
 }
