@@ -831,6 +831,96 @@ bool patchDigest(Descriptor &d, std::size_t digestAt, const std::vector<unsigned
 
 } // namespace
 
+bool encodeDescriptor(Descriptor &d, ImageStatus &status)
+{
+    std::vector<unsigned char> body;
+    auto be32 = [&body](std::uint32_t v) {
+        unsigned char b[4];
+        putBe32(b, v);
+        body.insert(body.end(), b, b + 4);
+    };
+    auto be64 = [&body](std::uint64_t v) {
+        unsigned char b[8];
+        putBe64(b, v);
+        body.insert(body.end(), b, b + 8);
+    };
+    auto bytes = [&body](const void *p, std::size_t n) {
+        body.insert(body.end(), static_cast<const unsigned char *>(p), static_cast<const unsigned char *>(p) + n);
+    };
+    auto algorithm = [&]() {
+        unsigned char a[32] = {};
+        std::memcpy(a, d.hashAlgorithm.data(), std::min<std::size_t>(d.hashAlgorithm.size(), 31));
+        bytes(a, 32);
+    };
+    if ((d.tag == TagHash || d.tag == TagHashtree) && d.hashAlgorithm.size() >= 32)
+        return status.fail(IMG_E_ARGUMENT, "descriptor: hash algorithm name too long");
+    const unsigned char reserved[60] = {};
+    switch (d.tag) {
+    case TagProperty:
+        be64(d.key.size());
+        be64(d.value.size());
+        bytes(d.key.data(), d.key.size());
+        body.push_back(0);
+        bytes(d.value.data(), d.value.size());
+        body.push_back(0);
+        break;
+    case TagHashtree:
+        be32(d.dmVerityVersion);
+        be64(d.imageSize);
+        be64(d.treeOffset);
+        be64(d.treeSize);
+        be32(d.dataBlockSize);
+        be32(d.hashBlockSize);
+        be32(d.fecNumRoots);
+        be64(d.fecOffset);
+        be64(d.fecSize);
+        algorithm();
+        be32(std::uint32_t(d.partitionName.size()));
+        be32(std::uint32_t(d.salt.size()));
+        be32(std::uint32_t(d.digest.size()));
+        be32(d.flags);
+        bytes(reserved, 60);
+        bytes(d.partitionName.data(), d.partitionName.size());
+        bytes(d.salt.data(), d.salt.size());
+        bytes(d.digest.data(), d.digest.size());
+        break;
+    case TagHash:
+        be64(d.imageSize);
+        algorithm();
+        be32(std::uint32_t(d.partitionName.size()));
+        be32(std::uint32_t(d.salt.size()));
+        be32(std::uint32_t(d.digest.size()));
+        be32(d.flags);
+        bytes(reserved, 60);
+        bytes(d.partitionName.data(), d.partitionName.size());
+        bytes(d.salt.data(), d.salt.size());
+        bytes(d.digest.data(), d.digest.size());
+        break;
+    case TagKernelCmdline:
+        be32(d.flags);
+        be32(std::uint32_t(d.commandLine.size()));
+        bytes(d.commandLine.data(), d.commandLine.size());
+        break;
+    case TagChainPartition:
+        be32(d.rollbackIndexLocation);
+        be32(std::uint32_t(d.partitionName.size()));
+        be32(std::uint32_t(d.publicKey.size()));
+        be32(d.flags);
+        bytes(reserved, 60);
+        bytes(d.partitionName.data(), d.partitionName.size());
+        bytes(d.publicKey.data(), d.publicKey.size());
+        break;
+    default:
+        return status.fail(IMG_E_ARGUMENT, formatMessage("descriptor: unknown tag %llu", static_cast<unsigned long long>(d.tag)));
+    }
+    body.resize((body.size() + 7) / 8 * 8, 0);
+    d.raw.assign(16, 0);
+    putBe64(d.raw.data(), d.tag);
+    putBe64(d.raw.data() + 8, body.size());
+    d.raw.insert(d.raw.end(), body.begin(), body.end());
+    return true;
+}
+
 bool updateHashDescriptor(Descriptor &d, std::uint64_t imageSize, const std::vector<unsigned char> &digest,
                           ImageStatus &status)
 {

@@ -285,6 +285,12 @@ private:
     std::vector<unsigned char> publicBlob;
 };
 
+// Lays out a descriptor's stored bytes from its fields (by its tag: property,
+// hash, hash tree, kernel command line, chain), padded to a multiple of 8,
+// reserved bytes zero. False for an unknown tag or a hash algorithm name of
+// 32 characters or more.
+bool encodeDescriptor(Descriptor &descriptor, ImageStatus &status);
+
 // Sets a hash descriptor's image size and digest (of the same length as
 // before) in its fields and in its stored bytes; nothing else changes.
 bool updateHashDescriptor(Descriptor &descriptor, std::uint64_t imageSize, const std::vector<unsigned char> &digest,

@@ -174,6 +174,15 @@ TEST_F(VbmetaTest, DescriptorsAreReadAndCheckedAgainstTheirImages)
     EXPECT_EQ(hash.digest, bytesOf(QCryptographicHash::hash(QByteArray::fromHex("0011223344") + bootData,
                                                             QCryptographicHash::Sha256)));
 
+    // Laid out again from their fields, the descriptors are the maker's bytes.
+    for (const vbmeta::Descriptor &d : image.descriptors) {
+        vbmeta::Descriptor again = d;
+        again.raw.clear();
+        ImageStatus encoded;
+        ASSERT_TRUE(vbmeta::encodeDescriptor(again, encoded)) << encoded.message();
+        EXPECT_EQ(again.raw, d.raw) << vbmeta::tagName(d.tag);
+    }
+
     EXPECT_EQ(image.descriptors[3].commandLine, "dm=\"1 vroot\" ro");
     const vbmeta::Descriptor &chain = image.descriptors[4];
     EXPECT_EQ(chain.partitionName, "vbmeta_system");
