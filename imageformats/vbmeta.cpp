@@ -2,7 +2,6 @@
 
 #include "imageformats/atomicoutput.h"
 #include "imageformats/byteorder.h"
-#include "imageformats/rangecopy.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -17,6 +16,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vbmeta {
@@ -1023,6 +1023,19 @@ bool buildImage(const Header &header, const std::vector<Descriptor> &descriptors
 bool writeFooterImage(const std::string &source, const std::string &destination, const FooterLayout &layout,
                       ImageStatus &status)
 {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return status.fail(IMG_E_READ, source + ": " + std::strerror(errno));
+    struct stat st {};
+    const std::uint64_t size = ::fstat(in, &st) == 0 ? std::uint64_t(st.st_size) : 0;
+    const bool ok = writeFooterImage(fileReader(in, 0, size), destination, layout, status);
+    ::close(in);
+    return ok;
+}
+
+bool writeFooterImage(const ReadAt &source, const std::string &destination, const FooterLayout &layout,
+                      ImageStatus &status)
+{
     const std::uint64_t treeEnd = layout.tree.empty() ? layout.dataSize : layout.treeOffset + layout.tree.size();
     if ((!layout.tree.empty() && layout.treeOffset < layout.dataSize) || layout.vbmetaOffset < treeEnd
         || layout.partitionSize < kFooterSize
@@ -1033,17 +1046,20 @@ bool writeFooterImage(const std::string &source, const std::string &destination,
                                          destination.c_str(),
                                          static_cast<unsigned long long>(layout.vbmetaOffset + layout.vbmeta.size()),
                                          static_cast<unsigned long long>(layout.partitionSize)));
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return status.fail(IMG_E_READ, source + ": " + std::strerror(errno));
     AtomicOutput out;
     std::string error;
     bool ok = out.open(destination, error);
-    if (ok) {
-        ok = rangecopy::copyRange(in, 0, out.descriptor(), 0, layout.dataSize, &error) == IMG_OK;
-        out.advanced(layout.dataSize);
+    std::vector<unsigned char> buffer(std::size_t(std::min<std::uint64_t>(kReadChunk, std::max<std::uint64_t>(layout.dataSize, 1))));
+    for (std::uint64_t at = 0; ok && at < layout.dataSize;) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(buffer.size(), layout.dataSize - at));
+        if (!source(at, buffer.data(), n)) {
+            error = formatMessage("cannot read %zu bytes at offset %llu of the image", n, static_cast<unsigned long long>(at));
+            ok = false;
+        } else {
+            ok = out.write(buffer.data(), n);
+        }
+        at += n;
     }
-    ::close(in);
     auto zerosTo = [&out](std::uint64_t at) { return out.writeZeros(at - out.position()); };
     if (ok && !layout.tree.empty())
         ok = zerosTo(layout.treeOffset) && out.write(layout.tree.data(), layout.tree.size());

@@ -326,5 +326,9 @@ struct FooterLayout
 };
 bool writeFooterImage(const std::string &source, const std::string &destination, const FooterLayout &layout,
                       ImageStatus &status);
+// The same with the data read through a reader (a sparse image, a logical
+// partition).
+bool writeFooterImage(const ReadAt &source, const std::string &destination, const FooterLayout &layout,
+                      ImageStatus &status);
 
 } // namespace vbmeta

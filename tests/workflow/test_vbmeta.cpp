@@ -93,7 +93,8 @@ struct VerifiedSample
                         QStringLiteral("--chain"), QStringLiteral("vbmeta_system:1:%1").arg(chained)});
         ASSERT_TRUE(r.ok()) << r.output.toStdString();
         QByteArray list = readFile(up + QStringLiteral("image.cfg"));
-        list.replace("[LIST_VERIFY]", "file=\"vbmeta.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta\"\n"
+        if (!list.contains("vbmeta.PARTITION"))
+            list.replace("[LIST_VERIFY]", "file=\"vbmeta.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta\"\n"
                                       "file=\"vbmeta_system.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta_system\"\n\n"
                                       "[LIST_VERIFY]");
         ASSERT_TRUE(writeFile(up + QStringLiteral("image.cfg"), list));
@@ -113,8 +114,7 @@ TEST(VbmetaCommand, VerifiesThePackageAndNamesEachMismatch)
     f.make();
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     TempWorkspace &ws = f.ws;
-    const QString &good = f.good, &up = f.up, &vbmetaTop = f.vbmetaTop, &vbmetaSystem = f.vbmetaSystem, &sample = f.sample,
-                  &other = f.other;
+    const QString &good = f.good, &up = f.up, &vbmetaTop = f.vbmetaTop, &vbmetaSystem = f.vbmetaSystem, &other = f.other;
     auto pack = f.pack;
     ProcessResult r;
     r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), good});
@@ -149,7 +149,16 @@ TEST(VbmetaCommand, VerifiesThePackageAndNamesEachMismatch)
     EXPECT_TRUE(r.output.contains("ok: vbmeta: vendor_boot (vendor_boot.PARTITION) hash ok")) << r.output.toStdString();
 
     // A package without vbmeta, a damaged vbmeta image, and a usage error.
-    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), sample});
+    QByteArray list = readFile(up + QStringLiteral("image.cfg"));
+    QByteArray without;
+    for (const QByteArray &line : list.split('\n'))
+        if (!line.contains("vbmeta"))
+            without += line + '\n';
+    ASSERT_TRUE(writeFile(up + QStringLiteral("without.cfg"), without));
+    const QString plain = ws.file(QStringLiteral("plain.img"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("pack"), up + QStringLiteral("without.cfg"), up, plain});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), plain});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.output.contains("holds no vbmeta.PARTITION")) << r.output.toStdString();
     QByteArray damaged = readFile(vbmetaTop);
