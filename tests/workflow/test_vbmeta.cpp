@@ -250,3 +250,41 @@ TEST(VbmetaCommand, PackSignsVbmetaAgainWithTheAssignedKey)
     EXPECT_EQ(disabled.header.flags, vbmeta::kFlagHashtreeDisabled | vbmeta::kFlagVerificationDisabled);
     EXPECT_FALSE(disabled.signedImage);
 }
+
+// The modern sample with its own test keys: the vendor ramdisk edited and
+// packed with both keys assigned, the new package verifies. A build.prop
+// edit remakes system, whose hash tree the pack does not rebuild: refused
+// with the way out named, and packed with verification disabled.
+TEST(VbmetaCommand, SampleKeysSignThePack)
+{
+    TempWorkspace ws;
+    QTemporaryDir out;
+    const QString sample = out.filePath(QStringLiteral("modern.img"));
+    ProcessResult r = runCli(ws.path(), {QStringLiteral("sample"), sample, QStringLiteral("--dynamic-partitions")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString keys = out.filePath(QStringLiteral("modern.avb-keys/"));
+    ASSERT_TRUE(QFileInfo::exists(keys + QStringLiteral("vbmeta.pem")));
+    EXPECT_FALSE(QFileInfo::exists(ws.file(QStringLiteral("modern.avb-keys"))));
+    r = runCli(ws.path(), {QStringLiteral("unpack"), sample, QStringLiteral("--depth"), QStringLiteral("all")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString board = ws.file(QStringLiteral("tmp/level2/vendor_boot/ramdisk_platform/initrd/init.rc"));
+    ASSERT_TRUE(writeFile(board, readFile(board) + "\non property:sys.vb=1\n    start vb\n"));
+    const QStringList keyArgs{QStringLiteral("--avb-key"), QStringLiteral("vbmeta=%1vbmeta.pem").arg(keys),
+                              QStringLiteral("--avb-key"), QStringLiteral("vbmeta_system=%1vbmeta_system.pem").arg(keys)};
+    const QString packed = ws.file(QStringLiteral("packed.img"));
+    r = runCli(ws.path(), QStringList{QStringLiteral("pack"), packed, QStringLiteral("--media-size"), QStringLiteral("0.0625")} + keyArgs);
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), packed});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+
+    const QString prop = ws.file(QStringLiteral("tmp/level2/system/build.prop"));
+    ASSERT_TRUE(writeFile(prop, readFile(prop) + "ro.sample.edit=1\n"));
+    const QString refused = ws.file(QStringLiteral("refused.img"));
+    r = runCli(ws.path(), QStringList{QStringLiteral("pack"), refused, QStringLiteral("--media-size"), QStringLiteral("0.0625")} + keyArgs);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("the hash tree of system no longer matches")) << r.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(refused));
+    r = runCli(ws.path(), QStringList{QStringLiteral("pack"), refused, QStringLiteral("--media-size"), QStringLiteral("0.0625"),
+                                      QStringLiteral("--avb-disable-verification")} + keyArgs);
+    EXPECT_TRUE(r.ok()) << r.output.toStdString();
+}
