@@ -225,7 +225,8 @@ public:
             return;
         }
         ImageStatus status;
-        if (vbmeta::checkDescriptor(d, bytes.read, bytes.size, status))
+        const bool matches = vbmeta::checkDescriptor(d, bytes.read, bytes.size, status);
+        if (matches)
             result.passed << QStringLiteral("%1: %2 (%3) %4 ok").arg(label, name, bytes.where, QLatin1String(kind));
         else {
             result.mismatches << QStringLiteral("%1: %2").arg(label, text(status.message()));
@@ -245,12 +246,15 @@ public:
                 if (fd.tag != vbmeta::TagHash && fd.tag != vbmeta::TagHashtree)
                     continue;
                 ImageStatus s;
+                // The footer usually repeats the descriptor just checked:
+                // a large partition is read once.
                 if (fd.partitionName != d.partitionName)
                     result.mismatches << QStringLiteral("%1 footer: describes partition %2").arg(name, text(fd.partitionName));
-                else if (vbmeta::checkDescriptor(fd, bytes.read, bytes.size, s))
+                else if (fd.raw == d.raw ? matches : vbmeta::checkDescriptor(fd, bytes.read, bytes.size, s))
                     result.passed << QStringLiteral("%1 footer: %2 ok").arg(name, QLatin1String(kind));
                 else
-                    result.mismatches << QStringLiteral("%1 footer: %2").arg(name, text(s.message()));
+                    result.mismatches << QStringLiteral("%1 footer: %2")
+                                             .arg(name, text(fd.raw == d.raw ? status.message() : s.message()));
             }
         }
     }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -135,8 +136,19 @@ bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error)
         treeStale = treeStale || s.hashtree;
     }
     if (!keys.disableVerification) {
-        if (check.mismatches.size() != check.stale.size()) {
-            *error = QStringLiteral("vbmeta does not verify: %1").arg(check.mismatches.join(QStringLiteral("; ")));
+        // The footer of a changed partition no longer matches either; that
+        // is the same change.
+        QStringList other;
+        for (const QString &m : check.mismatches) {
+            const bool sameChange = std::any_of(check.stale.begin(), check.stale.end(), [&m](const StaleDescriptor &s) {
+                return m.startsWith(s.vbmeta + QStringLiteral(": ") + s.partition + QLatin1Char(':'))
+                    || m.startsWith(s.partition + QStringLiteral(" footer: "));
+            });
+            if (!sameChange)
+                other << m;
+        }
+        if (!other.isEmpty()) {
+            *error = QStringLiteral("vbmeta does not verify: %1").arg(other.join(QStringLiteral("; ")));
             return false;
         }
         QStringList missingKeys;
