@@ -17,6 +17,7 @@
 #include "outside/orvimagepack/orvimagepack.h"
 #include "outside/respack/respack.h"
 #include "pipeline/outsidelibs.h"
+#include "pipeline/vbmetastage.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -661,53 +662,16 @@ bool Builder::superPartition()
 bool Builder::hashTree(const QString &name)
 {
     step(name + QStringLiteral(": hash tree"));
-    const QString sparse = st(name + QStringLiteral(".img"));
-    BlockImageFile image;
-    if (!image.open(QFile::encodeName(sparse).toStdString()))
-        return fail(QString::fromStdString(image.status().message()));
-    const vbmeta::ReadAt read = [&image](std::uint64_t offset, unsigned char *buffer, std::size_t length) {
-        return image.read(offset, buffer, length);
-    };
     vbmeta::Descriptor d;
-    d.tag = vbmeta::TagHashtree;
     d.dmVerityVersion = 1;
     d.partitionName = name.toStdString();
     d.hashAlgorithm = "sha256";
     d.dataBlockSize = d.hashBlockSize = 4096;
     const QByteArray salt = QCryptographicHash::hash("sample salt " + name.toUtf8(), QCryptographicHash::Sha256);
     d.salt.assign(salt.begin(), salt.end());
-    const std::uint64_t size = (image.size() + 4095) / 4096 * 4096;
-    vbmeta::HashTree tree;
-    ImageStatus status;
-    const vbmeta::ReadAt padded = [&](std::uint64_t offset, unsigned char *buffer, std::size_t length) {
-        // The file system fills whole blocks; anything past it reads as zeros.
-        std::memset(buffer, 0, length);
-        const std::uint64_t have = offset < image.size() ? std::min<std::uint64_t>(length, image.size() - offset) : 0;
-        return have == 0 || read(offset, buffer, std::size_t(have));
-    };
-    if (!vbmeta::computeHashTree(d.hashAlgorithm, d.dataBlockSize, d.hashBlockSize, d.salt, padded, size, tree, status))
-        return fail(QString::fromStdString(status.message()));
-    d.imageSize = size;
-    d.treeOffset = size;
-    d.treeSize = tree.tree.size();
-    d.digest = tree.rootDigest;
-    std::vector<unsigned char> footerMeta;
-    vbmeta::Header header;
-    if (!vbmeta::encodeDescriptor(d, status) || !vbmeta::buildImage(header, {d}, {}, nullptr, footerMeta, status))
-        return fail(QString::fromStdString(status.message()));
-    vbmeta::FooterLayout layout;
-    layout.dataSize = size;
-    layout.treeOffset = size;
-    layout.tree = tree.tree;
-    layout.vbmetaOffset = (size + tree.tree.size() + 4095) / 4096 * 4096;
-    layout.vbmeta = footerMeta;
-    layout.partitionSize = layout.vbmetaOffset + (footerMeta.size() + 4095) / 4096 * 4096 + 4096;
-    const QString plain = st(name + QStringLiteral(".verity.img"));
-    if (!vbmeta::writeFooterImage(padded, QFile::encodeName(plain).toStdString(), layout, status))
-        return fail(QString::fromStdString(status.message()));
-    image.close();
-    if (!QFile::remove(sparse) || !QFile::rename(plain, sparse))
-        return fail(QStringLiteral("cannot replace ") + sparse);
+    QString why;
+    if (!appendHashTreeFooter(st(name + QStringLiteral(".img")), d, &why))
+        return fail(why);
     trees[name] = d;
     return true;
 }

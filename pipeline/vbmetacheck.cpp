@@ -393,3 +393,50 @@ VbmetaCheckResult checkFolderVbmeta(const QString &folder)
     checkFrom(checker, folder, result);
     return result;
 }
+
+bool footerHashtreeDescriptor(const QString &folder, const QString &partition, vbmeta::Descriptor &descriptor)
+{
+    VbmetaCheckResult result;
+    PackageChecker checker(result, QString());
+    checker.openFolder(folder);
+    PartitionBytes bytes;
+    if (!checker.find(partition.toStdString(), bytes) || !vbmeta::hasFooter(bytes.read, bytes.size))
+        return false;
+    vbmeta::Footer footer;
+    vbmeta::Image inner;
+    ImageStatus status;
+    if (!vbmeta::readFooterImage(bytes.read, bytes.size, footer, inner, status))
+        return false;
+    for (const vbmeta::Descriptor &d : inner.descriptors)
+        if (d.tag == vbmeta::TagHashtree && d.partitionName == partition.toStdString()
+            && vbmeta::checkDescriptor(d, bytes.read, bytes.size, status)) {
+            descriptor = d;
+            return true;
+        }
+    return false;
+}
+
+bool logicalPartitionHashtree(SuperImage &super, const std::string &partition, vbmeta::Descriptor &descriptor)
+{
+    LogicalPartitionReader reader;
+    if (!reader.load(super, partition))
+        return false;
+    const vbmeta::ReadAt read = [&reader](std::uint64_t o, unsigned char *b, std::size_t n) { return reader.read(o, b, n); };
+    if (!vbmeta::hasFooter(read, reader.size()))
+        return false;
+    vbmeta::Footer footer;
+    vbmeta::Image inner;
+    ImageStatus status;
+    if (!vbmeta::readFooterImage(read, reader.size(), footer, inner, status))
+        return false;
+    // The name in the descriptor has no slot suffix.
+    std::string base = partition;
+    if (base.size() > 2 && (base.compare(base.size() - 2, 2, "_a") == 0 || base.compare(base.size() - 2, 2, "_b") == 0))
+        base.resize(base.size() - 2);
+    for (const vbmeta::Descriptor &d : inner.descriptors)
+        if (d.tag == vbmeta::TagHashtree && (d.partitionName == partition || d.partitionName == base)) {
+            descriptor = d;
+            return true;
+        }
+    return false;
+}

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 // A hash or hash tree descriptor that no longer matches its partition.
 struct StaleDescriptor
 {
@@ -36,3 +38,17 @@ VbmetaCheckResult checkPackageVbmeta(const QString &package, const QString &temp
 // The same for a folder of first-level images (NAME.PARTITION files, found
 // without regard to case).
 VbmetaCheckResult checkFolderVbmeta(const QString &folder);
+
+namespace vbmeta { struct Descriptor; }
+class SuperImage;
+
+// The hash tree descriptor that the footer of a partition carries, when the
+// footer is sound and the descriptor matches the partition as it is: the
+// partition NAME.PARTITION of folder, else the logical partition NAME or
+// NAME_a of folder's super.PARTITION. False otherwise.
+bool footerHashtreeDescriptor(const QString &folder, const QString &partition, vbmeta::Descriptor &descriptor);
+
+// The hash tree descriptor in the footer of a logical partition of an open
+// super image (slot 0), without checking it against the data. False when the
+// partition carries no such footer.
+bool logicalPartitionHashtree(SuperImage &super, const std::string &partition, vbmeta::Descriptor &descriptor);

@@ -2,6 +2,7 @@
 
 #include "core/runlog.h"
 #include "imageformats/atomicoutput.h"
+#include "imageformats/superimage.h"
 #include "imageformats/vbmeta.h"
 #include "pipeline/vbmetacheck.h"
 #include "pipeline/worktree.h"
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -128,12 +131,18 @@ bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error)
     // vbmeta) stops the pack unless verification is disabled.
     QStringList changed;
     std::map<QString, std::vector<StaleDescriptor>> byVbmeta;
+    // A remade logical partition carries its new tree in its footer.
+    std::map<QString, vbmeta::Descriptor> newTrees;
     bool treeStale = false;
     for (const StaleDescriptor &s : check.stale) {
         if (!changed.contains(s.partition))
             changed << s.partition;
         byVbmeta[s.vbmeta].push_back(s);
-        treeStale = treeStale || s.hashtree;
+        vbmeta::Descriptor fresh;
+        if (s.hashtree && footerHashtreeDescriptor(kLevel1, s.partition, fresh))
+            newTrees[s.partition] = fresh;
+        else
+            treeStale = treeStale || s.hashtree;
     }
     if (!keys.disableVerification) {
         // The footer of a changed partition no longer matches either; that
@@ -188,9 +197,25 @@ bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error)
         auto p = std::make_unique<Pending>();
         if (!loadPending(name, *p, error))
             return false;
-        for (const StaleDescriptor &s : byVbmeta[name])
-            if (!s.hashtree && !refreshHash(p->descriptors.at(std::size_t(s.index)), error))
+        for (const StaleDescriptor &s : byVbmeta[name]) {
+            vbmeta::Descriptor &d = p->descriptors.at(std::size_t(s.index));
+            if (!s.hashtree) {
+                if (!refreshHash(d, error))
+                    return false;
+                continue;
+            }
+            const auto fresh = newTrees.find(s.partition);
+            if (fresh == newTrees.end())
+                continue; // only with verification disabled
+            const vbmeta::Descriptor &f = fresh->second;
+            ImageStatus status;
+            if (f.hashAlgorithm != d.hashAlgorithm || f.salt != d.salt || f.dataBlockSize != d.dataBlockSize
+                || f.hashBlockSize != d.hashBlockSize
+                || !vbmeta::updateHashtreeDescriptor(d, f.imageSize, f.treeOffset, f.treeSize, f.digest, status)) {
+                *error = QStringLiteral("%1: its new hash tree does not fit the descriptor in %2").arg(s.partition, name);
                 return false;
+            }
+        }
         if (name == QStringLiteral("vbmeta") && keys.disableVerification)
             p->header.flags |= vbmeta::kFlagHashtreeDisabled | vbmeta::kFlagVerificationDisabled;
         pending.push_back(std::move(p));
@@ -245,6 +270,58 @@ bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error)
                                 .arg(pending[i]->name, keys.keyFiles.value(pending[i]->name),
                                      disabled ? QStringLiteral(", verification disabled") : QString()));
         logInfo(notes->last());
+    }
+    return true;
+}
+
+bool appendHashTreeFooter(const QString &path, vbmeta::Descriptor &d, QString *error)
+{
+    BlockImageFile image;
+    if (!image.open(QFile::encodeName(path).toStdString())) {
+        *error = QString::fromStdString(image.status().message());
+        return false;
+    }
+    // The data in whole blocks; anything past the file reads as zeros.
+    const std::uint64_t block = d.dataBlockSize ? d.dataBlockSize : 4096;
+    const std::uint64_t size = (image.size() + block - 1) / block * block;
+    const vbmeta::ReadAt padded = [&image](std::uint64_t offset, unsigned char *buffer, std::size_t length) {
+        std::memset(buffer, 0, length);
+        const std::uint64_t have = offset < image.size() ? std::min<std::uint64_t>(length, image.size() - offset) : 0;
+        return have == 0 || image.read(offset, buffer, std::size_t(have));
+    };
+    vbmeta::HashTree tree;
+    ImageStatus status;
+    std::vector<unsigned char> footerMeta;
+    bool ok = vbmeta::computeHashTree(d.hashAlgorithm, d.dataBlockSize, d.hashBlockSize, d.salt, padded, size, tree, status);
+    if (ok) {
+        d.tag = vbmeta::TagHashtree;
+        d.imageSize = size;
+        d.treeOffset = size;
+        d.treeSize = tree.tree.size();
+        d.digest = tree.rootDigest;
+        vbmeta::Header header;
+        ok = vbmeta::encodeDescriptor(d, status) && vbmeta::buildImage(header, {d}, {}, nullptr, footerMeta, status);
+    }
+    const QString withTree = path + QStringLiteral(".verity");
+    if (ok) {
+        vbmeta::FooterLayout layout;
+        layout.dataSize = size;
+        layout.treeOffset = size;
+        layout.tree = std::move(tree.tree);
+        layout.vbmetaOffset = (size + layout.tree.size() + 4095) / 4096 * 4096;
+        layout.vbmeta = footerMeta;
+        layout.partitionSize = layout.vbmetaOffset + (footerMeta.size() + 4095) / 4096 * 4096 + 4096;
+        ok = vbmeta::writeFooterImage(padded, QFile::encodeName(withTree).toStdString(), layout, status);
+    }
+    image.close();
+    if (!ok) {
+        *error = QStringLiteral("%1: %2").arg(path, QString::fromStdString(status.message()));
+        return false;
+    }
+    if (::rename(QFile::encodeName(withTree).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(withTree);
+        *error = QStringLiteral("cannot replace ") + path;
+        return false;
     }
     return true;
 }

@@ -33,3 +33,12 @@ struct VbmetaPackKeys
 // vbmeta or it matches afterwards; notes receives a line per change. False
 // with error set otherwise: then no vbmeta file was changed.
 bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error);
+
+namespace vbmeta { struct Descriptor; }
+
+// Adds a hash tree and a footer to a partition image (plain or sparse; the
+// result is plain): the tree after the data (rounded up to whole data
+// blocks), a vbmeta holding the hash tree descriptor, the footer. The
+// descriptor brings the partition name, algorithm, block sizes and salt and
+// receives the image size, tree place and size and root digest.
+bool appendHashTreeFooter(const QString &image, vbmeta::Descriptor &descriptor, QString *error);

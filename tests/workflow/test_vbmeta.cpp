@@ -252,9 +252,8 @@ TEST(VbmetaCommand, PackSignsVbmetaAgainWithTheAssignedKey)
 }
 
 // The modern sample with its own test keys: the vendor ramdisk edited and
-// packed with both keys assigned, the new package verifies. A build.prop
-// edit remakes system, whose hash tree the pack does not rebuild: refused
-// with the way out named, and packed with verification disabled.
+// packed with both keys assigned, the new package verifies; then build.prop
+// edited (system remade with a new hash tree), the same.
 TEST(VbmetaCommand, SampleKeysSignThePack)
 {
     TempWorkspace ws;
@@ -277,14 +276,23 @@ TEST(VbmetaCommand, SampleKeysSignThePack)
     r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), packed});
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
 
+    // build.prop edited: system is remade with a new hash tree and footer;
+    // without the key of vbmeta_system the pack stops, with it the package
+    // verifies and vbmeta itself is left as it was.
     const QString prop = ws.file(QStringLiteral("tmp/level2/system/build.prop"));
     ASSERT_TRUE(writeFile(prop, readFile(prop) + "ro.sample.edit=1\n"));
     const QString refused = ws.file(QStringLiteral("refused.img"));
-    r = runCli(ws.path(), QStringList{QStringLiteral("pack"), refused, QStringLiteral("--media-size"), QStringLiteral("0.0625")} + keyArgs);
+    r = runCli(ws.path(), {QStringLiteral("pack"), refused, QStringLiteral("--media-size"), QStringLiteral("0.0625"),
+                           keyArgs[0], keyArgs[1]});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.output.contains("the hash tree of system no longer matches")) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("vbmeta would no longer match system: assign a verified-boot key for vbmeta_system "
+                                  "(--avb-key vbmeta_system=FILE.pem)"))
+        << r.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(refused));
-    r = runCli(ws.path(), QStringList{QStringLiteral("pack"), refused, QStringLiteral("--media-size"), QStringLiteral("0.0625"),
-                                      QStringLiteral("--avb-disable-verification")} + keyArgs);
-    EXPECT_TRUE(r.ok()) << r.output.toStdString();
+    const QString second = ws.file(QStringLiteral("second.img"));
+    r = runCli(ws.path(), QStringList{QStringLiteral("pack"), second, QStringLiteral("--media-size"), QStringLiteral("0.0625")} + keyArgs);
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), second});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("ok: vbmeta_system: system (super.PARTITION: system) hash tree ok")) << r.output.toStdString();
 }
