@@ -3,7 +3,7 @@
 // signature), as a partition image with a footer at its end, and each hash
 // or hash tree descriptor that was read is checked against the input itself
 // as its partition, so the digest and tree code runs on the sizes and block
-// sizes the input names.
+// sizes the input names. A descriptor read never grows when laid out again.
 
 #include "imageformats/vbmeta.h"
 
@@ -25,6 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
             std::abort();
         for (const vbmeta::Descriptor &d : image.descriptors) {
             if (d.raw.size() < 16 || d.raw.size() % 8)
+                std::abort();
+            // A known descriptor laid out again from its fields is the same
+            // bytes, but for padding and reserved bytes the input may fill.
+            vbmeta::Descriptor again = d;
+            ImageStatus encoded;
+            if (d.tag <= vbmeta::TagChainPartition && d.hashAlgorithm.size() < 32
+                && vbmeta::encodeDescriptor(again, encoded) && again.raw.size() > d.raw.size())
                 std::abort();
             ImageStatus check;
             vbmeta::checkDescriptor(d, read, size, check);
