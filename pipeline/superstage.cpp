@@ -170,7 +170,10 @@ bool packSuperPartitions(const SuperStatus &status, const SuperImageMaker &make,
         // size and gets a new tree and footer after it (same salt, block
         // sizes and algorithm); vbmeta takes the new root digest from there.
         vbmeta::Descriptor verity;
-        const bool hasVerity = logicalPartitionHashtree(super, p.name, verity);
+        // (Not with forward error correction data, which is not rebuilt: the
+        // vbmeta stage then refuses the pack unless verification is disabled.)
+        const bool hasVerity = logicalPartitionHashtree(super, p.name, verity) && verity.fecNumRoots == 0
+            && verity.fecSize == 0;
         const std::uint64_t oldBytes = hasVerity ? verity.imageSize : super.metadata(slot).partitionSize(*old);
         const qint64 oldMb = qint64((oldBytes + (1u << 20) - 1) >> 20);
         const int sizeMb = name == QLatin1String("system") && systemSizeMb > 0 ? systemSizeMb : int(oldMb);

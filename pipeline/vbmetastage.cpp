@@ -209,6 +209,10 @@ bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error)
                 continue; // only with verification disabled
             const vbmeta::Descriptor &f = fresh->second;
             ImageStatus status;
+            if (d.fecNumRoots != 0 || d.fecSize != 0) {
+                *error = QStringLiteral("%1 carried forward error correction data, which is not rebuilt").arg(s.partition);
+                return false;
+            }
             if (f.hashAlgorithm != d.hashAlgorithm || f.salt != d.salt || f.dataBlockSize != d.dataBlockSize
                 || f.hashBlockSize != d.hashBlockSize
                 || !vbmeta::updateHashtreeDescriptor(d, f.imageSize, f.treeOffset, f.treeSize, f.digest, status)) {
@@ -276,6 +280,13 @@ bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error)
 
 bool appendHashTreeFooter(const QString &path, vbmeta::Descriptor &d, QString *error)
 {
+    // Forward error correction data is not made here: a descriptor that
+    // names some would point at bytes that are not there.
+    if (d.fecNumRoots != 0 || d.fecSize != 0) {
+        *error = QStringLiteral("%1 carried forward error correction data, which is not rebuilt")
+                     .arg(QString::fromStdString(d.partitionName));
+        return false;
+    }
     BlockImageFile image;
     if (!image.open(QFile::encodeName(path).toStdString())) {
         *error = QString::fromStdString(image.status().message());

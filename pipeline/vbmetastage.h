@@ -15,9 +15,11 @@
 //
 // Without a key where one is needed the stage fails and names the
 // partitions and both ways out; nothing is ever signed with a key the user
-// did not assign. A hash tree that no longer matches (a logical partition
-// remade inside super) is not rebuilt here: only verification disabled lets
-// such a pack through.
+// did not assign. A logical partition remade inside super gets its new hash
+// tree and footer from the super stage (appendHashTreeFooter); its
+// descriptor takes the new root digest from that footer. A hash tree with
+// forward error correction data is not rebuilt: such a pack is refused
+// unless verification is disabled.
 
 #include <QMap>
 #include <QString>
