@@ -81,8 +81,8 @@ def main():
         k, v = prop.split('=', 1)
         k, v = k.encode(), v.encode()
         descs += descriptor(0, struct.pack('>QQ', len(k), len(v)) + k + b'\0' + v + b'\0')
-    for spec in a.hashtree:
-        name, path, salt, block = spec.split(':')
+    for item in a.hashtree:
+        name, path, salt, block = item.split(':')
         salt, block = bytes.fromhex(salt), int(block)
         data = open(path, 'rb').read()
         image = pad(data, block)
@@ -93,8 +93,8 @@ def main():
         body = struct.pack('>IQQQIIIQQ', 1, len(image), len(image), len(tree), block, block, 0, 0, 0) + alg
         body += struct.pack('>IIII', len(name), len(salt), len(root), 0) + b'\0' * 60
         descs += descriptor(1, body + name.encode() + salt + root)
-    for spec in a.hash:
-        name, path, salt = spec.split(':')
+    for item in a.hash:
+        name, path, salt = item.split(':')
         salt = bytes.fromhex(salt)
         data = open(path, 'rb').read()
         d = hashlib.sha256(salt + data).digest()
@@ -104,8 +104,8 @@ def main():
     for text in a.cmdline:
         t = text.encode()
         descs += descriptor(3, struct.pack('>II', 0, len(t)) + t)
-    for spec in a.chain:
-        name, location, pem = spec.split(':')
+    for item in a.chain:
+        name, location, pem = item.split(':')
         blob = key_blob(pem)
         body = struct.pack('>IIII', int(location), len(name), len(blob), 0) + b'\0' * 60
         descs += descriptor(4, body + name.encode() + blob)
