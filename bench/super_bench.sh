@@ -37,7 +37,12 @@ for round in $(seq "$rounds"); do
     read -r t _ < <(measure "$cli" --workdir "$ws" unpack "$work/$kind.img" --depth product)
     unpack[$kind]=$(awk -v a="${unpack[$kind]:-0}" -v b="$t" 'BEGIN { print a + b }')
     sed -i 's/^ro.product.model=.*/ro.product.model=Bench Box/' "$ws/tmp/level2/system/build.prop"
-    read -r t _ < <(measure "$cli" --workdir "$ws" pack "$work/$kind-out.img" --depth product)
+    # The super sample carries vbmeta: the pack signs it again with the
+    # sample's test keys (and makes system's hash tree again).
+    keys=()
+    [ "$kind" = super ] && keys=(--avb-key "vbmeta=$work/super.avb-keys/vbmeta.pem"
+                                 --avb-key "vbmeta_system=$work/super.avb-keys/vbmeta_system.pem")
+    read -r t _ < <(measure "$cli" --workdir "$ws" pack "$work/$kind-out.img" --depth product "${keys[@]}")
     pack[$kind]=$(awk -v a="${pack[$kind]:-0}" -v b="$t" 'BEGIN { print a + b }')
     rm -rf "$ws" "$work/$kind-out.img"
   done

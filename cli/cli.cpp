@@ -155,6 +155,14 @@ CliParse parseCliCommand(const CliCommand &command, const QStringList &words, co
         }
         if (option && option->kind == CliOption::PathValue && (option->keepWord.isEmpty() || value != option->keepWord))
             value = resolvedPath(value, startFolder);
+        if (option && option->kind == CliOption::NamedPathValue) {
+            const int at = value.indexOf(QLatin1Char('='));
+            if (at <= 0 || at + 1 == value.size()) {
+                out.error = QStringLiteral("option %1 needs NAME=FILE").arg(name);
+                return out;
+            }
+            value = value.left(at + 1) + resolvedPath(value.mid(at + 1), startFolder);
+        }
         if (option)
             a.options.insert(name, value);
         a.words << name << value;

@@ -37,7 +37,9 @@ struct CliArg
 // One option. A path option's value is resolved as a path argument is.
 struct CliOption
 {
-    enum Kind { Flag, Value, PathValue };
+    // NamedPathValue: "NAME=PATH", the path resolved as a path argument is;
+    // it may be given more than once (every one stays in CliArgs::words).
+    enum Kind { Flag, Value, PathValue, NamedPathValue };
     CliOption(const QString &name, Kind kind = Value, const QString &keepWord = QString())
         : name(name), kind(kind), keepWord(keepWord)
     {

@@ -98,6 +98,20 @@ int runPack(const CliArgs &a)
     request.systemPatchImported = isFolder(QStringLiteral("./tmp/level2/patch"));
     PackOptions options = makePackOptions(request);
     options.apkJobs = apkJobs;
+    // Verified-boot keys, one per vbmeta: --avb-key vbmeta=FILE.pem, ...
+    for (int i = 0; i + 1 < a.words.size(); ++i) {
+        if (a.words.at(i) != QStringLiteral("--avb-key"))
+            continue;
+        const QString value = a.words.at(++i);
+        const int at = value.indexOf(QLatin1Char('='));
+        const QString slot = value.left(at);
+        if (slot != QStringLiteral("vbmeta") && !slot.startsWith(QStringLiteral("vbmeta_")))
+            return cliUsageError(command, QStringLiteral("--avb-key takes vbmeta=FILE or vbmeta_NAME=FILE, not %1").arg(slot));
+        if (!QFileInfo(value.mid(at + 1)).isFile())
+            return cliFailed(QStringLiteral("imagewright-cli: cannot read the key %1").arg(value.mid(at + 1)));
+        options.avbKeys.insert(slot, value.mid(at + 1));
+    }
+    options.avbDisableVerification = a.has(QStringLiteral("--avb-disable-verification"));
 
     // Re-signing a system apk with another key makes the device refuse it
     // at boot: only on request.
@@ -127,7 +141,8 @@ const CliRegistrar registrar(
     QStringLiteral("pack"), QStringLiteral("pack the work tree into a new upgrade package"),
     QStringLiteral(
         "Usage: imagewright-cli pack OUTPUT [--depth D] [--media-size GB] [--data-size GB]\n"
-        "                             [--allow-key-change] [--apk-jobs N]\n\n"
+        "                             [--allow-key-change] [--apk-jobs N]\n"
+        "                             [--avb-key vbmeta=FILE.pem]... [--avb-disable-verification]\n\n"
         "Rebuilds the partitions of the workspace's work tree tmp/ and packs them into the\n"
         "upgrade package OUTPUT, as the Pack button does. OUTPUT is replaced only by a\n"
         "package that was written whole and passed its check.\n\n"
@@ -146,14 +161,23 @@ const CliRegistrar registrar(
         "default keys. When that key differs from the certificate that signs an apk\n"
         "now, the pack is refused unless --allow-key-change is given: a device refuses\n"
         "such apks at boot. An apk whose decoded tree nobody changed, and whose key type\n"
-        "was assigned no key, is kept as it came out of the package, signature and all.\n\n")
+        "was assigned no key, is kept as it came out of the package, signature and all.\n\n"
+        "A package with vbmeta: when a partition that vbmeta (or a chained vbmeta such as\n"
+        "vbmeta_system) covers changed, its hash descriptor gets the new digest and that\n"
+        "vbmeta is signed again with the key given by --avb-key NAME=FILE.pem (a PEM RSA\n"
+        "private key of the size its algorithm needs; a chained vbmeta keeps the key its\n"
+        "parent chains to). Without that key the pack stops before the package is\n"
+        "written. --avb-disable-verification sets the vbmeta flags that tell an unlocked\n"
+        "bootloader to skip verification (signed when a key is given, else unsigned).\n\n")
         + QLatin1String(kApkJobsUsage)
         + QStringLiteral(
         "Progress and errors go to standard error. Exit status 1 when any step failed."),
     {{QString(),
       {{QStringLiteral("OUTPUT")}},
       {{QStringLiteral("--depth")}, {QStringLiteral("--media-size")}, {QStringLiteral("--data-size")},
-       {QStringLiteral("--allow-key-change"), CliOption::Flag}, {QStringLiteral("--apk-jobs")}},
+       {QStringLiteral("--allow-key-change"), CliOption::Flag}, {QStringLiteral("--apk-jobs")},
+       {QStringLiteral("--avb-key"), CliOption::NamedPathValue},
+       {QStringLiteral("--avb-disable-verification"), CliOption::Flag}},
       runPack}});
 
 } // namespace

@@ -34,7 +34,7 @@ inline void putLe64(unsigned char *p, std::uint64_t v)
         p[i] = std::uint8_t(v >> (8 * i));
 }
 
-// Big-endian, for the flattened device tree.
+// Big-endian, for the flattened device tree and the verified-boot metadata.
 inline std::uint32_t getBe32(const unsigned char *p)
 {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8)
@@ -44,4 +44,13 @@ inline void putBe32(unsigned char *p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = std::uint8_t(v >> (24 - 8 * i));
+}
+inline std::uint64_t getBe64(const unsigned char *p)
+{
+    return (std::uint64_t(getBe32(p)) << 32) | std::uint64_t(getBe32(p + 4));
+}
+inline void putBe64(unsigned char *p, std::uint64_t v)
+{
+    putBe32(p, std::uint32_t(v >> 32));
+    putBe32(p + 4, std::uint32_t(v));
 }

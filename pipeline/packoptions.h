@@ -5,6 +5,7 @@
 // where they were typed, and tells the user about a refused one in its own
 // words.
 
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -22,6 +23,8 @@ struct PackOptions
     bool useCombinedDeviceTree = false; // second stage of the boot images from ./tmp/dt.img
     int apkJobs = 0;                    // apks rebuilt side by side: 0 one per processor, 1 one after
                                         // the other, every apk rebuilt (see rebuildAllApks)
+    QMap<QString, QString> avbKeys;     // verified-boot keys for this pack: "vbmeta" -> PEM file, ...
+    bool avbDisableVerification = false; // set the vbmeta flags that skip verification
 };
 
 // Why a partition size the user typed is refused.

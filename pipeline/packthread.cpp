@@ -17,6 +17,7 @@
 #include "pipeline/outsidelibs.h"
 #include "pipeline/partitioninputs.h"
 #include "pipeline/superstage.h"
+#include "pipeline/vbmetastage.h"
 #include "pipeline/vendorbootstage.h"
 #include "pipeline/worktree.h"
 
@@ -198,7 +199,7 @@ void PackThread::run()
             }
         }
     }
-    if (cancelled())
+    if (cancelled() || !vbmetaStep())
         return;
     logInfo(QStringLiteral("Pack images to the complete image "));
     if (!finalStep(QStringLiteral("./tmp/level1/image.cfg"))) {
@@ -239,6 +240,23 @@ bool PackThread::deviceTreeStep()
     if (generated.combined)
         opts.useCombinedDeviceTree = true;
     noteDeviceTreeGenerated();
+    return true;
+}
+
+bool PackThread::vbmetaStep()
+{
+    if (!QFileInfo::exists(level1File(QStringLiteral("vbmeta.PARTITION"))))
+        return true;
+    emit SendPackMessage(tr("Check verified boot metadata ..."));
+    VbmetaPackKeys keys;
+    keys.keyFiles = opts.avbKeys;
+    keys.disableVerification = opts.avbDisableVerification;
+    QStringList notes;
+    QString why;
+    if (!packVbmeta(keys, &notes, &why))
+        return fail(tr("Fail to update vbmeta: %1").arg(why));
+    if (!notes.isEmpty())
+        emit SendPackMessage(tr("Verified boot metadata updated"));
     return true;
 }
 

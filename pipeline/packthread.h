@@ -69,6 +69,7 @@ private:
     // emits RunCancelled().
     bool cancelled();
     bool applySystemPatch();
+    bool vbmetaStep();
     bool systemStep();
     bool dataStep();
     bool mediaStep();

@@ -11,10 +11,13 @@
 #include "imageformats/bootimg.h"
 #include "imageformats/byteorder.h"
 #include "imageformats/ramdisk.h"
+#include "imageformats/atomicoutput.h"
 #include "imageformats/superimage.h"
+#include "imageformats/vbmeta.h"
 #include "outside/orvimagepack/orvimagepack.h"
 #include "outside/respack/respack.h"
 #include "pipeline/outsidelibs.h"
+#include "pipeline/vbmetastage.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -26,6 +29,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+#include <map>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +44,8 @@ struct Builder
     QString level1; // the package's files
     const SamplePackageOptions &options;
     QString error;
+    // Hash tree descriptors of the logical partitions, by name.
+    std::map<QString, vbmeta::Descriptor> trees;
 
     bool fail(const QString &text)
     {
@@ -94,6 +101,8 @@ struct Builder
     bool logoPartition();
     bool customerConfig();
     bool imageList();
+    bool hashTree(const QString &name);
+    bool verifiedBoot();
     bool makeExt4(const QString &mount, const QString &tree, const QString &output);
 };
 
@@ -602,9 +611,13 @@ bool Builder::superPartition()
         || !makeExt4(QStringLiteral("product"), product, st(QStringLiteral("product.img"))))
         return false;
 
+    const QStringList names{QStringLiteral("system"), QStringLiteral("vendor"), QStringLiteral("product")};
+    for (const QString &name : names)
+        if (!hashTree(name))
+            return false;
+
     step(QStringLiteral("super.PARTITION"));
     const int slotCount = options.slotCount;
-    const QStringList names{QStringLiteral("system"), QStringLiteral("vendor"), QStringLiteral("product")};
     qint64 used = 0;
     for (const QString &name : names) {
         BlockImageFile f;
@@ -640,6 +653,102 @@ bool Builder::superPartition()
     if (!writeSuperImage(layout, QFile::encodeName(l1(QStringLiteral("super.PARTITION"))).toStdString(), status))
         return fail(QStringLiteral("cannot write super.PARTITION: ") + QString::fromStdString(status.message()));
     return true;
+}
+
+// A logical partition gets its dm-verity hash tree and a footer: the ext4
+// image (sparse) is written out plain as NAME.img with the tree after the
+// file system, then a vbmeta holding the hash tree descriptor, then the
+// footer. The descriptor goes into vbmeta or vbmeta_system.
+bool Builder::hashTree(const QString &name)
+{
+    step(name + QStringLiteral(": hash tree"));
+    vbmeta::Descriptor d;
+    d.dmVerityVersion = 1;
+    d.partitionName = name.toStdString();
+    d.hashAlgorithm = "sha256";
+    d.dataBlockSize = d.hashBlockSize = 4096;
+    const QByteArray salt = QCryptographicHash::hash("sample salt " + name.toUtf8(), QCryptographicHash::Sha256);
+    d.salt.assign(salt.begin(), salt.end());
+    QString why;
+    if (!appendHashTreeFooter(st(name + QStringLiteral(".img")), d, &why))
+        return fail(why);
+    trees[name] = d;
+    return true;
+}
+
+// vbmeta.PARTITION (hashes of boot and vendor_boot, the hash tree of vendor,
+// a chain to vbmeta_system) and vbmeta_system.PARTITION (the hash trees of
+// system and product), signed with two test keys made here with openssl;
+// the keys are kept in keys/ of the scratch folder and end up beside the
+// package.
+bool Builder::verifiedBoot()
+{
+    step(QStringLiteral("vbmeta.PARTITION and vbmeta_system.PARTITION: test keys"));
+    const QString keys = st(QStringLiteral("keys"));
+    QDir().mkpath(keys);
+    std::map<QString, std::unique_ptr<vbmeta::SigningKey>> signing;
+    for (const QString &slot : {QStringLiteral("vbmeta"), QStringLiteral("vbmeta_system")}) {
+        const QString pem = keys + QLatin1Char('/') + slot + QStringLiteral(".pem");
+        if (!run(QStringLiteral("openssl"), {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"),
+                                             QStringLiteral("-pkeyopt"), QStringLiteral("rsa_keygen_bits:2048"),
+                                             QStringLiteral("-out"), pem}))
+            return false;
+        auto key = std::make_unique<vbmeta::SigningKey>();
+        std::string why;
+        if (!key->load(QFile::encodeName(pem).toStdString(), why))
+            return fail(QString::fromStdString(why));
+        signing[slot] = std::move(key);
+    }
+    ImageStatus status;
+    auto hashOf = [&](const QString &name, vbmeta::Descriptor &d) {
+        d.tag = vbmeta::TagHash;
+        d.partitionName = name.toStdString();
+        d.hashAlgorithm = "sha256";
+        const QByteArray salt = QCryptographicHash::hash("sample salt " + name.toUtf8(), QCryptographicHash::Sha256);
+        d.salt.assign(salt.begin(), salt.end());
+        QFile f(l1(name + QStringLiteral(".PARTITION")));
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read ") + f.fileName());
+        const int fd = f.handle();
+        d.imageSize = std::uint64_t(f.size());
+        return (vbmeta::computeHashDigest(d.hashAlgorithm, d.salt, vbmeta::fileReader(fd, 0, d.imageSize), d.imageSize,
+                                          d.digest, status)
+                && vbmeta::encodeDescriptor(d, status))
+            || fail(QString::fromStdString(status.message()));
+    };
+    auto writeVbmeta = [&](const QString &slot, const std::vector<vbmeta::Descriptor> &descriptors, std::uint32_t location) {
+        vbmeta::Header header;
+        header.algorithm = vbmeta::AlgSha256Rsa2048;
+        header.rollbackIndexLocation = location;
+        header.releaseString = "imagewright sample";
+        std::vector<unsigned char> bytes;
+        if (!vbmeta::buildImage(header, descriptors, {}, signing[slot].get(), bytes, status))
+            return fail(QString::fromStdString(status.message()));
+        return write(l1(slot + QStringLiteral(".PARTITION")),
+                     QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+    };
+    std::vector<vbmeta::Descriptor> system{trees.at(QStringLiteral("system")), trees.at(QStringLiteral("product"))};
+    if (!writeVbmeta(QStringLiteral("vbmeta_system"), system, 1))
+        return false;
+    std::vector<vbmeta::Descriptor> top(2);
+    if (!hashOf(QStringLiteral("boot"), top[0]))
+        return false;
+    if (QFileInfo::exists(l1(QStringLiteral("vendor_boot.PARTITION")))) {
+        if (!hashOf(QStringLiteral("vendor_boot"), top[1]))
+            return false;
+    } else {
+        top.pop_back();
+    }
+    top.push_back(trees.at(QStringLiteral("vendor")));
+    vbmeta::Descriptor chain;
+    chain.tag = vbmeta::TagChainPartition;
+    chain.partitionName = "vbmeta_system";
+    chain.rollbackIndexLocation = 1;
+    chain.publicKey = signing[QStringLiteral("vbmeta_system")]->publicKey();
+    if (!vbmeta::encodeDescriptor(chain, status))
+        return fail(QString::fromStdString(status.message()));
+    top.push_back(chain);
+    return writeVbmeta(QStringLiteral("vbmeta"), top, 0);
 }
 
 bool Builder::dataPartition()
@@ -733,6 +842,9 @@ bool Builder::imageList()
             list += QByteArray("file=\"") + e[0] + "\" main_type=\"" + e[1] + "\" sub_type=\"" + e[2] + "\"\r\n";
         if (!qstrcmp(e[2], "boot") && options.bootHeaderVersion >= 3)
             list += "file=\"vendor_boot.PARTITION\" main_type=\"PARTITION\" sub_type=\"vendor_boot\"\r\n";
+        if (system && options.dynamicPartitions)
+            list += "file=\"vbmeta.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta\"\r\n"
+                    "file=\"vbmeta_system.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta_system\"\r\n";
     }
     list += "\r\n[LIST_VERIFY]\r\nfile=\"bootloader.VERIFY\" main_type=\"VERIFY\" sub_type=\"bootloader\"\r\n";
     return write(l1(QStringLiteral("image.cfg")), list);
@@ -759,12 +871,12 @@ int makeSamplePackage(const QString &output, const SamplePackageOptions &options
             *error = QStringLiteral("%1 slots are not made: give 1, or 2 with dynamic partitions").arg(options.slotCount);
         return -1;
     }
-    Builder b{scratch.path(), scratch.path() + QStringLiteral("/level1"), options, {}};
+    Builder b{scratch.path(), scratch.path() + QStringLiteral("/level1"), options, {}, {}};
     QDir().mkpath(b.level1);
 
     const bool built = b.deviceTree() && b.bootloader() && b.bootImage(QStringLiteral("recovery.PARTITION"), true)
                        && b.bootImage(QStringLiteral("boot.PARTITION"), false) && b.systemPartition()
-                       && (!options.dynamicPartitions || b.superPartition())
+                       && (!options.dynamicPartitions || (b.superPartition() && b.verifiedBoot()))
                        && b.dataPartition() && b.mediaPartition() && b.logoPartition() && b.customerConfig()
                        && b.imageList();
     if (built) {
@@ -777,6 +889,24 @@ int makeSamplePackage(const QString &output, const SamplePackageOptions &options
             b.fail(QStringLiteral("cannot pack the package (%1)").arg(rc));
         else if (pack->OrvImg_check(QFile::encodeName(output).constData()) < 0)
             b.fail(QStringLiteral("the packed sample does not check"));
+        else if (options.dynamicPartitions) {
+            // The test keys beside the package (SAMPLE.avb-keys/), never in a workspace.
+            const QFileInfo out(output);
+            const QString keys = out.absolutePath() + QLatin1Char('/') + out.completeBaseName() + QStringLiteral(".avb-keys");
+            QDir().mkpath(keys);
+            for (const QString &slot : {QStringLiteral("vbmeta"), QStringLiteral("vbmeta_system")}) {
+                QFile key(b.st(QStringLiteral("keys/") + slot + QStringLiteral(".pem")));
+                std::string why;
+                if (!key.open(QIODevice::ReadOnly)
+                    || !writeFileAtomically(QFile::encodeName(keys + QLatin1Char('/') + slot + QStringLiteral(".pem")).toStdString(),
+                                            key.readAll().toStdString(), why, 0600)) {
+                    b.fail(QStringLiteral("cannot write the test keys into ") + keys);
+                    break;
+                }
+            }
+            if (b.error.isEmpty())
+                b.step(QStringLiteral("test keys for vbmeta and vbmeta_system in ") + keys);
+        }
     }
     if (!b.error.isEmpty()) {
         if (error)

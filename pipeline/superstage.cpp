@@ -4,6 +4,9 @@
 #include "imageformats/atomicoutput.h"
 #include "imageformats/extimage.h"
 #include "imageformats/superimage.h"
+#include "imageformats/vbmeta.h"
+#include "pipeline/vbmetacheck.h"
+#include "pipeline/vbmetastage.h"
 #include "pipeline/worktree.h"
 
 #include <QCryptographicHash>
@@ -163,12 +166,26 @@ bool packSuperPartitions(const SuperStatus &status, const SuperImageMaker &make,
         if (status)
             status(name);
         const dynpart::Partition *old = super.metadata(slot).find(p.name);
-        const qint64 oldMb = qint64((super.metadata(slot).partitionSize(*old) + (1u << 20) - 1) >> 20);
+        // A partition that carried a hash tree footer keeps its file-system
+        // size and gets a new tree and footer after it (same salt, block
+        // sizes and algorithm); vbmeta takes the new root digest from there.
+        vbmeta::Descriptor verity;
+        // (Not with forward error correction data, which is not rebuilt: the
+        // vbmeta stage then refuses the pack unless verification is disabled.)
+        const bool hasVerity = logicalPartitionHashtree(super, p.name, verity) && verity.fecNumRoots == 0
+            && verity.fecSize == 0;
+        const std::uint64_t oldBytes = hasVerity ? verity.imageSize : super.metadata(slot).partitionSize(*old);
+        const qint64 oldMb = qint64((oldBytes + (1u << 20) - 1) >> 20);
         const int sizeMb = name == QLatin1String("system") && systemSizeMb > 0 ? systemSizeMb : int(oldMb);
         const QString imageName = QStringLiteral("super_%1.img").arg(name);
         made << level1File(imageName);
         if (!make(name, sizeMb, imageName, folder + QLatin1Char('/'))) {
             ok = failWith(error, QStringLiteral("cannot make the logical partition %1").arg(name));
+            break;
+        }
+        QString why;
+        if (hasVerity && !appendHashTreeFooter(level1File(imageName), verity, &why)) {
+            ok = failWith(error, QStringLiteral("cannot add the hash tree of %1: %2").arg(name, why));
             break;
         }
         p.imagePath = local(level1File(imageName));

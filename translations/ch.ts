@@ -597,6 +597,18 @@
         <source>Fail to pack vendor_boot.partition: %1</source>
         <translation>打包 vendor_boot.partition 失败：%1</translation>
     </message>
+    <message>
+        <source>Check verified boot metadata ...</source>
+        <translation>检查验证启动元数据 ...</translation>
+    </message>
+    <message>
+        <source>Fail to update vbmeta: %1</source>
+        <translation>更新 vbmeta 失败：%1</translation>
+    </message>
+    <message>
+        <source>Verified boot metadata updated</source>
+        <translation>验证启动元数据已更新</translation>
+    </message>
 </context>
 <context>
     <name>PageAdvance</name>

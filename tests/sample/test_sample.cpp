@@ -10,10 +10,12 @@
 #include "outside/respack/respack.h"
 #include "pipeline/outsidelibs.h"
 #include "pipeline/samplepackage.h"
+#include "pipeline/vbmetacheck.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <memory>
@@ -236,7 +238,20 @@ TEST(SamplePackageVersions, DynamicPartitionsAndVendorBoot)
         const QByteArray list = readFile(l1 + "image.cfg");
         EXPECT_TRUE(list.contains("file=\"super.PARTITION\" main_type=\"PARTITION\" sub_type=\"super\""));
         EXPECT_TRUE(list.contains("file=\"vendor_boot.PARTITION\" main_type=\"PARTITION\" sub_type=\"vendor_boot\""));
-        EXPECT_FALSE(list.contains("system.PARTITION"));
+        EXPECT_FALSE(list.contains("\"system.PARTITION\""));
+        EXPECT_TRUE(list.contains("file=\"vbmeta.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta\""));
+        EXPECT_TRUE(list.contains("file=\"vbmeta_system.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta_system\""));
+        // Signed vbmeta, chained vbmeta_system, hash trees inside super: the
+        // whole package verifies; the test keys lie beside it, private.
+        QTemporaryDir temp;
+        const VbmetaCheckResult verified = checkPackageVbmeta(package, temp.path());
+        EXPECT_TRUE(verified.ok()) << verified.error.toStdString() << verified.mismatches.join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(verified.passed.filter(QStringLiteral("hash tree ok")).size(), 6); // three in vbmeta, three in footers
+        for (const char *key : {"vbmeta.pem", "vbmeta_system.pem"}) {
+            const QFileInfo pem(ws.file(QStringLiteral("dyn%1.avb-keys/%2").arg(c.slotCount).arg(QLatin1String(key))));
+            EXPECT_TRUE(pem.isFile()) << key;
+            EXPECT_EQ(pem.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        }
 
         const QString raw = ws.file(QStringLiteral("super%1.raw").arg(c.slotCount));
         runOk(QStringLiteral("simg2img"), {l1 + "super.PARTITION", raw});

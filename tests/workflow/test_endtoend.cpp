@@ -247,8 +247,9 @@ TEST(EndToEnd, DynamicPartitionsSampleRoundTrip)
         initRc += "\non property:sys.vendor_boot=1\n    start vb\n";
         ASSERT_TRUE(writeFile(board + QStringLiteral("initrd/init.rc"), initRc));
         const QString packed = first.file(QStringLiteral("packed.img"));
+        // system's hash tree no longer matches: only with verification disabled.
         const ProcessResult pack = runCli(first.path(), {QStringLiteral("pack"), packed, QStringLiteral("--media-size"),
-                                                         QStringLiteral("0.0625")});
+                                                         QStringLiteral("0.0625"), QStringLiteral("--avb-disable-verification")});
         ASSERT_TRUE(pack.ok()) << pack.output.toStdString();
 
         QTemporaryDir second;

@@ -1,0 +1,46 @@
+#pragma once
+// The verified-boot stage of the pack: after the partitions were rebuilt
+// and before the package is written, vbmeta (and a chained vbmeta such as
+// vbmeta_system) is brought in line with the first-level images.
+//
+// Every hash and hash tree descriptor is checked against its partition. A
+// hash descriptor whose partition changed gets the new image size and
+// digest (its salt and algorithm kept), and the vbmeta holding it is signed
+// again with the key assigned to it; every other descriptor, the rollback
+// index and its location, the flags, the release string and the key
+// metadata stay byte for byte. A chained vbmeta must be signed with the key
+// its parent chains to. With verification disabled the top vbmeta gets the
+// flags that tell an unlocked bootloader to skip the checks, signed with its
+// key when one is assigned, else without a signature.
+//
+// Without a key where one is needed the stage fails and names the
+// partitions and both ways out; nothing is ever signed with a key the user
+// did not assign. A logical partition remade inside super gets its new hash
+// tree and footer from the super stage (appendHashTreeFooter); its
+// descriptor takes the new root digest from that footer. A hash tree with
+// forward error correction data is not rebuilt: such a pack is refused
+// unless verification is disabled.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+struct VbmetaPackKeys
+{
+    QMap<QString, QString> keyFiles; // "vbmeta" -> PEM file, "vbmeta_system" -> ...
+    bool disableVerification = false;
+};
+
+// Brings ./tmp/level1's vbmeta in line (see above). True when there is no
+// vbmeta or it matches afterwards; notes receives a line per change. False
+// with error set otherwise: then no vbmeta file was changed.
+bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error);
+
+namespace vbmeta { struct Descriptor; }
+
+// Adds a hash tree and a footer to a partition image (plain or sparse; the
+// result is plain): the tree after the data (rounded up to whole data
+// blocks), a vbmeta holding the hash tree descriptor, the footer. The
+// descriptor brings the partition name, algorithm, block sizes and salt and
+// receives the image size, tree place and size and root digest.
+bool appendHashTreeFooter(const QString &image, vbmeta::Descriptor &descriptor, QString *error);

@@ -1,0 +1,298 @@
+// imagewright-cli vbmeta info|verify on the modern sample given verified-boot
+// metadata by tests/imageformats/make_vbmeta.py (an independent maker: hashlib
+// digests, openssl signatures, keys made by openssl here): hash descriptors
+// for boot and vendor_boot, a hash tree for system inside super chained
+// through vbmeta_system. The whole package verifies; a changed partition or
+// a chained vbmeta signed by another key is named.
+
+#include "workflow_fixtures.h"
+#include "testsupport.h"
+
+#include "core/process.h"
+#include "imageformats/vbmeta.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+ProcessResult runHelper(const QString &program, const QStringList &args)
+{
+    ProcessOptions o;
+    o.timeoutMs = 300000;
+    o.mergeChannels = true;
+    return runProcess(program, args, o);
+}
+
+QString makeKey(const QString &path, int bits)
+{
+    const ProcessResult r = runHelper(QStringLiteral("openssl"),
+                                    {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"),
+                                     QStringLiteral("-pkeyopt"), QStringLiteral("rsa_keygen_bits:%1").arg(bits),
+                                     QStringLiteral("-out"), path});
+    EXPECT_TRUE(r.ok()) << r.output.toStdString();
+    return path;
+}
+
+ProcessResult makeVbmeta(const QStringList &args)
+{
+    return runHelper(findTool(QStringLiteral("python3")),
+                   QStringList{sourceDir() + QStringLiteral("/tests/imageformats/make_vbmeta.py")} + args);
+}
+
+} // namespace
+
+// The modern sample with verified-boot metadata: vbmeta (key vbmeta.pem)
+// holds hash descriptors for boot and vendor_boot and chains to
+// vbmeta_system (key vbmeta_system.pem), which holds the hash tree of system,
+// stored inside system's logical partition in super. Unpacked into up/,
+// packed as good.img.
+struct VerifiedSample
+{
+    TempWorkspace ws;
+    QTemporaryDir keys;
+    QString top, chained, other, sample, up, vbmetaTop, vbmetaSystem, good;
+    std::function<ProcessResult(const QString &)> pack;
+
+    void make()
+    {
+        ProcessResult r;
+
+        top = makeKey(keys.filePath(QStringLiteral("vbmeta.pem")), 2048);
+        chained = makeKey(keys.filePath(QStringLiteral("vbmeta_system.pem")), 2048);
+        other = makeKey(keys.filePath(QStringLiteral("other.pem")), 2048);
+
+        sample = ws.file(QStringLiteral("sample.img"));
+        r = runCli(ws.path(), {QStringLiteral("sample"), sample, QStringLiteral("--dynamic-partitions")});
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+        up = ws.file(QStringLiteral("up/"));
+        r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), sample, up});
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+
+        // system gets its hash tree inside super; vbmeta_system describes it.
+        const QString logical = ws.file(QStringLiteral("logical/"));
+        r = runCli(ws.path(), {QStringLiteral("super"), QStringLiteral("unpack"), up + QStringLiteral("super.PARTITION"), logical});
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+        vbmetaSystem = up + QStringLiteral("vbmeta_system.PARTITION");
+        r = makeVbmeta({vbmetaSystem, QStringLiteral("--algorithm"), QStringLiteral("SHA256_RSA2048"), QStringLiteral("--key"),
+                        chained, QStringLiteral("--hashtree"),
+                        QStringLiteral("system:%1:d00dfeed:4096").arg(logical + QStringLiteral("system.img"))});
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+        r = runCli(ws.path(), {QStringLiteral("super"), QStringLiteral("pack"), logical, up + QStringLiteral("super.PARTITION")});
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+        vbmetaTop = up + QStringLiteral("vbmeta.PARTITION");
+        r = makeVbmeta({vbmetaTop, QStringLiteral("--algorithm"), QStringLiteral("SHA256_RSA2048"), QStringLiteral("--key"), top,
+                        QStringLiteral("--rollback"), QStringLiteral("3"), QStringLiteral("--prop"),
+                        QStringLiteral("com.example.board=tarvo"), QStringLiteral("--hash"),
+                        QStringLiteral("boot:%1:0102").arg(up + QStringLiteral("boot.PARTITION")), QStringLiteral("--hash"),
+                        QStringLiteral("vendor_boot:%1:0304").arg(up + QStringLiteral("vendor_boot.PARTITION")),
+                        QStringLiteral("--chain"), QStringLiteral("vbmeta_system:1:%1").arg(chained)});
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+        QByteArray list = readFile(up + QStringLiteral("image.cfg"));
+        if (!list.contains("vbmeta.PARTITION"))
+            list.replace("[LIST_VERIFY]", "file=\"vbmeta.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta\"\n"
+                                      "file=\"vbmeta_system.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta_system\"\n\n"
+                                      "[LIST_VERIFY]");
+        ASSERT_TRUE(writeFile(up + QStringLiteral("image.cfg"), list));
+        pack = [this](const QString &output) {
+            return runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("pack"), up + QStringLiteral("image.cfg"), up, output});
+        };
+        good = ws.file(QStringLiteral("good.img"));
+        r = pack(good);
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    }
+};
+
+TEST(VbmetaCommand, VerifiesThePackageAndNamesEachMismatch)
+{
+    ASSERT_TOOL(python, "python3");
+    VerifiedSample f;
+    f.make();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    TempWorkspace &ws = f.ws;
+    const QString &good = f.good, &up = f.up, &vbmetaTop = f.vbmetaTop, &vbmetaSystem = f.vbmetaSystem, &other = f.other;
+    auto pack = f.pack;
+    ProcessResult r;
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), good});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    for (const char *line : {"ok: vbmeta: SHA256_RSA2048, signature verified", "ok: vbmeta: boot (boot.PARTITION) hash ok",
+                             "ok: vbmeta: vendor_boot (vendor_boot.PARTITION) hash ok",
+                             "ok: vbmeta_system: SHA256_RSA2048, signature verified",
+                             "ok: vbmeta_system: system (super.PARTITION: system) hash tree ok"})
+        EXPECT_TRUE(r.output.contains(line)) << line << "\n" << r.output.toStdString();
+
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("info"), vbmetaTop});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    for (const char *line : {"rollback index 3", "property: com.example.board = tarvo", "hash: partition boot",
+                             "chain: partition vbmeta_system, rollback index location 1"})
+        EXPECT_TRUE(r.output.contains(line)) << line << "\n" << r.output.toStdString();
+
+    // A changed boot image and a chained vbmeta signed by another key.
+    QByteArray boot = readFile(up + QStringLiteral("boot.PARTITION"));
+    boot[4096] = char(boot[4096] ^ 0x40);
+    ASSERT_TRUE(writeFile(up + QStringLiteral("boot.PARTITION"), boot));
+    r = makeVbmeta({vbmetaSystem, QStringLiteral("--algorithm"), QStringLiteral("SHA256_RSA2048"), QStringLiteral("--key"),
+                    other});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString bad = ws.file(QStringLiteral("bad.img"));
+    r = pack(bad);
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), bad});
+    EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
+    for (const char *line : {"MISMATCH: vbmeta: boot: hash mismatch",
+                             "MISMATCH: vbmeta_system: not signed with the key vbmeta chains to it"})
+        EXPECT_TRUE(r.output.contains(line)) << line << "\n" << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("ok: vbmeta: vendor_boot (vendor_boot.PARTITION) hash ok")) << r.output.toStdString();
+
+    // A package without vbmeta, a damaged vbmeta image, and a usage error.
+    QByteArray list = readFile(up + QStringLiteral("image.cfg"));
+    QByteArray without;
+    for (const QByteArray &line : list.split('\n'))
+        if (!line.contains("vbmeta"))
+            without += line + '\n';
+    ASSERT_TRUE(writeFile(up + QStringLiteral("without.cfg"), without));
+    const QString plain = ws.file(QStringLiteral("plain.img"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("pack"), up + QStringLiteral("without.cfg"), up, plain});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), plain});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("holds no vbmeta.PARTITION")) << r.output.toStdString();
+    QByteArray damaged = readFile(vbmetaTop);
+    damaged[0] = 'X';
+    ASSERT_TRUE(writeFile(ws.file(QStringLiteral("damaged.img")), damaged));
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("info"), ws.file(QStringLiteral("damaged.img"))});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("bad magic")) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify")});
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+// The pack keeps vbmeta valid: the vendor ramdisk edited (vendor_boot
+// rebuilt), packed without a key it stops before writing and names both ways
+// out; with the sample's key the new package verifies and every descriptor
+// but vendor_boot's is the same bytes. Verification disabled without a key
+// gives an unsigned vbmeta with the flags set.
+TEST(VbmetaCommand, PackSignsVbmetaAgainWithTheAssignedKey)
+{
+    ASSERT_TOOL(python, "python3");
+    VerifiedSample f;
+    f.make();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    TempWorkspace &ws = f.ws;
+    ProcessResult r = runCli(ws.path(), {QStringLiteral("unpack"), f.good, QStringLiteral("--depth"), QStringLiteral("all")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString board = ws.file(QStringLiteral("tmp/level2/vendor_boot/ramdisk_platform/initrd/init.rc"));
+    QByteArray initRc = readFile(board);
+    ASSERT_FALSE(initRc.isEmpty());
+    ASSERT_TRUE(writeFile(board, initRc + "\non property:sys.vb=1\n    start vb\n"));
+
+    const QString refused = ws.file(QStringLiteral("refused.img"));
+    r = runCli(ws.path(), {QStringLiteral("pack"), refused, QStringLiteral("--media-size"), QStringLiteral("0.0625")});
+    EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
+    // The pack builds boot again too; its bytes may differ from the package's.
+    EXPECT_TRUE(r.output.contains(": assign a verified-boot key for vbmeta "
+                                  "(--avb-key vbmeta=FILE.pem) or pack with verification disabled "
+                                  "(--avb-disable-verification)"))
+        << r.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(refused));
+
+    const QString packed = ws.file(QStringLiteral("packed.img"));
+    r = runCli(ws.path(), {QStringLiteral("pack"), packed, QStringLiteral("--media-size"), QStringLiteral("0.0625"),
+                           QStringLiteral("--avb-key"), QStringLiteral("vbmeta=%1").arg(f.top)});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), packed});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+
+    // The descriptors, old and new.
+    const QString after = ws.file(QStringLiteral("after/"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), packed, after});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    auto descriptors = [](const QString &file) {
+        const QByteArray bytes = readFile(file);
+        vbmeta::Image image;
+        ImageStatus status;
+        EXPECT_TRUE(vbmeta::parseImage(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()),
+                                       image, status))
+            << status.message();
+        return image;
+    };
+    const vbmeta::Image before = descriptors(f.vbmetaTop), now = descriptors(after + QStringLiteral("vbmeta.PARTITION"));
+    ASSERT_EQ(before.descriptors.size(), now.descriptors.size());
+    // A descriptor changed exactly when its partition's bytes did; vendor_boot's did.
+    for (std::size_t i = 0; i < before.descriptors.size(); ++i) {
+        const QString name = QString::fromStdString(before.descriptors[i].partitionName);
+        const bool changed = before.descriptors[i].tag == vbmeta::TagHash
+            && readFile(f.up + name + QStringLiteral(".PARTITION")) != readFile(after + name + QStringLiteral(".PARTITION"));
+        EXPECT_EQ(before.descriptors[i].raw != now.descriptors[i].raw, changed) << name.toStdString();
+        if (name == QStringLiteral("vendor_boot"))
+            EXPECT_TRUE(changed);
+    }
+    EXPECT_EQ(now.header.rollbackIndex, 3u);
+    EXPECT_EQ(readFile(after + QStringLiteral("vbmeta_system.PARTITION")), readFile(f.vbmetaSystem));
+
+    // A key of the wrong kind for a chained vbmeta is refused by usage.
+    r = runCli(ws.path(), {QStringLiteral("pack"), refused, QStringLiteral("--avb-key"), QStringLiteral("boot=%1").arg(f.top)});
+    EXPECT_EQ(r.exitCode, 2) << r.output.toStdString();
+
+    // Verification disabled, no key.
+    const QString open = ws.file(QStringLiteral("open.img"));
+    r = runCli(ws.path(), {QStringLiteral("pack"), open, QStringLiteral("--media-size"), QStringLiteral("0.0625"),
+                           QStringLiteral("--avb-disable-verification")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString opened = ws.file(QStringLiteral("opened/"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), open, opened});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const vbmeta::Image disabled = descriptors(opened + QStringLiteral("vbmeta.PARTITION"));
+    EXPECT_EQ(disabled.header.flags, vbmeta::kFlagHashtreeDisabled | vbmeta::kFlagVerificationDisabled);
+    EXPECT_FALSE(disabled.signedImage);
+}
+
+// The modern sample with its own test keys: the vendor ramdisk edited and
+// packed with both keys assigned, the new package verifies; then build.prop
+// edited (system remade with a new hash tree), the same.
+TEST(VbmetaCommand, SampleKeysSignThePack)
+{
+    TempWorkspace ws;
+    QTemporaryDir out;
+    const QString sample = out.filePath(QStringLiteral("modern.img"));
+    ProcessResult r = runCli(ws.path(), {QStringLiteral("sample"), sample, QStringLiteral("--dynamic-partitions")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString keys = out.filePath(QStringLiteral("modern.avb-keys/"));
+    ASSERT_TRUE(QFileInfo::exists(keys + QStringLiteral("vbmeta.pem")));
+    EXPECT_FALSE(QFileInfo::exists(ws.file(QStringLiteral("modern.avb-keys"))));
+    r = runCli(ws.path(), {QStringLiteral("unpack"), sample, QStringLiteral("--depth"), QStringLiteral("all")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString board = ws.file(QStringLiteral("tmp/level2/vendor_boot/ramdisk_platform/initrd/init.rc"));
+    ASSERT_TRUE(writeFile(board, readFile(board) + "\non property:sys.vb=1\n    start vb\n"));
+    const QStringList keyArgs{QStringLiteral("--avb-key"), QStringLiteral("vbmeta=%1vbmeta.pem").arg(keys),
+                              QStringLiteral("--avb-key"), QStringLiteral("vbmeta_system=%1vbmeta_system.pem").arg(keys)};
+    const QString packed = ws.file(QStringLiteral("packed.img"));
+    r = runCli(ws.path(), QStringList{QStringLiteral("pack"), packed, QStringLiteral("--media-size"), QStringLiteral("0.0625")} + keyArgs);
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), packed});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+
+    // build.prop edited: system is remade with a new hash tree and footer;
+    // without the key of vbmeta_system the pack stops, with it the package
+    // verifies and vbmeta itself is left as it was.
+    const QString prop = ws.file(QStringLiteral("tmp/level2/system/build.prop"));
+    ASSERT_TRUE(writeFile(prop, readFile(prop) + "ro.sample.edit=1\n"));
+    const QString refused = ws.file(QStringLiteral("refused.img"));
+    r = runCli(ws.path(), {QStringLiteral("pack"), refused, QStringLiteral("--media-size"), QStringLiteral("0.0625"),
+                           keyArgs[0], keyArgs[1]});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("vbmeta would no longer match system: assign a verified-boot key for vbmeta_system "
+                                  "(--avb-key vbmeta_system=FILE.pem)"))
+        << r.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(refused));
+    const QString second = ws.file(QStringLiteral("second.img"));
+    r = runCli(ws.path(), QStringList{QStringLiteral("pack"), second, QStringLiteral("--media-size"), QStringLiteral("0.0625")} + keyArgs);
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), second});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("ok: vbmeta_system: system (super.PARTITION: system) hash tree ok")) << r.output.toStdString();
+}
