@@ -6,78 +6,23 @@
 
 #include "imageformats/bootimg.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <archive.h>
-#include <archive_entry.h>
-
 namespace {
 
-struct RamdiskEntry
+// Reads every entry of a (compressed) cpio archive.
+bool readRamdisk(const QString &path, QMap<QString, ArchiveMember> &entries, QString &why)
 {
-    QString mode;  // type and permission bits, octal
-    QString owner; // "uid:gid"
-    QString link;  // a link's target
-    qint64 size = 0;
-    QByteArray digest;
-};
-
-// Reads every entry of a (compressed) cpio archive. Empty on a damaged one.
-bool readRamdisk(const QString &path, QMap<QString, RamdiskEntry> &entries, QString &why)
-{
-    archive *a = archive_read_new();
-    archive_read_support_filter_all(a);
-    archive_read_support_format_cpio(a);
-    const QByteArray name = QFile::encodeName(path);
-    bool ok = archive_read_open_filename(a, name.constData(), 1 << 16) == ARCHIVE_OK;
-    archive_entry *entry = nullptr;
-    qint64 total = 0;
-    while (ok) {
-        const int r = archive_read_next_header(a, &entry);
-        if (r == ARCHIVE_EOF)
-            break;
-        if (r < ARCHIVE_WARN || entries.size() > 200000) {
-            ok = false;
-            break;
-        }
-        RamdiskEntry e;
-        e.mode = QString::number(archive_entry_mode(entry), 8);
-        e.owner = QStringLiteral("%1:%2").arg(archive_entry_uid(entry)).arg(archive_entry_gid(entry));
-        if (const char *target = archive_entry_symlink(entry))
-            e.link = QString::fromUtf8(target);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        const void *buffer = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        int d;
-        while ((d = archive_read_data_block(a, &buffer, &size, &offset)) == ARCHIVE_OK) {
-            hash.addData(QByteArrayView(static_cast<const char *>(buffer), qsizetype(size)));
-            e.size += qint64(size);
-            total += qint64(size);
-        }
-        if (d != ARCHIVE_EOF || total > (qint64(4) << 30)) {
-            ok = false;
-            break;
-        }
-        e.digest = hash.result();
-        const char *p = archive_entry_pathname(entry);
-        QString key = QString::fromUtf8(p ? p : "");
-        while (key.startsWith(QLatin1String("./")))
-            key.remove(0, 2);
-        entries.insert(key, e);
-    }
-    if (!ok)
-        why = QStringLiteral("a damaged ramdisk archive (%1)")
-                  .arg(QString::fromUtf8(archive_error_string(a) ? archive_error_string(a) : "unreadable"));
-    archive_read_free(a);
-    return ok;
+    if (readArchiveMembers(path, false, {}, entries, why))
+        return true;
+    why = QStringLiteral("a damaged ramdisk archive (%1)").arg(why);
+    return false;
 }
 
-void compareRamdisks(const QString &area, const QString &label, const QMap<QString, RamdiskEntry> &a,
-                     const QMap<QString, RamdiskEntry> &b, DiffCollector &out)
+void compareRamdisks(const QString &area, const QString &label, const QMap<QString, ArchiveMember> &a,
+                     const QMap<QString, ArchiveMember> &b, DiffCollector &out)
 {
     const QString lead = label + QStringLiteral(" ");
     for (auto it = a.cbegin(); it != a.cend(); ++it) {
@@ -86,7 +31,7 @@ void compareRamdisks(const QString &area, const QString &label, const QMap<QStri
             out.add(area, PackageChange::Removed, item);
             continue;
         }
-        const RamdiskEntry &x = it.value(), &y = b[it.key()];
+        const ArchiveMember &x = it.value(), &y = b[it.key()];
         if (x.digest != y.digest || x.size != y.size)
             out.add(area, PackageChange::Changed, item + QStringLiteral(" content"),
                     QStringLiteral("%1 bytes").arg(x.size), QStringLiteral("%1 bytes").arg(y.size));
@@ -165,7 +110,7 @@ LayerError diffBootImages(const QString &area, const QString &oldImage, const QS
         if (sameFileContent(pa, pb))
             continue;
         if (isRamdiskName(name)) {
-            QMap<QString, RamdiskEntry> ra, rb;
+            QMap<QString, ArchiveMember> ra, rb;
             QString error;
             if (!readRamdisk(pa, ra, error) || !readRamdisk(pb, rb, error))
                 return area + QStringLiteral(": ") + name + QStringLiteral(": ") + error;

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QMap>
+
+#include <functional>
 #include <QString>
 
 // Where a layer puts what it finds.
@@ -102,6 +104,25 @@ void diffFolders(const QString &area, const QString &oldRoot, const QString &new
 // pictures with their dimensions (and bytes, when kept), else the sizes.
 void diffFilePair(const QString &area, const QString &rel, const QString &oldFile, const QString &newFile,
                   DiffCollector &out, const QString &fileWord = QStringLiteral("file /"));
+
+// One member of an archive as readArchiveMembers hands it over.
+struct ArchiveMember
+{
+    QString path;     // as stored, without a leading "./"
+    QString mode;     // type and permission bits, octal
+    QString owner;    // "uid:gid"
+    QString link;     // a link's target
+    qint64 size = 0;
+    QByteArray digest; // SHA-256 of the data
+    QByteArray bytes;  // the data, when keep asked for it (at most 16 MiB)
+};
+
+// Reads every member of an archive: a cpio archive through any compression
+// libarchive knows, or a zip archive. keep (may be empty) says whose data to
+// hold. False with why set on an archive that cannot be read to its end, or
+// one that holds more than 200,000 members or 4 GiB of data.
+bool readArchiveMembers(const QString &path, bool zip, const std::function<bool(const QString &)> &keep,
+                        QMap<QString, ArchiveMember> &members, QString &why);
 
 // Text line by line: the lines the new text lacks and the lines it adds,
 // each with its line number.

@@ -10,12 +10,16 @@
 #include "outside/orvimagepack/package.h"
 
 #include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -265,6 +269,64 @@ bool sameFileContent(const QString &a, const QString &b)
         if (std::memcmp(bx.constData(), by.constData(), size_t(nx)) != 0)
             return false;
     }
+}
+
+bool readArchiveMembers(const QString &path, bool zip, const std::function<bool(const QString &)> &keep,
+                        QMap<QString, ArchiveMember> &members, QString &why)
+{
+    archive *a = archive_read_new();
+    if (zip) {
+        archive_read_support_format_zip(a);
+    } else {
+        archive_read_support_filter_all(a);
+        archive_read_support_format_cpio(a);
+    }
+    const QByteArray name = QFile::encodeName(path);
+    bool ok = archive_read_open_filename(a, name.constData(), 1 << 16) == ARCHIVE_OK;
+    archive_entry *entry = nullptr;
+    qint64 total = 0;
+    while (ok) {
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r < ARCHIVE_WARN || members.size() > 200000) {
+            ok = false;
+            break;
+        }
+        ArchiveMember m;
+        const char *p = archive_entry_pathname(entry);
+        m.path = QString::fromUtf8(p ? p : "");
+        while (m.path.startsWith(QLatin1String("./")))
+            m.path.remove(0, 2);
+        m.mode = QString::number(archive_entry_mode(entry), 8);
+        m.owner = QStringLiteral("%1:%2").arg(archive_entry_uid(entry)).arg(archive_entry_gid(entry));
+        if (const char *target = archive_entry_symlink(entry))
+            m.link = QString::fromUtf8(target);
+        const bool held = keep && keep(m.path);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        const void *buffer = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int d;
+        while ((d = archive_read_data_block(a, &buffer, &size, &offset)) == ARCHIVE_OK) {
+            const QByteArrayView view(static_cast<const char *>(buffer), qsizetype(size));
+            hash.addData(view);
+            m.size += qint64(size);
+            total += qint64(size);
+            if (held && m.size <= (16 << 20))
+                m.bytes.append(view);
+        }
+        if (d != ARCHIVE_EOF || total > (qint64(4) << 30)) {
+            ok = false;
+            break;
+        }
+        m.digest = hash.result();
+        members.insert(m.path, std::move(m));
+    }
+    if (!ok)
+        why = QString::fromUtf8(archive_error_string(a) ? archive_error_string(a) : "unreadable");
+    archive_read_free(a);
+    return ok;
 }
 
 QByteArray readFileHead(const QString &path, qint64 limit)

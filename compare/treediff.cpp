@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSet>
 
@@ -100,13 +99,6 @@ QByteArray apkCertificate(const QString &apk)
     return digest;
 }
 
-struct ZipEntry
-{
-    QByteArray digest;
-    qint64 size = 0;
-    QByteArray bytes; // kept for pictures, when asked
-};
-
 bool isPictureName(const QString &name)
 {
     const QString lower = name.toLower();
@@ -115,58 +107,22 @@ bool isPictureName(const QString &name)
 }
 
 // The entries of an apk by name with their content digests; the signature
-// files are left out (the certificate is compared on its own). False on an
-// archive that cannot be read to its end.
-bool readZipEntries(const QString &path, bool keepPictures, QMap<QString, ZipEntry> &entries)
+// files are left out (the certificate is compared on its own).
+bool readZipEntries(const QString &path, bool keepPictures, QMap<QString, ArchiveMember> &entries)
 {
-    archive *a = archive_read_new();
-    archive_read_support_format_zip(a);
-    const QByteArray name = QFile::encodeName(path);
-    bool ok = archive_read_open_filename(a, name.constData(), 1 << 16) == ARCHIVE_OK;
-    archive_entry *entry = nullptr;
-    qint64 total = 0;
-    while (ok) {
-        const int r = archive_read_next_header(a, &entry);
-        if (r == ARCHIVE_EOF)
-            break;
-        if (r < ARCHIVE_WARN || entries.size() > 200000) {
-            ok = false;
-            break;
-        }
-        const QString entryName = QString::fromUtf8(archive_entry_pathname(entry));
-        ZipEntry e;
-        const bool keep = keepPictures && isPictureName(entryName);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        const void *buffer = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        int d;
-        while ((d = archive_read_data_block(a, &buffer, &size, &offset)) == ARCHIVE_OK) {
-            const QByteArrayView view(static_cast<const char *>(buffer), qsizetype(size));
-            hash.addData(view);
-            e.size += qint64(size);
-            total += qint64(size);
-            if (keep && e.size <= (16 << 20))
-                e.bytes.append(view);
-        }
-        if (d != ARCHIVE_EOF || total > (qint64(4) << 30)) {
-            ok = false;
-            break;
-        }
-        if (entryName.startsWith(QLatin1String("META-INF/"), Qt::CaseInsensitive))
-            continue;
-        e.digest = hash.result();
-        entries.insert(entryName, e);
-    }
-    archive_read_free(a);
-    return ok;
+    QString why;
+    if (!readArchiveMembers(path, true, keepPictures ? std::function<bool(const QString &)>(isPictureName) : nullptr,
+                            entries, why))
+        return false;
+    entries.removeIf([](const auto &it) { return it.key().startsWith(QLatin1String("META-INF/"), Qt::CaseInsensitive); });
+    return true;
 }
 
 // The entries of two versions of an apk that differ, one line each.
 void diffApkEntries(const QString &area, const QString &apkItem, const QString &oldApk, const QString &newApk,
                     DiffCollector &out)
 {
-    QMap<QString, ZipEntry> a, b;
+    QMap<QString, ArchiveMember> a, b;
     if (!readZipEntries(oldApk, out.keepsPictures(), a) || !readZipEntries(newApk, out.keepsPictures(), b)) {
         out.note(QStringLiteral("%1: %2 could not be read entry by entry").arg(area, apkItem));
         return;

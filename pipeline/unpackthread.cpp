@@ -405,7 +405,7 @@ UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath,
         reader.extractSparse(QFile::encodeName(sparsePath).toStdString(), QFile::encodeName(folder).toStdString());
     ExtractLog::close();
     if (!reader.sparseError().empty()) {
-        logInfo(QStringLiteral("%1: %2").arg(sparsePath, QString::fromStdString(reader.sparseError())));
+        progress.logCause(QStringLiteral("%1: %2").arg(sparsePath, QString::fromStdString(reader.sparseError())));
         return ExtResult::ConversionFailed;
     }
     if (rawSize)

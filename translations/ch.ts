@@ -1018,7 +1018,7 @@
     </message>
     <message>
         <source>OTA</source>
-        <translation>OTA</translation>
+        <translation>OTA 升级</translation>
     </message>
     <message>
         <source>Select</source>
@@ -1026,15 +1026,15 @@
     </message>
     <message>
         <source>Platform</source>
-        <translation>Platform</translation>
+        <translation>平台</translation>
     </message>
     <message>
         <source>Media</source>
-        <translation>Media</translation>
+        <translation>媒体</translation>
     </message>
     <message>
         <source>Shared</source>
-        <translation>Shared</translation>
+        <translation>共享</translation>
     </message>
     <message>
         <source>OTA Signature Choose Key</source>
@@ -2192,19 +2192,19 @@
     </message>
     <message>
         <source>OTA</source>
-        <translation>OTA</translation>
+        <translation>OTA 升级</translation>
     </message>
     <message>
         <source>Platform</source>
-        <translation>Platform</translation>
+        <translation>平台</translation>
     </message>
     <message>
         <source>Media</source>
-        <translation>Media</translation>
+        <translation>媒体</translation>
     </message>
     <message>
         <source>Shared</source>
-        <translation>Shared</translation>
+        <translation>共享</translation>
     </message>
     <message>
         <source>none (the default key signs)</source>

@@ -461,7 +461,7 @@ TEST_F(DefaultSetPage, HotseatAddDeleteAndInPlaceEdits)
     {
         ModalAnswerer answerer;
         button("DestopDelBtn")->click();
-        EXPECT_EQ(boxes(answerer), QStringList{QStringLiteral("Error: please select DestopLayout to delete!")});
+        EXPECT_EQ(boxes(answerer), QStringList{QStringLiteral("Error: Please select a hotseat entry to delete!")});
     }
     EXPECT_EQ(rows("tableViewDesktop"), shownRows);
     QList<HotseatItem> kept;
@@ -479,7 +479,7 @@ TEST_F(DefaultSetPage, HotseatAddDeleteAndInPlaceEdits)
             w->findChild<QPushButton *>(QStringLiteral("SaveBtn"))->click();
         }});
         button("DestopAddBtn")->click();
-        EXPECT_EQ(boxes(answerer).mid(1), QStringList{QStringLiteral("Error: add HotseatLayout failed!")});
+        EXPECT_EQ(boxes(answerer).mid(1), QStringList{QStringLiteral("Error: Adding to the hotseat layout failed!")});
     }
     EXPECT_EQ(rows("tableViewDesktop"), shownRows);
     EXPECT_EQ(readFile(layout), QByteArray("<favorites"));

@@ -435,7 +435,7 @@ TEST_F(KernelDtdPage, PropertyDialogChecksAndWritesEachKindOfValue)
         clickPath(QLatin1String(c.path));
         ASSERT_EQ(value(), QLatin1String(c.shown));
         EXPECT_EQ(modify(c.answer),
-                  (QStringList{QStringLiteral("Property Value"), QStringLiteral("error: Set values failed!")}));
+                  (QStringList{QStringLiteral("Property Value"), QStringLiteral("error: Setting the values failed!")}));
         EXPECT_EQ(value(), QLatin1String(c.shown));
         EXPECT_EQ(readFile(QStringLiteral("tmp/level1/tarvo_target.dtd")), named);
         EXPECT_EQ(readFile(QStringLiteral("tmp/tarvo_target.dts")), namedDts);

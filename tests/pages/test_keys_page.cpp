@@ -96,7 +96,7 @@ TEST_F(KeysPage, NamesKeysConfCannotHoldAreRefusedAndNothingSaved)
     }
     // Latin-1 beyond ASCII is stored as its one byte.
     table()->item(20, 0)->setText(QStringLiteral("schlüssel"));
-    EXPECT_EQ(save(), QStringList{"Info: Set Key configration success!"});
+    EXPECT_EQ(save(), QStringList{"Info: Key configuration set!"});
     EXPECT_EQ(readFile("tmp/level1/keys.conf"), "schl\xfc" "ssel\n");
 }
 

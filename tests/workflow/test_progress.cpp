@@ -171,8 +171,8 @@ TEST(PipelineProgress, CancelledUnpacksStopCleanly)
     EXPECT_TRUE(runLogText().contains(QStringLiteral("]:cancelled")));
 
     // While the first level comes out of the package: it stops between
-    // pieces, as a cancel and not as an error, and leaves no half-written
-    // image.
+    // pieces, as a cancel and not as an error, leaves no half-written image,
+    // and the previous tree comes back as it was.
     run = unpackCancelledAt(package, QStringLiteral("Unpack images ..."));
     EXPECT_TRUE(run.cancelled);
     EXPECT_FALSE(run.succeeded);
@@ -181,5 +181,7 @@ TEST(PipelineProgress, CancelledUnpacksStopCleanly)
     const QStringList level1 = QDir(QStringLiteral("tmp/level1")).entryList(QDir::Files | QDir::Hidden);
     for (const QString &name : level1)
         EXPECT_FALSE(name.startsWith(QLatin1String(".iwtmp-"))) << name.toStdString();
-    EXPECT_FALSE(level1.contains(QStringLiteral("image.cfg")));
+    EXPECT_EQ(treeListing(QStringLiteral("tmp")), tree);
+    EXPECT_EQ(readFile(QStringLiteral("tmp/level1/image.cfg")), QByteArray("the previous list\n"));
+    EXPECT_EQ(readFile(QStringLiteral("tmp/level2/kernel/initrd/init.rc")), QByteArray("the previous init\n"));
 }
