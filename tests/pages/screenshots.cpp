@@ -14,6 +14,7 @@
 #include "core/runlog.h"
 #include "bootloader/bootimagewriter.h"
 #include "core/workspace.h"
+#include "pages/changesdialog.h"
 #include "pages/customizitemdlg.h"
 #include "pages/dts.h"
 #include "pages/exportsettingfile.h"
@@ -537,6 +538,21 @@ int main(int argc, char *argv[])
              auto *groups = new ExportSettingFile(nullptr, 1, 0);
              groups->setWindowTitle(QStringLiteral("Select export Setting option"));
              return groups;
+         }},
+        {"dialog_ChangesDialog",
+         [] {
+             const QString report = QStringLiteral(
+                 "--- vendor.img\n+++ customised.img\n\npackage\n"
+                 "  ~ system.PARTITION: 688320 bytes, crc32c 7ca4d1a9 \u2192 712896 bytes, crc32c 97f47e9a\n"
+                 "  ~ tarvo.dtb: 4418 bytes, crc32c c051f773 \u2192 4418 bytes, crc32c 1d0b7a3e\n\n"
+                 "system.PARTITION\n  ~ /build.prop: ro.product.model: \"Imagewright Sample\" \u2192 \"Checked Box\"\n"
+                 "  + file /app/Extra.apk: 24576 bytes\n\ntarvo.dtb\n"
+                 "  ~ /uart_AO/current-speed: <115200> \u2192 <921600>\n\n"
+                 "4 changes in 3 areas: 1 added, 0 removed, 3 changed\n");
+             return new ChangesDialog(
+                 QCoreApplication::translate("Wrightbench", "What %1 changes against %2:")
+                     .arg(QStringLiteral("/home/maker/customised.img"), QStringLiteral("/home/maker/vendor.img")),
+                 report, QStringLiteral("/home/maker/customised.img.changes.txt"));
          }},
         {"dialog_FindDialog",
          [] {
