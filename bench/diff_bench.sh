@@ -20,17 +20,7 @@ export LC_ALL=C.UTF-8
 # A folder that holds res/ is taken as a workspace: run from the scratch folder.
 cd "$work"
 
-measure() {
-  local out="$work/time.txt"
-  /usr/bin/time -f "%e %M" -o "$out" "$@" >/dev/null 2>"$work/last.err" || {
-    local rc=$?
-    # diff exits 1 when the packages differ.
-    [ "$1" = "$cli" ] && [ "$2" = diff ] && [ $rc -eq 1 ] || { echo "failed: $*" >&2; cat "$work/last.err" >&2; exit 1; }
-  }
-  # time adds a line before its figures when the command exits non-zero.
-  tail -n 1 "$out" | awk '{ printf "%.2f %d\n", $1, $2 / 1024 }'
-}
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+. "$top/bench/common.sh"
 
 echo "building the sample with $extra MiB of extra system files..." >&2
 "$cli" --workdir "$work/ws" sample "$work/a.img" --system-extra-mb "$extra" >/dev/null 2>&1
@@ -46,7 +36,8 @@ rm -rf "$work/l1"
 
 : > "$work/diff.txt"; : > "$work/unpack.txt"
 for _ in $(seq "$runs"); do
-  measure "$cli" diff "$work/a.img" "$work/b.img" >> "$work/diff.txt"
+  # diff exits 1: the packages differ.
+  MEASURE_OK="0 1" measure "$cli" diff "$work/a.img" "$work/b.img" >> "$work/diff.txt"
   rm -rf "$work/un"
   measure "$cli" --workdir "$work/un" unpack "$work/a.img" --depth kernel,product,data >> "$work/unpack.txt"
 done
@@ -56,4 +47,4 @@ printf 'sample package: %d MiB, %d runs, medians\n' $(( $(stat -c %s "$work/a.im
 printf '%-44s %8s %8s\n' "" seconds "MiB peak"
 printf '%-44s %8s %8s\n' "diff (one file of system differs)" "$t_diff" "$m_diff"
 printf '%-44s %8s %8s\n' "unpack --depth kernel,product,data" "$t_un" "$m_un"
-awk -v a="$t_diff" -v b="$t_un" 'BEGIN { printf "diff / unpack: %.2f\n", a / b }'
+echo "diff / unpack: $(ratio "$t_diff" "$t_un")"

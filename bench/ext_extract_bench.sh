@@ -19,6 +19,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/iw-extbench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
 PATH="$PATH:/usr/sbin:/sbin"
+. "$top/bench/common.sh"
 
 echo "building the tree and the image..." >&2
 python3 - "$work/tree" <<'EOF'
@@ -56,7 +57,6 @@ time_one() { # OUT CMD... -> seconds
   t1=$(date +%s.%N)
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 : > "$work/ours"; : > "$work/cp"; : > "$work/debugfs"
 for ((i = 0; i < runs; ++i)); do
@@ -68,7 +68,6 @@ rm -rf "$work/out"
 peak=$( /usr/bin/time -f "%M" -o "$work/peak" "$cli" --workdir "$ws" ext-extract "$work/fs.raw" "$work/out" >/dev/null 2>&1; cat "$work/peak")
 
 ours=$(median < "$work/ours"); cpa=$(median < "$work/cp"); dbg=$(median < "$work/debugfs")
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf 'tree: %d files, %d MiB (apparent size, the sparse file included); medians of %d runs\n' "$(find "$work/tree" -type f | wc -l)" \
   "$(( $(du -sk --apparent-size "$work/tree" | cut -f1) / 1024 ))" "$runs"
 printf '%-36s %8s\n' "ext-extract" "$ours"

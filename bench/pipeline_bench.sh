@@ -21,16 +21,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/iw-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
 
-# seconds COMMAND...: runs it, prints the wall time in seconds and the peak
-# resident memory in MiB, "s MiB".
-measure() {
-  local out="$work/time.txt"
-  /usr/bin/time -f "%e %M" -o "$out" "$@" >/dev/null 2>"$work/last.err" || {
-    echo "failed: $*" >&2; cat "$work/last.err" >&2; exit 1; }
-  awk '{ printf "%.2f %d\n", $1, $2 / 1024 }' "$out"
-}
+. "$top/bench/common.sh"
 total() { awk '{ s += $1; if ($2 > m) m = $2 } END { printf "%.2f %d\n", s, m }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "building the sample with $extra MiB of extra system files..." >&2
 "$cli" --workdir "$work/ws" sample "$work/sample.img" --system-extra-mb "$extra" >/dev/null 2>&1

@@ -19,12 +19,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/iw-superbench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
 
-measure() {
-  local out="$work/time.txt"
-  /usr/bin/time -f "%e %M" -o "$out" "$@" >/dev/null 2>"$work/last.err" || {
-    echo "failed: $*" >&2; cat "$work/last.err" >&2; exit 1; }
-  awk '{ printf "%.2f %d\n", $1, $2 / 1024 }' "$out"
-}
+. "$top/bench/common.sh"
 
 echo "building the samples with $extra MiB of extra system files..." >&2
 "$cli" --workdir "$work/ws" sample "$work/plain.img" --system-extra-mb "$extra" >/dev/null 2>&1

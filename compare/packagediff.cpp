@@ -496,28 +496,14 @@ namespace {
 
 QString kindWord(PackageChange::Kind kind)
 {
-    switch (kind) {
-    case PackageChange::Added:
-        return QStringLiteral("added");
-    case PackageChange::Removed:
-        return QStringLiteral("removed");
-    case PackageChange::Changed:
-        break;
-    }
-    return QStringLiteral("changed");
+    static const char *const words[] = {"added", "removed", "changed"};
+    return QLatin1String(words[kind]);
 }
 
 QChar kindMark(PackageChange::Kind kind)
 {
-    switch (kind) {
-    case PackageChange::Added:
-        return QLatin1Char('+');
-    case PackageChange::Removed:
-        return QLatin1Char('-');
-    case PackageChange::Changed:
-        break;
-    }
-    return QLatin1Char('~');
+    static const char marks[] = {'+', '-', '~'};
+    return QLatin1Char(marks[kind]);
 }
 
 } // namespace

@@ -120,6 +120,16 @@ bool takeParts(const Descriptor &d, std::uint64_t fixed, std::uint64_t body, std
     return true;
 }
 
+// The partition name, salt and digest that follow the fixed fields of a hash
+// and of a hashtree descriptor (their lengths checked by takeParts).
+void takeNameSaltDigest(Descriptor &d, const unsigned char *q, std::uint32_t nameLength, std::uint32_t saltLength,
+                        std::uint32_t digestLength)
+{
+    d.partitionName = bytesString(q, nameLength);
+    d.salt.assign(q + nameLength, q + nameLength + saltLength);
+    d.digest.assign(q + nameLength + saltLength, q + nameLength + saltLength + digestLength);
+}
+
 bool parseDescriptor(const unsigned char *p, std::uint64_t body, std::uint64_t offset, Descriptor &d,
                      ImageStatus &status)
 {
@@ -174,10 +184,7 @@ bool parseDescriptor(const unsigned char *p, std::uint64_t body, std::uint64_t o
         d.flags = getBe32(p + 100);
         if (!takeParts(d, kHashtreeFixed, body, {nameLength, saltLength, rootLength}, status, offset))
             return false;
-        const unsigned char *q = p + kHashtreeFixed;
-        d.partitionName = bytesString(q, nameLength);
-        d.salt.assign(q + nameLength, q + nameLength + saltLength);
-        d.digest.assign(q + nameLength + saltLength, q + nameLength + saltLength + rootLength);
+        takeNameSaltDigest(d, p + kHashtreeFixed, nameLength, saltLength, rootLength);
         return true;
     }
     case TagHash: {
@@ -191,10 +198,7 @@ bool parseDescriptor(const unsigned char *p, std::uint64_t body, std::uint64_t o
         d.flags = getBe32(p + 52);
         if (!takeParts(d, kHashFixed, body, {nameLength, saltLength, digestLength}, status, offset))
             return false;
-        const unsigned char *q = p + kHashFixed;
-        d.partitionName = bytesString(q, nameLength);
-        d.salt.assign(q + nameLength, q + nameLength + saltLength);
-        d.digest.assign(q + nameLength + saltLength, q + nameLength + saltLength + digestLength);
+        takeNameSaltDigest(d, p + kHashFixed, nameLength, saltLength, digestLength);
         return true;
     }
     case TagKernelCmdline: {

@@ -221,11 +221,11 @@ TEST(SuperImage, RefusesDamagedImagesNamingWhatIsWrong)
 {
     TempWorkspace ws;
     using Bytes = std::function<void(QByteArray &)>;
-    using Spec = std::function<void(HandSuper &)>;
+    using Layout = std::function<void(HandSuper &)>;
     struct Case
     {
         const char *what;
-        Spec spec;
+        Layout layout; // a change to the hand-made layout
         Bytes bytes;
         const char *message;
     };
@@ -258,8 +258,8 @@ TEST(SuperImage, RefusesDamagedImagesNamingWhatIsWrong)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         HandSuper hand;
-        if (c.spec)
-            c.spec(hand);
+        if (c.layout)
+            c.layout(hand);
         QByteArray bytes = hand.image();
         if (c.bytes)
             c.bytes(bytes);
