@@ -7,6 +7,7 @@
 #include "android/signingcheck.h"
 #include "core/runlog.h"
 #include "pipeline/depth.h"
+#include "pipeline/imagelist.h"
 #include "pipeline/packoptions.h"
 #include "pipeline/packthread.h"
 #include "pipeline/worktree.h"
@@ -127,6 +128,13 @@ int runPack(const CliArgs &a)
             cliStatus(QStringLiteral("Key change allowed:\n") + text);
         }
     }
+
+    // As the window's pack does: keys.conf listed while a key configuration
+    // is saved, and a bootloader image changed since the unpack (by a settings
+    // import or by hand) carries its own digest, not the one it came with.
+    insertKeysConfEntry();
+    if (refreshVerifyEntries() < 0)
+        return cliFailed(QStringLiteral("imagewright-cli: cannot write the bootloader's new digest (see the run log)"));
 
     PackThread worker(a.positional.first(), options);
     cliStatus(QStringLiteral("Packing %1 with depth 0x%2").arg(worker.outputPath()).arg(options.depth, 0, 16));

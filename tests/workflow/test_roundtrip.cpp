@@ -221,3 +221,29 @@ TEST(RoundTrip, ASizeOtherThanTheLoadedOneRebuildsOnlyThatPartition)
               QStringList{QStringLiteral("media.PARTITION")});
     EXPECT_TRUE(cliLogText(ws).contains(QStringLiteral("Pack media.img size: 512m")));
 }
+
+TEST(RoundTrip, ABootloaderImageChangedBeforeACommandLinePackCarriesItsNewDigest)
+{
+    ASSERT_TOOL(sha1sum, "sha1sum");
+    TempWorkspace ws;
+    const QString original = ws.file(QStringLiteral("sample.img"));
+    const QString packed = ws.file(QStringLiteral("packed.img"));
+    unpackSample(ws, original);
+    // The bootloader image changed in the work tree (its last byte), as a
+    // settings import or an edit by hand changes it.
+    const QString image = ws.file(QStringLiteral("tmp/level1/bootloader.PARTITION"));
+    QByteArray bytes = readFile(image);
+    ASSERT_FALSE(bytes.isEmpty());
+    bytes[bytes.size() - 1] = char(bytes.at(bytes.size() - 1) ^ 0x5a);
+    ASSERT_TRUE(writeFile(image, bytes));
+    cli(ws, {QStringLiteral("pack"), packed});
+
+    const QMap<QString, QByteArray> before = packageEntries(ws, original);
+    const QMap<QString, QByteArray> after = packageEntries(ws, packed);
+    const QStringList changed = differingEntries(before, after);
+    EXPECT_TRUE(changed.contains(QStringLiteral("bootloader.PARTITION")));
+    EXPECT_TRUE(changed.contains(QStringLiteral("bootloader.VERIFY")));
+    const ProcessResult digest = runProcess(sha1sum, {packed + QStringLiteral(".entries/bootloader.PARTITION")});
+    ASSERT_TRUE(digest.ok());
+    EXPECT_EQ(readFile(packed + QStringLiteral(".entries/bootloader.VERIFY")), "sha1sum " + digest.output.left(40) + "\n");
+}
