@@ -9,6 +9,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
+
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace {
 
 // The program's own folder, then the installation's helper folder: an
@@ -89,6 +94,11 @@ ProcessResult runProcess(const QString &program, const QStringList &arguments, c
     if (options.input.isEmpty())
         process.setStandardInputFile(QProcess::nullDevice());
 
+    // The program leads a process group of its own, so that a cancel or a
+    // timeout stops what it started as well (the image maker runs mke2fs,
+    // which would otherwise go on writing a file nobody waits for).
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+
     process.start(QIODevice::ReadWrite);
     if (!process.waitForStarted(options.timeoutMs)) {
         result.errorString = process.errorString();
@@ -114,18 +124,23 @@ ProcessResult runProcess(const QString &program, const QStringList &arguments, c
             break;
         }
     }
+    const auto killGroup = [&process] {
+        const qint64 pid = process.processId();
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
+        process.kill();
+        process.waitForFinished(5000);
+    };
     if (result.cancelled) {
         result.errorString = QStringLiteral("cancelled");
         if (options.log)
             logInfo(resolved + QStringLiteral(" cancelled"));
-        process.kill();
-        process.waitForFinished(5000);
+        killGroup();
     } else if (process.state() != QProcess::NotRunning) {
         result.errorString = QStringLiteral("timed out after %1 ms").arg(options.timeoutMs);
         if (options.log)
             logInfo(resolved + QStringLiteral(" ") + result.errorString);
-        process.kill();
-        process.waitForFinished(5000);
+        killGroup();
     } else {
         result.finished = true;
         result.crashed = process.exitStatus() == QProcess::CrashExit;

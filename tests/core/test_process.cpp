@@ -8,7 +8,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <QThread>
+
+#include <csignal>
 #include <cstdio>
+
+#include <sys/types.h>
 
 #include <gtest/gtest-spi.h>
 
@@ -130,4 +135,42 @@ TEST(Process, CancelKillsAndReportsCancelled)
     const ProcessResult quick = runProcess(QStringLiteral("true"), {}, o);
     EXPECT_TRUE(quick.ok());
     EXPECT_FALSE(quick.cancelled);
+}
+
+// A cancelled or timed-out program does not leave what it started running:
+// the shell here starts a sleep of its own, as the image maker starts mke2fs.
+TEST(Process, ACancelOrTimeoutAlsoStopsTheProgramsChildren)
+{
+    for (const bool byCancel : {true, false}) {
+        SCOPED_TRACE(byCancel ? "cancel" : "timeout");
+        TempWorkspace ws(false);
+        const QString pidFile = ws.file(QStringLiteral("child.pid"));
+        ProcessOptions o;
+        o.timeoutMs = byCancel ? 600000 : 1500;
+        if (byCancel)
+            o.cancelled = [&pidFile] { return QFileInfo(pidFile).size() > 0; };
+        const ProcessResult r = runProcess(QStringLiteral("sh"),
+                                           {QStringLiteral("-c"), QStringLiteral("sleep 600 & echo $! > \"$1\"; wait"),
+                                            QStringLiteral("sh"), pidFile},
+                                           o);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.cancelled, byCancel);
+        const pid_t child = pid_t(readFile(pidFile).trimmed().toLongLong());
+        ASSERT_GT(child, 0);
+        // Killed, the orphaned sleep is gone or a zombie waiting to be reaped.
+        const auto running = [child] {
+            if (::kill(child, 0) != 0)
+                return false;
+            const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(child));
+            const qsizetype close = stat.lastIndexOf(')');
+            return close < 0 || stat.mid(close + 2, 1) != "Z";
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (running() && clock.elapsed() < 10000)
+            QThread::msleep(50);
+        EXPECT_FALSE(running()) << "the child " << child << " still runs";
+        if (running())
+            ::kill(child, SIGKILL);
+    }
 }
