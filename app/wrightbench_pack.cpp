@@ -19,6 +19,7 @@
 
 #include "ui_page_datamedia.h"
 #include "ui_page_defaultset.h"
+#include "ui_page_signature.h"
 #include "ui_wrightbench.h"
 
 #include <QDir>
@@ -191,6 +192,7 @@ void Wrightbench::reportPackError(const QString &strTip)
     showRunError(tr("Pack Error"), text);
     logError(text);
     ui->tabWidget->setCurrentWidget(ui->tab_Signature);
+    uiSignature->scrollArea_Signature->ensureWidgetVisible(uiSignature->groupBox_VerifiedBootKeys);
 }
 
 void Wrightbench::handleAddSystemPatch()

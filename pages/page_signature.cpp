@@ -104,7 +104,7 @@ void Wrightbench::setUpSignaturePage()
     showVerifiedBootSlots();
     // The fingerprints follow the unpacked system: read when the page is shown.
     if (auto *tabs = findChild<QTabWidget *>(QStringLiteral("tabWidget"))) {
-        QWidget *page = uiSignature->groupBox_SignatureKeys->parentWidget();
+        QWidget *page = findChild<QWidget *>(QStringLiteral("tab_Signature"));
         connect(tabs, &QTabWidget::currentChanged, this, [this, tabs, page] {
             if (tabs->currentWidget() == page)
                 showKeyFingerprints();
@@ -444,7 +444,7 @@ void Wrightbench::loadVerifiedBootKeys()
 
     // The keys of a package with vbmeta are assigned on this page whatever
     // the depth; the apk keys only when the system apks were unpacked.
-    QWidget *tabPage = uiSignature->groupBox_SignatureKeys->parentWidget();
+    QWidget *tabPage = findChild<QWidget *>(QStringLiteral("tab_Signature"));
     if (auto *tabs = findChild<QTabWidget *>(QStringLiteral("tabWidget")); tabs && page.vbmeta.hasVbmeta) {
         const int tab = tabs->indexOf(tabPage);
         if (tab >= 0 && !heldPages.active)
