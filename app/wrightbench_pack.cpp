@@ -14,6 +14,7 @@
 #include "android/signingcheck.h"
 #include "pipeline/depth.h"
 #include "pipeline/imagelist.h"
+#include "pipeline/opensslthread.h"
 #include "pipeline/packthread.h"
 #include "pipeline/vbmetakeys.h"
 
@@ -23,12 +24,14 @@
 #include "ui_wrightbench.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 
 #include <climits>
+#include <memory>
 
 void Wrightbench::handleUsbPackBtn()
 {
@@ -174,8 +177,22 @@ void Wrightbench::reportPackError(const QString &strTip)
     // command-line options).
     VbmetaKeysNeeded needed;
     if (!packOptions.avbDisableVerification && runProgress
-        && runProgress->snapshot().stage == PackThread::tr("Check verified boot metadata ..."))
-        needed = vbmetaKeysNeeded(QStringLiteral("./tmp/level1"), packOptions.avbKeys);
+        && runProgress->snapshot().stage == PackThread::tr("Check verified boot metadata ...")
+        && packOptions.avbKeys.size() < signaturePage->vbmeta.keySlots.size()) {
+        // The same check the pack made: it reads every covered partition
+        // again (seconds for gigabytes), so on a thread of its own while the
+        // window stays responsive.
+        const QMap<QString, QString> keys = packOptions.avbKeys;
+        QEventLoop wait;
+        std::unique_ptr<QThread> check(QThread::create([&needed, keys] {
+            const OpenSslThreadScope openssl;
+            needed = vbmetaKeysNeeded(QStringLiteral("./tmp/level1"), keys);
+        }));
+        connect(check.get(), &QThread::finished, &wait, &QEventLoop::quit);
+        check->start();
+        wait.exec();
+        check->wait();
+    }
     if (needed.empty()) {
         handleShowPackError(strTip);
         return;

@@ -451,10 +451,10 @@ void Wrightbench::loadVerifiedBootKeys()
             tabs->setTabEnabled(tab, true);
         else if (tab >= 0 && tab < heldPages.tabs.size())
             heldPages.tabs[tab] = true;
-        const bool apks = depth & DEPTH_DEFAULT_SET;
-        uiSignature->groupBox_SignatureKeys->setEnabled(apks);
-        uiSignature->groupBox_3->setEnabled(apks);
     }
+    const bool apks = depth & DEPTH_DEFAULT_SET;
+    uiSignature->groupBox_SignatureKeys->setEnabled(apks);
+    uiSignature->groupBox_3->setEnabled(apks);
 
     // The assignments kept in the workspace's settings, for the slots of this
     // package whose key still fits: a chained slot's key must be the one its

@@ -9,7 +9,8 @@
 // full contrast; hidden controls stay hidden as the user sees them. With
 // --package, the pictures of the user guide come first (guide_*.png): a real
 // unpack of that package and a pack, driven through the window's own
-// dialogs in a temporary workspace.
+// dialogs in a temporary workspace. The verified-boot keys of the Signature
+// page are always shot over a load of the modern sample (verifiedboot_*.png).
 
 #include "core/runlog.h"
 #include "bootloader/bootimagewriter.h"

@@ -204,6 +204,8 @@ TEST_F(VerifiedBootKeys, KeysAreCheckedWhenChosen)
     // The Signature tab opens for a package with vbmeta, whatever the depth.
     auto *tabs = child<QTabWidget>(*window, QStringLiteral("tabWidget"));
     EXPECT_TRUE(tabs->isTabEnabled(tabs->indexOf(child<QWidget>(*window, QStringLiteral("tab_Signature")))));
+    EXPECT_FALSE(child<QWidget>(*window, QStringLiteral("groupBox_SignatureKeys"))->isEnabled())
+        << "the apk keys need the system apks unpacked";
     for (const char *slot : {"vbmeta", "vbmeta_system"})
         EXPECT_EQ(child<QLabel>(*window, QStringLiteral("label_VbmetaAlgorithm_") + QLatin1String(slot))->text(),
                   QStringLiteral("SHA256_RSA2048"));
