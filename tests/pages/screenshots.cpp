@@ -282,6 +282,20 @@ void saveKernelDtdShots(Wrightbench &window, const QString &prefix)
 
 // ---- The user guide's pictures: a real unpack and pack.
 
+// The modal dialog to answer now, once: only from inside a dialog's own
+// event loop (a dialog may process events before its loop runs; closing it
+// then would leave it waiting), and each dialog only once.
+QWidget *nextModalToAnswer(int baseLoopLevel, QList<QPointer<QWidget>> &answered)
+{
+    if (QThread::currentThread()->loopLevel() <= baseLoopLevel)
+        return nullptr;
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible() || answered.contains(w))
+        return nullptr;
+    answered.append(w);
+    return w;
+}
+
 // Answers the dialogs of a run as a user would, taking each one's picture
 // first. Acts only inside a dialog's own event loop (a dialog may process
 // events before its loop runs; closing it then would leave it waiting).
@@ -317,12 +331,9 @@ public:
 private:
     void answer()
     {
-        if (QThread::currentThread()->loopLevel() <= baseLoopLevel)
+        QWidget *w = nextModalToAnswer(baseLoopLevel, answered);
+        if (!w)
             return;
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || answered.contains(w))
-            return;
-        answered.append(w);
         if (w->inherits("CustomizItemDlg")) {
             // Product information (with the first level's pages), the
             // default settings (their apks are decoded with Java), media,
@@ -488,12 +499,9 @@ public:
 private:
     void answer()
     {
-        if (QThread::currentThread()->loopLevel() <= baseLoopLevel)
+        QWidget *w = nextModalToAnswer(baseLoopLevel, answered);
+        if (!w)
             return;
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || answered.contains(w))
-            return;
-        answered.append(w);
         if (w->inherits("CustomizItemDlg")) {
             for (const char *name : {"checkBox_Product", "checkBox_Kernel"})
                 w->findChild<QCheckBox *>(QLatin1String(name))->setChecked(true);
