@@ -510,15 +510,19 @@ void Wrightbench::showVerifiedBootSlots()
         note = tr("When a partition that vbmeta covers has changed, the pack signs that vbmeta again with the key "
                   "assigned here (an unencrypted PEM RSA private key). The key files stay where they are; only their "
                   "paths are remembered.");
+    uiSignature->label_VerifiedBootNote->setTextFormat(Qt::PlainText);
     uiSignature->label_VerifiedBootNote->setText(note);
 
     QWidget *group = uiSignature->groupBox_VerifiedBootKeys;
     int row = 0;
     for (const VbmetaKeySlot &slot : page.vbmeta.keySlots) {
+        // Names come from the image: shown as they are, never as markup.
         auto *name = new QLabel(slot.name, group);
         name->setObjectName(slotWidgetName("label_VbmetaSlot", slot.name));
+        name->setTextFormat(Qt::PlainText);
         auto *algorithm = new QLabel(slot.algorithmName.isEmpty() ? tr("unreadable") : slot.algorithmName, group);
         algorithm->setObjectName(slotWidgetName("label_VbmetaAlgorithm", slot.name));
+        algorithm->setTextFormat(Qt::PlainText);
         if (!slot.problem.isEmpty())
             algorithm->setToolTip(slot.problem);
         auto *file = new QLineEdit(page.vbmetaKeyFiles.value(slot.name), group);

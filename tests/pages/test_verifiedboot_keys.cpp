@@ -378,3 +378,23 @@ TEST_F(VerifiedBootKeys, PackWithVerificationDisabledSetsTheFlags)
     ASSERT_EQ(vbmeta.left(4), QByteArray("AVB0"));
     EXPECT_EQ(be(vbmeta, 120, 4), 3u);
 }
+
+TEST_F(VerifiedBootKeys, APackageWithoutVbmetaNeedsNoKeyAndKeepsTheAssignments)
+{
+    const QString top = keys + QStringLiteral("vbmeta.pem");
+    ASSERT_EQ(choose(QStringLiteral("vbmeta"), top), QStringList());
+
+    QString error;
+    const QString legacy = ws.file(QStringLiteral("legacy.img"));
+    ASSERT_EQ(makeSamplePackage(legacy, {}, &error), 0) << error.toStdString();
+    load(legacy);
+    EXPECT_EQ(child<QLabel>(*window, QStringLiteral("label_VerifiedBootNote"))->text(),
+              QStringLiteral("The loaded package has no vbmeta: it carries no verified-boot metadata, and its pack "
+                             "needs no key."));
+    EXPECT_EQ(window->findChild<QPushButton *>(QStringLiteral("pushButton_VbmetaKeyChoose_vbmeta")), nullptr);
+    EXPECT_FALSE(child<QCheckBox>(*window, QStringLiteral("checkBox_AvbDisableVerification"))->isEnabled());
+
+    // Nothing judged them: back on the modern sample the key is there again.
+    load(package);
+    EXPECT_EQ(keyField(QStringLiteral("vbmeta")), top);
+}
