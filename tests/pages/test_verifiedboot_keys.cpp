@@ -257,6 +257,14 @@ TEST_F(VerifiedBootKeys, KeysAreCheckedWhenChosen)
     }
     EXPECT_FALSE(child<QPushButton>(*window, QStringLiteral("pushButton_VbmetaKeyExport_vbmeta_system"))->isEnabled());
 
+    // The rows follow a switch of the language.
+    window->applyLanguage(QStringLiteral("zh_CN"), false);
+    EXPECT_EQ(child<QPushButton>(*window, QStringLiteral("pushButton_VbmetaKeyChoose_vbmeta"))->text(),
+              QStringLiteral("选择..."));
+    EXPECT_EQ(keyField(QStringLiteral("vbmeta")), good);
+    EXPECT_TRUE(child<QLabel>(*window, QStringLiteral("label_VerifiedBootNote"))->text().startsWith(
+        QStringLiteral("当 vbmeta 所覆盖的分区有改动时")));
+
     // The workspace's settings keep the path, never the key.
     const QByteArray settings = readFile(QStringLiteral("res/ConfigItem.xml"));
     EXPECT_TRUE(settings.contains(good.toUtf8())) << settings.toStdString();
