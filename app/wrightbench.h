@@ -374,6 +374,9 @@ private:
 
     // ---- Pack run (app/wrightbench_pack.cpp)
     void startPackThread(const QString &path);
+    // A pack that stopped: the error box; one that stopped for a missing
+    // verified-boot key names the window's ways out.
+    void reportPackError(const QString &strTip);
     // Reads a partition size field; false (after the box naming the field)
     // when its text is refused.
     bool readPartitionSize(const QString &text, bool media, std::optional<int> *megabytes);
@@ -537,6 +540,13 @@ private:
     QString chooseKeyFile(const QString &title, const QString &filter);
     bool installKeyPair(const QString &certificate, const QString &privateKey, const QString &keyName);
     void assignKeyPair(SigningKey key, const QString &keyName, QLineEdit *field);
+    // The verified-boot keys: one slot per vbmeta of the loaded package,
+    // filled again from the workspace's settings after every load.
+    void loadVerifiedBootKeys();
+    void showVerifiedBootSlots();
+    void chooseVerifiedBootKey(const QString &slot);
+    void exportVerifiedBootKey(const QString &slot);
+    void handleAvbDisableVerification(bool checked);
     std::unique_ptr<Ui::PageSignature> uiSignature;
     std::unique_ptr<SignaturePageState> signaturePage;
 

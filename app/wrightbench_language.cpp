@@ -153,6 +153,7 @@ void Wrightbench::retranslate()
             files->retranslate();
     if (!uiSignature->label_KeyFingerprints->text().isEmpty())
         showKeyFingerprints();
+    showVerifiedBootSlots();
     if (const int ddrItem = selectedDdrItem(); ddrItem >= 0)
         showDdrItem(ddrItem);
 }

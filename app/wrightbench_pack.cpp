@@ -10,22 +10,28 @@
 #include "pages/page_kerneldtd.h"
 #include "pages/page_productinfo.h"
 #include "pages/page_replace.h"
+#include "pages/page_signature.h"
 #include "android/signingcheck.h"
 #include "pipeline/depth.h"
 #include "pipeline/imagelist.h"
+#include "pipeline/opensslthread.h"
 #include "pipeline/packthread.h"
+#include "pipeline/vbmetakeys.h"
 
 #include "ui_page_datamedia.h"
 #include "ui_page_defaultset.h"
+#include "ui_page_signature.h"
 #include "ui_wrightbench.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 
 #include <climits>
+#include <memory>
 
 void Wrightbench::handleUsbPackBtn()
 {
@@ -104,7 +110,7 @@ void Wrightbench::startPackThread(const QString &path)
     beginWorkerRun(worker, &worker->progress);
     const auto blocking = Qt::BlockingQueuedConnection;
     connect(worker, &PackThread::SendPackMessage, this, &Wrightbench::handleShowMessage, blocking);
-    connect(worker, &PackThread::SendErrorMessage, this, &Wrightbench::handleShowPackError, blocking);
+    connect(worker, &PackThread::SendErrorMessage, this, &Wrightbench::reportPackError, blocking);
     connect(worker, &PackThread::PackSuccess, this, &Wrightbench::handlePackSuccess, blocking);
     connect(worker, &PackThread::RunCancelled, this, [this] { finishCancelledRun(true); }, blocking);
     worker->start(QThread::InheritPriority);
@@ -156,7 +162,54 @@ bool Wrightbench::CheckPack()
     request.systemPatchImported = applySystemPatch;
     request.combinedDeviceTree = kernelDtdPage->usesCombinedDeviceTree();
     packOptions = makePackOptions(request);
+    // The verified-boot keys assigned on the Signature page, and whether
+    // vbmeta is to tell the bootloader to skip its checks.
+    packOptions.avbKeys = signaturePage->vbmetaKeyFiles;
+    packOptions.avbDisableVerification = signaturePage->vbmetaVerificationDisabled;
     return true;
+}
+
+void Wrightbench::reportPackError(const QString &strTip)
+{
+    // A pack that stopped in its verified-boot step because a changed
+    // partition's vbmeta has no key: the box names the ways out on this
+    // window (the run log keeps the pipeline's text, which names the
+    // command-line options).
+    VbmetaKeysNeeded needed;
+    if (!packOptions.avbDisableVerification && runProgress
+        && runProgress->snapshot().stage == PackThread::tr("Check verified boot metadata ...")
+        && packOptions.avbKeys.size() < signaturePage->vbmeta.keySlots.size()) {
+        // The same check the pack made: it reads every covered partition
+        // again (seconds for gigabytes), so on a thread of its own while the
+        // window stays responsive.
+        const QMap<QString, QString> keys = packOptions.avbKeys;
+        QEventLoop wait;
+        std::unique_ptr<QThread> check(QThread::create([&needed, keys] {
+            const OpenSslThreadScope openssl;
+            needed = vbmetaKeysNeeded(QStringLiteral("./tmp/level1"), keys);
+        }));
+        connect(check.get(), &QThread::finished, &wait, &QEventLoop::quit);
+        check->start();
+        wait.exec();
+        check->wait();
+    }
+    if (needed.empty()) {
+        handleShowPackError(strTip);
+        return;
+    }
+    const QString text =
+        tr("The pack stopped before writing the package: vbmeta would no longer match the changed partitions (%1), "
+           "and no verified-boot key is assigned for %2.\n\nEither assign the key for %2 under \"Verified-boot keys\" "
+           "on the Signature page, or tick \"Pack with verification disabled\" there (for unlocked devices only).")
+            .arg(needed.partitions.join(QStringLiteral(", ")), needed.slotNames.join(QStringLiteral(", ")));
+    releaseRunControls(true);
+    showDoneStatus(QStringLiteral("./res/Redpot1.png"), tr("Pack stopped: a verified-boot key is missing"));
+    // Logged after the box: the box would otherwise take the line before it,
+    // the pipeline's own text, for the reason.
+    showRunError(tr("Pack Error"), text);
+    logError(text);
+    ui->tabWidget->setCurrentWidget(ui->tab_Signature);
+    uiSignature->scrollArea_Signature->ensureWidgetVisible(uiSignature->groupBox_VerifiedBootKeys);
 }
 
 void Wrightbench::handleAddSystemPatch()

@@ -61,6 +61,8 @@ void Wrightbench::handleWorkTreeReplaced()
     packEnabledBeforeLoad = false;
     depth = loadingDepth;
     ui->pathLabel->setText(loadingPath);
+    // The verified-boot keys follow the package's vbmeta, whatever the depth.
+    loadVerifiedBootKeys();
 }
 
 void Wrightbench::resetForUnpack()

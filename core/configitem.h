@@ -17,8 +17,10 @@
 //
 // Items the program knows: "UILanguage" ("en_US" or "zh_CN", written when the
 // user switches the language), "Android_SWDP" (comma-separated smallest-width
-// values in dp, read by the wallpaper dialog) and "UpdateUrl" (the manifest of
-// the self-upgrade, read by the update library).
+// values in dp, read by the wallpaper dialog), "UpdateUrl" (the manifest of
+// the self-upgrade, read by the update library) and "VbmetaKeys" (the
+// verified-boot key files the Signature page assigned, by vbmeta slot, as a
+// JSON object of paths; never a key's content).
 //
 // No widgets here: setConfigItem reports its failures through its error text,
 // and a caller on the GUI thread shows that text in an errorBox titled

@@ -787,10 +787,14 @@ bool SigningKey::load(const std::string &pemPath, std::string &error)
         error = pemPath + ": " + std::strerror(errno);
         return false;
     }
-    pkey = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+    // A key protected by a passphrase is refused, never asked for: the
+    // default would wait on the terminal (or read standard input) in the
+    // middle of a pack.
+    pem_password_cb *noPassphrase = [](char *, int, int, void *) { return -1; };
+    pkey = PEM_read_PrivateKey(f, nullptr, noPassphrase, nullptr);
     std::fclose(f);
     if (!pkey || EVP_PKEY_get_base_id(pkey) != EVP_PKEY_RSA) {
-        error = pemPath + ": not a PEM RSA private key";
+        error = pemPath + ": not an unencrypted PEM RSA private key";
         return false;
     }
     keyBits = std::uint32_t(EVP_PKEY_get_bits(pkey));

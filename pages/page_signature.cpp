@@ -7,16 +7,27 @@
 #include "android/apkpipeline.h"
 #include "android/otakeys.h"
 #include "android/signingcheck.h"
+#include "core/configitem.h"
 #include "core/runlog.h"
+#include "imageformats/atomicoutput.h"
 #include "messageboxes.h"
+#include "pipeline/depth.h"
 
 #include "ui_page_signature.h"
 
+#include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGridLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLayoutItem>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -51,6 +62,8 @@ void criticalBox(QWidget *parent, const QString &title, const QString &text)
 
 void SignaturePageState::reset()
 {
+    // The verified-boot keys come back from the workspace's settings when
+    // the new package is loaded (loadVerifiedBootKeys).
     *this = SignaturePageState();
     // Keys assigned for the previous package do not sign this one's apks.
     clearAssignedKeys();
@@ -86,9 +99,12 @@ void Wrightbench::setUpSignaturePage()
     connect(uiSignature->radioButton_ExtraKey, &QRadioButton::clicked, this, &Wrightbench::handlepushButton_ExtraKey);
     connect(uiSignature->pushButton_GenerateKey, &QPushButton::clicked, this,
             &Wrightbench::handlepushButton_GenerateKey);
+    connect(uiSignature->checkBox_AvbDisableVerification, &QCheckBox::toggled, this,
+            &Wrightbench::handleAvbDisableVerification);
+    showVerifiedBootSlots();
     // The fingerprints follow the unpacked system: read when the page is shown.
     if (auto *tabs = findChild<QTabWidget *>(QStringLiteral("tabWidget"))) {
-        QWidget *page = uiSignature->groupBox_SignatureKeys->parentWidget();
+        QWidget *page = findChild<QWidget *>(QStringLiteral("tab_Signature"));
         connect(tabs, &QTabWidget::currentChanged, this, [this, tabs, page] {
             if (tabs->currentWidget() == page)
                 showKeyFingerprints();
@@ -343,4 +359,276 @@ void Wrightbench::handlepushButton_GenerateKey()
         criticalBox(this, tr("Error"), tr("Cannot make %1: %2").arg(systemOtaCertsPath(), detail));
         return;
     }
+}
+
+// ---- Verified-boot keys
+
+namespace {
+
+// The assignments live in one item of the workspace's settings, a JSON
+// object by slot name: {"vbmeta": {"file": PATH, "signer": HEX}}, where
+// signer is the SHA-256 of the public key the slot's vbmeta was signed with
+// when the key was assigned. Only the path is kept, never the key itself.
+const QString kVbmetaKeysItem = QStringLiteral("VbmetaKeys");
+
+QJsonObject storedVbmetaKeys()
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(getConfigItem(kVbmetaKeysItem).toUtf8());
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+bool storeVbmetaKeys(const QJsonObject &keys, QString *error)
+{
+    return setConfigItem(kVbmetaKeysItem, QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)), error);
+}
+
+QString signerDigest(const QByteArray &publicKey)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(publicKey, QCryptographicHash::Sha256).toHex());
+}
+
+const VbmetaKeySlot *findSlot(const VbmetaKeySlots &read, const QString &name)
+{
+    for (const VbmetaKeySlot &slot : read.keySlots)
+        if (slot.name == name)
+            return &slot;
+    return nullptr;
+}
+
+// Why a key cannot sign the slot, in the user's words.
+QString vbmetaKeyRefusal(const VbmetaKeyCheck &check, const VbmetaKeySlot &slot)
+{
+    switch (check.problem) {
+    case VbmetaKeyProblem::None:
+        break;
+    case VbmetaKeyProblem::Unreadable:
+        return Wrightbench::tr("the file cannot be read: %1").arg(check.detail);
+    case VbmetaKeyProblem::Encrypted:
+        return Wrightbench::tr("the private key is protected by a passphrase; vbmeta is signed with an unencrypted "
+                               "PEM key");
+    case VbmetaKeyProblem::NotPrivateKey:
+        return Wrightbench::tr("the file holds no PEM private key (a certificate or a public key cannot sign)");
+    case VbmetaKeyProblem::NotRsa:
+        return Wrightbench::tr("the key is of type %1; vbmeta is signed with RSA keys").arg(check.keyType);
+    case VbmetaKeyProblem::WrongSize:
+        if (slot.keyBits)
+            return Wrightbench::tr("it is an RSA key of %1 bits; %2 is signed with %3, which needs %4 bits")
+                .arg(check.bits)
+                .arg(slot.name, slot.algorithmName)
+                .arg(slot.keyBits);
+        return Wrightbench::tr("it is an RSA key of %1 bits; vbmeta keys have 2048, 4096 or 8192 bits").arg(check.bits);
+    case VbmetaKeyProblem::BadExponent:
+        return Wrightbench::tr("its public exponent is not 65537, which vbmeta signing needs");
+    case VbmetaKeyProblem::NotChained:
+        return Wrightbench::tr("it is not the key %1 chains %2 to: the bootloader checks %2 against the public key "
+                               "in the chain descriptor of %1 and would refuse %2 signed with this key")
+            .arg(slot.parent, slot.name);
+    }
+    return QString();
+}
+
+QString slotWidgetName(const char *kind, const QString &slot)
+{
+    return QLatin1String(kind) + QLatin1Char('_') + slot;
+}
+
+} // namespace
+
+void Wrightbench::loadVerifiedBootKeys()
+{
+    SignaturePageState &page = *signaturePage;
+    page.vbmetaLoaded = true;
+    page.vbmeta = readVbmetaKeySlots(QStringLiteral("./tmp/level1"));
+    if (!page.vbmeta.error.isEmpty())
+        logWarning(QStringLiteral("Verified-boot keys: ") + page.vbmeta.error);
+
+    // The keys of a package with vbmeta are assigned on this page whatever
+    // the depth; the apk keys only when the system apks were unpacked.
+    QWidget *tabPage = findChild<QWidget *>(QStringLiteral("tab_Signature"));
+    if (auto *tabs = findChild<QTabWidget *>(QStringLiteral("tabWidget")); tabs && page.vbmeta.hasVbmeta) {
+        const int tab = tabs->indexOf(tabPage);
+        if (tab >= 0 && !heldPages.active)
+            tabs->setTabEnabled(tab, true);
+        else if (tab >= 0 && tab < heldPages.tabs.size())
+            heldPages.tabs[tab] = true;
+    }
+    const bool apks = depth & DEPTH_DEFAULT_SET;
+    uiSignature->groupBox_SignatureKeys->setEnabled(apks);
+    uiSignature->groupBox_3->setEnabled(apks);
+
+    // The assignments kept in the workspace's settings, for the slots of this
+    // package whose key still fits: a chained slot's key must be the one its
+    // parent names; vbmeta's must be the key it is signed with, or it was
+    // assigned while vbmeta was signed with the key it is signed with now.
+    // A package without vbmeta leaves them as they are.
+    const QJsonObject stored = storedVbmetaKeys();
+    QJsonObject kept = page.vbmeta.keySlots.isEmpty() ? stored : QJsonObject();
+    for (const VbmetaKeySlot &slot : page.vbmeta.keySlots) {
+        const QJsonObject entry = stored.value(slot.name).toObject();
+        const QString file = entry.value(QStringLiteral("file")).toString();
+        if (file.isEmpty())
+            continue;
+        const VbmetaKeyCheck check = checkVbmetaKey(file, slot);
+        const bool sameSigner = !slot.parent.isEmpty() || check.publicKey == slot.signedWith
+                                || entry.value(QStringLiteral("signer")).toString() == signerDigest(slot.signedWith);
+        if (!check.ok() || !sameSigner) {
+            logInfo(QStringLiteral("Verified-boot key for %1 unassigned: %2 does not fit this package (%3)")
+                        .arg(slot.name, file,
+                             check.ok() ? QStringLiteral("it was assigned for a vbmeta signed with another key")
+                                        : vbmetaKeyRefusal(check, slot)));
+            continue;
+        }
+        page.vbmetaKeyFiles.insert(slot.name, file);
+        page.vbmetaPublicKeys.insert(slot.name, check.publicKey);
+        kept.insert(slot.name, entry);
+        logInfo(QStringLiteral("Verified-boot key for %1: %2").arg(slot.name, file));
+    }
+    if (kept != stored) {
+        QString error;
+        if (!storeVbmetaKeys(kept, &error))
+            logWarning(QStringLiteral("Cannot update the verified-boot keys in the settings: ") + error);
+    }
+    showVerifiedBootSlots();
+}
+
+void Wrightbench::showVerifiedBootSlots()
+{
+    const SignaturePageState &page = *signaturePage;
+    QGridLayout *grid = uiSignature->gridLayout_VerifiedBootSlots;
+    while (QLayoutItem *item = grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QString note;
+    if (!page.vbmetaLoaded)
+        note = tr("Load a package to see the keys its vbmeta is signed with.");
+    else if (!page.vbmeta.hasVbmeta)
+        note = tr("The loaded package has no vbmeta: it carries no verified-boot metadata, and its pack needs no key.");
+    else if (page.vbmeta.keySlots.isEmpty())
+        note = tr("vbmeta of the loaded package cannot be read (%1); the pack stops at it.").arg(page.vbmeta.error);
+    else
+        note = tr("When a partition that vbmeta covers has changed, the pack signs that vbmeta again with the key "
+                  "assigned here (an unencrypted PEM RSA private key). The key files stay where they are; only their "
+                  "paths are remembered.");
+    uiSignature->label_VerifiedBootNote->setTextFormat(Qt::PlainText);
+    uiSignature->label_VerifiedBootNote->setText(note);
+
+    QWidget *group = uiSignature->groupBox_VerifiedBootKeys;
+    int row = 0;
+    for (const VbmetaKeySlot &slot : page.vbmeta.keySlots) {
+        // Names come from the image: shown as they are, never as markup.
+        auto *name = new QLabel(slot.name, group);
+        name->setObjectName(slotWidgetName("label_VbmetaSlot", slot.name));
+        name->setTextFormat(Qt::PlainText);
+        auto *algorithm = new QLabel(slot.algorithmName.isEmpty() ? tr("unreadable") : slot.algorithmName, group);
+        algorithm->setObjectName(slotWidgetName("label_VbmetaAlgorithm", slot.name));
+        algorithm->setTextFormat(Qt::PlainText);
+        if (!slot.problem.isEmpty())
+            algorithm->setToolTip(slot.problem);
+        auto *file = new QLineEdit(page.vbmetaKeyFiles.value(slot.name), group);
+        file->setObjectName(slotWidgetName("lineEdit_VbmetaKey", slot.name));
+        file->setReadOnly(true);
+        file->setPlaceholderText(tr("no key assigned"));
+        auto *choose = new QPushButton(tr("Choose..."), group);
+        choose->setObjectName(slotWidgetName("pushButton_VbmetaKeyChoose", slot.name));
+        auto *exportKey = new QPushButton(tr("Export public key..."), group);
+        exportKey->setObjectName(slotWidgetName("pushButton_VbmetaKeyExport", slot.name));
+        exportKey->setEnabled(page.vbmetaPublicKeys.contains(slot.name));
+        const QString slotName = slot.name;
+        connect(choose, &QPushButton::clicked, this, [this, slotName] { chooseVerifiedBootKey(slotName); });
+        connect(exportKey, &QPushButton::clicked, this, [this, slotName] { exportVerifiedBootKey(slotName); });
+        grid->addWidget(name, row, 0);
+        grid->addWidget(algorithm, row, 1);
+        grid->addWidget(file, row, 2);
+        grid->addWidget(choose, row, 3);
+        grid->addWidget(exportKey, row, 4);
+        ++row;
+    }
+    grid->setColumnStretch(2, 1);
+    const bool usable = !page.vbmeta.keySlots.isEmpty();
+    uiSignature->checkBox_AvbDisableVerification->setEnabled(usable);
+    const QSignalBlocker quiet(uiSignature->checkBox_AvbDisableVerification);
+    uiSignature->checkBox_AvbDisableVerification->setChecked(page.vbmetaVerificationDisabled);
+}
+
+void Wrightbench::chooseVerifiedBootKey(const QString &slotName)
+{
+    SignaturePageState &page = *signaturePage;
+    const VbmetaKeySlot *slot = findSlot(page.vbmeta, slotName);
+    if (!slot)
+        return;
+    const QString path = QFileDialog::getOpenFileName(this, tr("Choose the verified-boot key of %1").arg(slotName),
+                                                      QStringLiteral("./"),
+                                                      tr("PEM private keys (*.pem *.key);;All files (*)"));
+    if (path.isEmpty()) {
+        qDebug() << "file name is empty";
+        return;
+    }
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const VbmetaKeyCheck check = checkVbmetaKey(file, *slot);
+    if (!check.ok()) {
+        // The slot keeps the key it had.
+        errorBox(this, tr("Error"), tr("This key cannot sign %1: %2").arg(slotName, vbmetaKeyRefusal(check, *slot)));
+        return;
+    }
+    page.vbmetaKeyFiles.insert(slotName, file);
+    page.vbmetaPublicKeys.insert(slotName, check.publicKey);
+    logInfo(QStringLiteral("Verified-boot key for %1: %2").arg(slotName, file));
+    if (auto *field = findChild<QLineEdit *>(slotWidgetName("lineEdit_VbmetaKey", slotName)))
+        field->setText(file);
+    if (auto *exportKey = findChild<QPushButton *>(slotWidgetName("pushButton_VbmetaKeyExport", slotName)))
+        exportKey->setEnabled(true);
+
+    QJsonObject stored = storedVbmetaKeys();
+    stored.insert(slotName, QJsonObject{{QStringLiteral("file"), file},
+                                        {QStringLiteral("signer"), signerDigest(slot->signedWith)}});
+    QString error;
+    if (!storeVbmetaKeys(stored, &error))
+        warningBox(this, tr("Warning"),
+                   tr("The key is assigned until the next load, but the workspace's settings cannot keep it: %1")
+                       .arg(error));
+}
+
+void Wrightbench::exportVerifiedBootKey(const QString &slotName)
+{
+    const QByteArray publicKey = signaturePage->vbmetaPublicKeys.value(slotName);
+    if (publicKey.isEmpty())
+        return;
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Export the public key of %1").arg(slotName), QStringLiteral("./%1_public_key.bin").arg(slotName),
+        tr("Public keys (*.bin);;All files (*)"));
+    if (path.isEmpty()) {
+        qDebug() << "file name is empty";
+        return;
+    }
+    std::string why;
+    if (!writeFileAtomically(QFile::encodeName(path).toStdString(),
+                             std::string_view(publicKey.constData(), std::size_t(publicKey.size())), why)) {
+        errorBox(this, tr("Error"), tr("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(why.c_str())));
+        return;
+    }
+    infoBox(this, tr("Info"),
+            tr("The public key of %1 was written to %2 in the form a bootloader embeds.").arg(slotName, path));
+}
+
+void Wrightbench::handleAvbDisableVerification(bool checked)
+{
+    SignaturePageState &page = *signaturePage;
+    if (checked) {
+        QMessageBox box(QMessageBox::Warning, tr("Warning"),
+                        tr("A package packed with verification disabled carries vbmeta flags that tell the "
+                           "bootloader to skip verified boot. An unlocked device boots it without checking its "
+                           "partitions; a locked device refuses to boot it. Use it only on unlocked development "
+                           "devices.\n\nPack with verification disabled?"),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes) {
+            const QSignalBlocker quiet(uiSignature->checkBox_AvbDisableVerification);
+            uiSignature->checkBox_AvbDisableVerification->setChecked(false);
+            return;
+        }
+    }
+    page.vbmetaVerificationDisabled = checked;
+    logInfo(checked ? QStringLiteral("The pack disables verified boot in vbmeta")
+                    : QStringLiteral("The pack keeps verified boot in vbmeta"));
 }

@@ -1060,6 +1060,14 @@
         <source>Certificate fingerprints (SHA-256)</source>
         <translation>证书指纹 (SHA-256)</translation>
     </message>
+    <message>
+        <source>Verified-boot keys</source>
+        <translation>验证启动密钥</translation>
+    </message>
+    <message>
+        <source>Pack with verification disabled</source>
+        <translation>打包时禁用验证</translation>
+    </message>
 </context>
 <context>
     <name>PageSystemApk</name>
@@ -2555,6 +2563,122 @@
     <message>
         <source>Details</source>
         <translation>详细信息</translation>
+    </message>
+    <message>
+        <source>The pack stopped before writing the package: vbmeta would no longer match the changed partitions (%1), and no verified-boot key is assigned for %2.
+
+Either assign the key for %2 under &quot;Verified-boot keys&quot; on the Signature page, or tick &quot;Pack with verification disabled&quot; there (for unlocked devices only).</source>
+        <translation>打包在写入升级包之前已停止：vbmeta 将不再与已更改的分区（%1）相符，而 %2 没有指定验证启动密钥。
+
+可以在“签名”页的“验证启动密钥”中为 %2 指定密钥，或在该页勾选“打包时禁用验证”（仅适用于已解锁的设备）。</translation>
+    </message>
+    <message>
+        <source>Pack stopped: a verified-boot key is missing</source>
+        <translation>打包已停止：缺少验证启动密钥</translation>
+    </message>
+    <message>
+        <source>the file cannot be read: %1</source>
+        <translation>无法读取该文件：%1</translation>
+    </message>
+    <message>
+        <source>the private key is protected by a passphrase; vbmeta is signed with an unencrypted PEM key</source>
+        <translation>该私钥受密码保护；vbmeta 需要用未加密的 PEM 密钥签名</translation>
+    </message>
+    <message>
+        <source>the file holds no PEM private key (a certificate or a public key cannot sign)</source>
+        <translation>该文件中没有 PEM 私钥（证书或公钥不能用于签名）</translation>
+    </message>
+    <message>
+        <source>the key is of type %1; vbmeta is signed with RSA keys</source>
+        <translation>该密钥的类型为 %1；vbmeta 需要用 RSA 密钥签名</translation>
+    </message>
+    <message>
+        <source>it is an RSA key of %1 bits; %2 is signed with %3, which needs %4 bits</source>
+        <translation>这是 %1 位的 RSA 密钥；%2 使用 %3 签名，需要 %4 位的密钥</translation>
+    </message>
+    <message>
+        <source>it is an RSA key of %1 bits; vbmeta keys have 2048, 4096 or 8192 bits</source>
+        <translation>这是 %1 位的 RSA 密钥；vbmeta 密钥须为 2048、4096 或 8192 位</translation>
+    </message>
+    <message>
+        <source>its public exponent is not 65537, which vbmeta signing needs</source>
+        <translation>其公钥指数不是 65537，而 vbmeta 签名需要 65537</translation>
+    </message>
+    <message>
+        <source>it is not the key %1 chains %2 to: the bootloader checks %2 against the public key in the chain descriptor of %1 and would refuse %2 signed with this key</source>
+        <translation>它不是 %1 为 %2 链接的密钥：引导程序会用 %1 的链描述符中的公钥校验 %2，并会拒绝用此密钥签名的 %2</translation>
+    </message>
+    <message>
+        <source>Load a package to see the keys its vbmeta is signed with.</source>
+        <translation>加载升级包后，这里显示其 vbmeta 的签名密钥。</translation>
+    </message>
+    <message>
+        <source>The loaded package has no vbmeta: it carries no verified-boot metadata, and its pack needs no key.</source>
+        <translation>已加载的升级包没有 vbmeta：它不含验证启动元数据，打包时不需要密钥。</translation>
+    </message>
+    <message>
+        <source>vbmeta of the loaded package cannot be read (%1); the pack stops at it.</source>
+        <translation>无法读取已加载升级包的 vbmeta（%1）；打包将在此停止。</translation>
+    </message>
+    <message>
+        <source>When a partition that vbmeta covers has changed, the pack signs that vbmeta again with the key assigned here (an unencrypted PEM RSA private key). The key files stay where they are; only their paths are remembered.</source>
+        <translation>当 vbmeta 所覆盖的分区有改动时，打包会用这里指定的密钥（未加密的 PEM RSA 私钥）重新签名该 vbmeta。密钥文件保留在原处，程序只记住其路径。</translation>
+    </message>
+    <message>
+        <source>unreadable</source>
+        <translation>无法读取</translation>
+    </message>
+    <message>
+        <source>no key assigned</source>
+        <translation>未指定密钥</translation>
+    </message>
+    <message>
+        <source>Choose...</source>
+        <translation>选择...</translation>
+    </message>
+    <message>
+        <source>Export public key...</source>
+        <translation>导出公钥...</translation>
+    </message>
+    <message>
+        <source>Choose the verified-boot key of %1</source>
+        <translation>选择 %1 的验证启动密钥</translation>
+    </message>
+    <message>
+        <source>PEM private keys (*.pem *.key);;All files (*)</source>
+        <translation>PEM 私钥 (*.pem *.key);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>This key cannot sign %1: %2</source>
+        <translation>此密钥不能为 %1 签名：%2</translation>
+    </message>
+    <message>
+        <source>The key is assigned until the next load, but the workspace&apos;s settings cannot keep it: %1</source>
+        <translation>密钥已指定，但仅在下次加载前有效：工作区的设置无法保存它：%1</translation>
+    </message>
+    <message>
+        <source>Export the public key of %1</source>
+        <translation>导出 %1 的公钥</translation>
+    </message>
+    <message>
+        <source>Public keys (*.bin);;All files (*)</source>
+        <translation>公钥 (*.bin);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>The public key of %1 was written to %2 in the form a bootloader embeds.</source>
+        <translation>%1 的公钥已按引导程序内嵌的格式写入 %2。</translation>
+    </message>
+    <message>
+        <source>A package packed with verification disabled carries vbmeta flags that tell the bootloader to skip verified boot. An unlocked device boots it without checking its partitions; a locked device refuses to boot it. Use it only on unlocked development devices.
+
+Pack with verification disabled?</source>
+        <translation>禁用验证后打包的升级包，其 vbmeta 带有让引导程序跳过验证启动的标志。已解锁的设备启动时不校验其分区；已锁定的设备会拒绝启动它。请只在已解锁的开发设备上使用。
+
+要禁用验证后打包吗？</translation>
     </message>
 </context>
 <context>

@@ -1060,6 +1060,14 @@
         <source>Certificate fingerprints (SHA-256)</source>
         <translation>Certificate fingerprints (SHA-256)</translation>
     </message>
+    <message>
+        <source>Verified-boot keys</source>
+        <translation>Verified-boot keys</translation>
+    </message>
+    <message>
+        <source>Pack with verification disabled</source>
+        <translation>Pack with verification disabled</translation>
+    </message>
 </context>
 <context>
     <name>PageSystemApk</name>
@@ -2556,6 +2564,122 @@
     <message>
         <source>Details</source>
         <translation>Details</translation>
+    </message>
+    <message>
+        <source>The pack stopped before writing the package: vbmeta would no longer match the changed partitions (%1), and no verified-boot key is assigned for %2.
+
+Either assign the key for %2 under &quot;Verified-boot keys&quot; on the Signature page, or tick &quot;Pack with verification disabled&quot; there (for unlocked devices only).</source>
+        <translation>The pack stopped before writing the package: vbmeta would no longer match the changed partitions (%1), and no verified-boot key is assigned for %2.
+
+Either assign the key for %2 under &quot;Verified-boot keys&quot; on the Signature page, or tick &quot;Pack with verification disabled&quot; there (for unlocked devices only).</translation>
+    </message>
+    <message>
+        <source>Pack stopped: a verified-boot key is missing</source>
+        <translation>Pack stopped: a verified-boot key is missing</translation>
+    </message>
+    <message>
+        <source>the file cannot be read: %1</source>
+        <translation>the file cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>the private key is protected by a passphrase; vbmeta is signed with an unencrypted PEM key</source>
+        <translation>the private key is protected by a passphrase; vbmeta is signed with an unencrypted PEM key</translation>
+    </message>
+    <message>
+        <source>the file holds no PEM private key (a certificate or a public key cannot sign)</source>
+        <translation>the file holds no PEM private key (a certificate or a public key cannot sign)</translation>
+    </message>
+    <message>
+        <source>the key is of type %1; vbmeta is signed with RSA keys</source>
+        <translation>the key is of type %1; vbmeta is signed with RSA keys</translation>
+    </message>
+    <message>
+        <source>it is an RSA key of %1 bits; %2 is signed with %3, which needs %4 bits</source>
+        <translation>it is an RSA key of %1 bits; %2 is signed with %3, which needs %4 bits</translation>
+    </message>
+    <message>
+        <source>it is an RSA key of %1 bits; vbmeta keys have 2048, 4096 or 8192 bits</source>
+        <translation>it is an RSA key of %1 bits; vbmeta keys have 2048, 4096 or 8192 bits</translation>
+    </message>
+    <message>
+        <source>its public exponent is not 65537, which vbmeta signing needs</source>
+        <translation>its public exponent is not 65537, which vbmeta signing needs</translation>
+    </message>
+    <message>
+        <source>it is not the key %1 chains %2 to: the bootloader checks %2 against the public key in the chain descriptor of %1 and would refuse %2 signed with this key</source>
+        <translation>it is not the key %1 chains %2 to: the bootloader checks %2 against the public key in the chain descriptor of %1 and would refuse %2 signed with this key</translation>
+    </message>
+    <message>
+        <source>Load a package to see the keys its vbmeta is signed with.</source>
+        <translation>Load a package to see the keys its vbmeta is signed with.</translation>
+    </message>
+    <message>
+        <source>The loaded package has no vbmeta: it carries no verified-boot metadata, and its pack needs no key.</source>
+        <translation>The loaded package has no vbmeta: it carries no verified-boot metadata, and its pack needs no key.</translation>
+    </message>
+    <message>
+        <source>vbmeta of the loaded package cannot be read (%1); the pack stops at it.</source>
+        <translation>vbmeta of the loaded package cannot be read (%1); the pack stops at it.</translation>
+    </message>
+    <message>
+        <source>When a partition that vbmeta covers has changed, the pack signs that vbmeta again with the key assigned here (an unencrypted PEM RSA private key). The key files stay where they are; only their paths are remembered.</source>
+        <translation>When a partition that vbmeta covers has changed, the pack signs that vbmeta again with the key assigned here (an unencrypted PEM RSA private key). The key files stay where they are; only their paths are remembered.</translation>
+    </message>
+    <message>
+        <source>unreadable</source>
+        <translation>unreadable</translation>
+    </message>
+    <message>
+        <source>no key assigned</source>
+        <translation>no key assigned</translation>
+    </message>
+    <message>
+        <source>Choose...</source>
+        <translation>Choose...</translation>
+    </message>
+    <message>
+        <source>Export public key...</source>
+        <translation>Export public key...</translation>
+    </message>
+    <message>
+        <source>Choose the verified-boot key of %1</source>
+        <translation>Choose the verified-boot key of %1</translation>
+    </message>
+    <message>
+        <source>PEM private keys (*.pem *.key);;All files (*)</source>
+        <translation>PEM private keys (*.pem *.key);;All files (*)</translation>
+    </message>
+    <message>
+        <source>This key cannot sign %1: %2</source>
+        <translation>This key cannot sign %1: %2</translation>
+    </message>
+    <message>
+        <source>The key is assigned until the next load, but the workspace&apos;s settings cannot keep it: %1</source>
+        <translation>The key is assigned until the next load, but the workspace&apos;s settings cannot keep it: %1</translation>
+    </message>
+    <message>
+        <source>Export the public key of %1</source>
+        <translation>Export the public key of %1</translation>
+    </message>
+    <message>
+        <source>Public keys (*.bin);;All files (*)</source>
+        <translation>Public keys (*.bin);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>The public key of %1 was written to %2 in the form a bootloader embeds.</source>
+        <translation>The public key of %1 was written to %2 in the form a bootloader embeds.</translation>
+    </message>
+    <message>
+        <source>A package packed with verification disabled carries vbmeta flags that tell the bootloader to skip verified boot. An unlocked device boots it without checking its partitions; a locked device refuses to boot it. Use it only on unlocked development devices.
+
+Pack with verification disabled?</source>
+        <translation>A package packed with verification disabled carries vbmeta flags that tell the bootloader to skip verified boot. An unlocked device boots it without checking its partitions; a locked device refuses to boot it. Use it only on unlocked development devices.
+
+Pack with verification disabled?</translation>
     </message>
 </context>
 <context>

@@ -9,7 +9,8 @@
 // full contrast; hidden controls stay hidden as the user sees them. With
 // --package, the pictures of the user guide come first (guide_*.png): a real
 // unpack of that package and a pack, driven through the window's own
-// dialogs in a temporary workspace.
+// dialogs in a temporary workspace. The verified-boot keys of the Signature
+// page are always shot over a load of the modern sample (verifiedboot_*.png).
 
 #include "core/runlog.h"
 #include "bootloader/bootimagewriter.h"
@@ -22,6 +23,7 @@
 #include "pages/qtotalnandsize.h"
 #include "pages/replacefiledialog.h"
 #include "pages/tabledialogs.h"
+#include "pipeline/samplepackage.h"
 #include "wrightbench.h"
 
 #include <QAbstractButton>
@@ -280,6 +282,20 @@ void saveKernelDtdShots(Wrightbench &window, const QString &prefix)
 
 // ---- The user guide's pictures: a real unpack and pack.
 
+// The modal dialog to answer now, once: only from inside a dialog's own
+// event loop (a dialog may process events before its loop runs; closing it
+// then would leave it waiting), and each dialog only once.
+QWidget *nextModalToAnswer(int baseLoopLevel, QList<QPointer<QWidget>> &answered)
+{
+    if (QThread::currentThread()->loopLevel() <= baseLoopLevel)
+        return nullptr;
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible() || answered.contains(w))
+        return nullptr;
+    answered.append(w);
+    return w;
+}
+
 // Answers the dialogs of a run as a user would, taking each one's picture
 // first. Acts only inside a dialog's own event loop (a dialog may process
 // events before its loop runs; closing it then would leave it waiting).
@@ -315,12 +331,9 @@ public:
 private:
     void answer()
     {
-        if (QThread::currentThread()->loopLevel() <= baseLoopLevel)
+        QWidget *w = nextModalToAnswer(baseLoopLevel, answered);
+        if (!w)
             return;
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || answered.contains(w))
-            return;
-        answered.append(w);
         if (w->inherits("CustomizItemDlg")) {
             // Product information (with the first level's pages), the
             // default settings (their apks are decoded with Java), media,
@@ -458,6 +471,139 @@ void saveGuideShots(const QString &package, const QString &language)
     QDir::setCurrent(previous);
 }
 
+// Answers the dialogs of the verified-boot pictures: the depth dialog with
+// the system and the kernel, a file dialog with path, a question with Yes;
+// a box is pictured as boxShot (when set) before it is closed.
+class VerifiedBootRun
+{
+public:
+    explicit VerifiedBootRun(QString path) : path(std::move(path))
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { answer(); });
+        timer.start(50);
+    }
+    // Runs the event loop until done() holds (at most a minute).
+    template <typename F>
+    bool waitUntil(F done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done();
+    }
+    QString path;
+    QString boxShot;
+    int boxes = 0;
+
+private:
+    void answer()
+    {
+        QWidget *w = nextModalToAnswer(baseLoopLevel, answered);
+        if (!w)
+            return;
+        if (w->inherits("CustomizItemDlg")) {
+            for (const char *name : {"checkBox_Product", "checkBox_Kernel"})
+                w->findChild<QCheckBox *>(QLatin1String(name))->setChecked(true);
+            w->findChild<QPushButton *>(QStringLiteral("pushButton_OK"))->click();
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+            static_cast<QDialog *>(dialog)->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            ++boxes;
+            if (!boxShot.isEmpty())
+                save(box, boxShot);
+            boxShot.clear();
+            QAbstractButton *button = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)
+                                                                    : box->button(QMessageBox::Ok);
+            button ? button->click() : box->reject();
+        } else if (auto *dialog = qobject_cast<QDialog *>(w)) {
+            dialog->reject();
+        }
+    }
+
+    QTimer timer;
+    const int baseLoopLevel = QThread::currentThread()->loopLevel();
+    QList<QPointer<QWidget>> answered;
+};
+
+// The Signature page's verified-boot keys after a load of the modern sample
+// (vbmeta chaining to vbmeta_system) with vbmeta's test key assigned; the
+// box refusing a key that vbmeta does not chain to, the question before
+// verification is disabled, and the box of a pack stopped for a missing key.
+void saveVerifiedBootShots(const QString &language)
+{
+    const QString previous = QDir::currentPath();
+    QTemporaryDir workspace;
+    SamplePackageOptions options;
+    options.dynamicPartitions = true;
+    QString error;
+    if (!workspace.isValid() || !enterWorkspace(workspace.path(), installedResourceDir())
+        || makeSamplePackage(QStringLiteral("modern.img"), options, &error) != 0) {
+        QTextStream(stderr) << "screenshots: cannot make the modern sample: " << error << "\n";
+        ++failures;
+        QDir::setCurrent(previous);
+        return;
+    }
+    const QString keys = QDir::current().absoluteFilePath(QStringLiteral("modern.avb-keys/"));
+    {
+        Wrightbench window(nullptr, {});
+        prepareMainWindow(window);
+        if (!language.isEmpty())
+            window.applyLanguage(language, false);
+        window.show();
+        auto *load = window.findChild<QPushButton *>(QStringLiteral("usbUnpackBtn"));
+        VerifiedBootRun run(QStringLiteral("modern.img"));
+        QTimer::singleShot(0, &window, &Wrightbench::handleUsbUnpackBtn);
+        if (!run.waitUntil([&] { return run.boxes > 0 && load->isEnabled(); })) {
+            QTextStream(stderr) << "screenshots: the unpack of the modern sample did not end\n";
+            ++failures;
+            QDir::setCurrent(previous);
+            return;
+        }
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        tabs->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("tab_Signature")));
+        auto choose = [&](const QString &slot, const QString &key) {
+            run.path = key;
+            QTimer::singleShot(0, window.findChild<QPushButton *>(QStringLiteral("pushButton_VbmetaKeyChoose_") + slot),
+                               &QPushButton::click);
+            auto *field = window.findChild<QLineEdit *>(QStringLiteral("lineEdit_VbmetaKey_") + slot);
+            const int boxesBefore = run.boxes;
+            run.waitUntil([&] { return field->text() == key || run.boxes > boxesBefore; });
+        };
+        choose(QStringLiteral("vbmeta"), keys + QStringLiteral("vbmeta.pem"));
+        save(&window, QStringLiteral("verifiedboot_keys"));
+        window.resize(kEnlarged);
+        save(&window, QStringLiteral("large_verifiedboot_keys"));
+        window.resize(window.minimumSize());
+
+        run.boxShot = QStringLiteral("verifiedboot_key_refused");
+        choose(QStringLiteral("vbmeta_system"), keys + QStringLiteral("vbmeta.pem"));
+        run.boxShot = QStringLiteral("verifiedboot_confirm_disabled");
+        QTimer::singleShot(0, window.findChild<QCheckBox *>(QStringLiteral("checkBox_AvbDisableVerification")),
+                           &QCheckBox::click);
+        run.waitUntil([&] { return run.boxShot.isEmpty(); });
+        QTimer::singleShot(0, window.findChild<QCheckBox *>(QStringLiteral("checkBox_AvbDisableVerification")),
+                           &QCheckBox::click);
+
+        // A pack of an edited system without vbmeta_system's key.
+        QFile prop(QStringLiteral("tmp/level2/system/build.prop"));
+        if (prop.open(QIODevice::Append))
+            prop.write("ro.product.edited=1\n");
+        prop.close();
+        run.path = QDir::current().absoluteFilePath(QStringLiteral("packed.img"));
+        run.boxShot = QStringLiteral("verifiedboot_pack_stopped");
+        const int boxesBefore = run.boxes;
+        QTimer::singleShot(0, &window, &Wrightbench::handleUsbPackBtn);
+        if (!run.waitUntil([&] { return run.boxes > boxesBefore && load->isEnabled(); })) {
+            QTextStream(stderr) << "screenshots: the pack of the modern sample did not end\n";
+            ++failures;
+        }
+        save(&window, QStringLiteral("verifiedboot_after_stop"));
+    }
+    QDir::setCurrent(previous);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -481,6 +627,7 @@ int main(int argc, char *argv[])
 
     if (!package.isEmpty())
         saveGuideShots(package, language);
+    saveVerifiedBootShots(language);
 
     Wrightbench window(nullptr, {});
     prepareMainWindow(window);
