@@ -36,6 +36,20 @@ struct VbmetaPackKeys
 // with error set otherwise: then no vbmeta file was changed.
 bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error);
 
+// A boot, recovery or vendor_boot image built again gets back the
+// verified-boot footer that previous (the image it replaces) carried: the
+// same partition size, each hash descriptor of the footer's vbmeta with the
+// new image size and its digest over rebuilt (salt and algorithm kept),
+// everything else of that vbmeta byte for byte. A signed one is signed again
+// with the key assigned to the vbmeta it belongs to (the partition's own
+// slot when vbmeta chains to it, else the vbmeta that holds its hash
+// descriptor), which must be the key it was signed with; without one it
+// stops, or with verification disabled is written without a signature.
+// rebuilt is rewritten in place; nothing is done when previous carried no
+// footer. False with error set (rebuilt then as it was).
+bool restoreFooter(const QString &name, const QString &previous, const QString &rebuilt, const VbmetaPackKeys &keys,
+                   QStringList *notes, QString *error);
+
 namespace vbmeta { struct Descriptor; }
 
 // Adds a hash tree and a footer to a partition image (plain or sparse; the

@@ -6,10 +6,13 @@ signatures made by the openssl program.
 make_vbmeta.py OUT --algorithm NAME [--key PEM] [--rollback N] [--flags N]
     [--release TEXT] [--prop KEY=VALUE]... [--cmdline TEXT]
     [--hash NAME:FILE:SALTHEX] [--hashtree NAME:FILE:SALTHEX:BLOCKSIZE]
-    [--chain NAME:LOCATION:PEM] [--footer-on FILE] [--pubkey-out FILE]
+    [--chain NAME:LOCATION:PEM] [--footer-on FILE [--partition-size N]]
+    [--pubkey-out FILE]
 
 --hashtree appends the tree (top level first) to FILE, block aligned.
---footer-on appends the vbmeta and a footer to FILE instead of writing OUT.
+--footer-on appends the vbmeta and a footer to FILE instead of writing OUT;
+--partition-size puts the footer at the end of N bytes (default: right after
+the vbmeta's 4096-byte block, then one block for the footer).
 --pubkey-out writes the public key blob of --key.
 """
 import argparse
@@ -72,6 +75,7 @@ def main():
     p.add_argument('--hashtree', action='append', default=[])
     p.add_argument('--chain', action='append', default=[])
     p.add_argument('--footer-on')
+    p.add_argument('--partition-size', type=int)
     p.add_argument('--pubkey-out')
     a = p.parse_args()
 
@@ -138,7 +142,8 @@ def main():
     if a.footer_on:
         data = open(a.footer_on, 'rb').read()
         offset = len(pad(data, 4096))
-        total = offset + len(pad(image, 4096)) + 4096
+        total = a.partition_size or offset + len(pad(image, 4096)) + 4096
+        assert total >= offset + len(image) + 64
         footer = b'AVBf' + struct.pack('>IIQQQ', 1, 0, len(data), offset, len(image)) + b'\0' * 28
         out = pad(data, 4096) + pad(image, 4096)
         out += b'\0' * (total - 64 - len(out)) + footer

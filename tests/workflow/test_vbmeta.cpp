@@ -11,6 +11,7 @@
 #include "core/process.h"
 #include "imageformats/vbmeta.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -295,4 +296,122 @@ TEST(VbmetaCommand, SampleKeysSignThePack)
     r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), second});
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
     EXPECT_TRUE(r.output.contains("ok: vbmeta_system: system (super.PARTITION: system) hash tree ok")) << r.output.toStdString();
+}
+
+namespace {
+
+quint64 be64(const QByteArray &b, qsizetype at)
+{
+    quint64 v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | quint8(b[at + i]);
+    return v;
+}
+
+quint32 be32(const QByteArray &b, qsizetype at)
+{
+    quint32 v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = (v << 8) | quint8(b[at + i]);
+    return v;
+}
+
+} // namespace
+
+// Boot and vendor_boot of the modern sample given verified-boot footers by
+// make_vbmeta.py (an unsigned vbmeta with a hash descriptor and a property,
+// at the end of a partition larger than the image). Both ramdisks edited and
+// packed with the sample's key: the new package verifies, and each rebuilt
+// image ends in a footer in the same partition size whose fields, read here
+// by their published offsets, describe the new image: its size, its vbmeta
+// in the next 4 KiB block, the hash descriptor's digest over the new bytes
+// with the old salt, the property kept.
+TEST(VbmetaCommand, RebuiltBootImagesKeepTheirFooters)
+{
+    ASSERT_TOOL(python, "python3");
+    TempWorkspace ws;
+    QTemporaryDir out;
+    const QString sample = out.filePath(QStringLiteral("modern.img"));
+    ProcessResult r = runCli(ws.path(), {QStringLiteral("sample"), sample, QStringLiteral("--dynamic-partitions")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString keys = out.filePath(QStringLiteral("modern.avb-keys/"));
+    const QString up = ws.file(QStringLiteral("up/"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), sample, up});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QStringList names{QStringLiteral("boot"), QStringLiteral("vendor_boot")};
+    QMap<QString, qint64> partitionSize;
+    for (const QString &name : names) {
+        const QString image = up + name + QStringLiteral(".PARTITION");
+        partitionSize[name] = (QFileInfo(image).size() / 4096 + 64) * 4096;
+        r = makeVbmeta({ws.file(QStringLiteral("unused")), QStringLiteral("--footer-on"), image,
+                        QStringLiteral("--partition-size"), QString::number(partitionSize[name]), QStringLiteral("--hash"),
+                        QStringLiteral("%1:%2:0a0b0c").arg(name, image), QStringLiteral("--prop"),
+                        QStringLiteral("com.android.build.%1.os_version=12").arg(name)});
+        ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    }
+    const QString footed = ws.file(QStringLiteral("footed.img"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("pack"), up + QStringLiteral("image.cfg"), up, footed});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+
+    r = runCli(ws.path(), {QStringLiteral("unpack"), footed, QStringLiteral("--depth"), QStringLiteral("all")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString board = ws.file(QStringLiteral("tmp/level2/vendor_boot/ramdisk_platform/initrd/init.rc"));
+    ASSERT_TRUE(writeFile(board, readFile(board) + "\non property:sys.vb=1\n    start vb\n"));
+    ASSERT_TRUE(writeFile(ws.file(QStringLiteral("tmp/level2/kernel/initrd/footer.txt")), "edited\n"));
+    const QString packed = ws.file(QStringLiteral("packed.img"));
+    r = runCli(ws.path(), {QStringLiteral("pack"), packed, QStringLiteral("--avb-key"),
+                           QStringLiteral("vbmeta=%1vbmeta.pem").arg(keys)});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), packed});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    for (const char *line : {"ok: boot footer: hash ok", "ok: vendor_boot footer: hash ok"})
+        EXPECT_TRUE(r.output.contains(line)) << line << "\n" << r.output.toStdString();
+
+    const QString after = ws.file(QStringLiteral("after/"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), packed, after});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray before = readFile(up + name + QStringLiteral(".PARTITION"));
+        const QByteArray image = readFile(after + name + QStringLiteral(".PARTITION"));
+        ASSERT_EQ(image.size(), partitionSize[name]);
+        // Footer: magic, version 1.0, original size, vbmeta offset and size.
+        const QByteArray footer = image.right(64);
+        ASSERT_EQ(footer.left(4), QByteArray("AVBf"));
+        EXPECT_EQ(be32(footer, 4), 1u);
+        const quint64 size = be64(footer, 12), offset = be64(footer, 20), length = be64(footer, 28);
+        EXPECT_NE(image.left(qsizetype(size)), before.left(qsizetype(size))) << "the image was not rebuilt";
+        EXPECT_EQ(offset, (size + 4095) / 4096 * 4096);
+        ASSERT_LE(offset + length, quint64(image.size() - 64));
+        EXPECT_EQ(image.mid(qsizetype(size), qsizetype(offset - size)), QByteArray(qsizetype(offset - size), '\0'));
+        // Its vbmeta: unsigned; the descriptors from the auxiliary block.
+        const QByteArray meta = image.mid(qsizetype(offset), qsizetype(length));
+        ASSERT_EQ(meta.left(4), QByteArray("AVB0"));
+        EXPECT_EQ(be32(meta, 28), 0u);
+        const QByteArray aux = meta.mid(256 + qsizetype(be64(meta, 12)), qsizetype(be64(meta, 20)));
+        const QByteArray descriptors = aux.mid(qsizetype(be64(meta, 96)), qsizetype(be64(meta, 104)));
+        const QByteArray property = "com.android.build." + name.toUtf8() + ".os_version" + '\0' + "12" + '\0';
+        EXPECT_TRUE(descriptors.contains(property));
+        int hashes = 0;
+        for (qsizetype at = 0; at + 16 <= descriptors.size();) {
+            const quint64 tag = be64(descriptors, at), following = be64(descriptors, at + 8);
+            if (tag == 2) {
+                ++hashes;
+                // image size, algorithm[32], name, salt and digest lengths, flags, reserved[60]
+                const qsizetype body = at + 16;
+                EXPECT_EQ(be64(descriptors, body), size);
+                EXPECT_EQ(descriptors.mid(body + 8, 6), QByteArray("sha256"));
+                const quint32 nameLength = be32(descriptors, body + 40), saltLength = be32(descriptors, body + 44),
+                              digestLength = be32(descriptors, body + 48);
+                const qsizetype strings = body + 116;
+                EXPECT_EQ(descriptors.mid(strings, nameLength), name.toUtf8());
+                const QByteArray salt = descriptors.mid(strings + nameLength, saltLength);
+                EXPECT_EQ(salt, QByteArray::fromHex("0a0b0c"));
+                EXPECT_EQ(descriptors.mid(strings + nameLength + saltLength, digestLength),
+                          QCryptographicHash::hash(salt + image.left(qsizetype(size)), QCryptographicHash::Sha256));
+            }
+            at += 16 + qsizetype(following);
+        }
+        EXPECT_EQ(hashes, 1);
+    }
 }
