@@ -190,13 +190,15 @@ void PackThread::run()
             }
             notePartitionBuilt(QStringLiteral("boot"));
         }
-        if (packageHasVendorBoot() && QFileInfo::exists(QStringLiteral("./tmp/level2/vendor_boot"))) {
+        if (packageHasVendorBoot() && QFileInfo::exists(QStringLiteral("./tmp/level2/vendor_boot"))
+            && !keptAsIs(QStringLiteral("vendor_boot"), {})) {
             emit SendPackMessage(tr("Pack vendor_boot image ..."));
             QString why;
             if (!packVendorBoot(&why, {opts.avbKeys, opts.avbDisableVerification})) {
                 fail(tr("Fail to pack vendor_boot.partition: %1").arg(why));
                 return;
             }
+            notePartitionBuilt(QStringLiteral("vendor_boot"));
         }
     }
     if (cancelled() || !vbmetaStep())

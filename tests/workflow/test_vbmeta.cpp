@@ -13,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -414,4 +415,63 @@ TEST(VbmetaCommand, RebuiltBootImagesKeepTheirFooters)
         }
         EXPECT_EQ(hashes, 1);
     }
+}
+
+// A pack without edits of the modern sample needs no key and gives every
+// image and vbmeta as it was: boot (header version 4) and vendor_boot are
+// carried over, not built again. A DTB generated since (the device-tree
+// page's) is not in a boot image of version 4: only recovery, which carries
+// one, is built again, and vbmeta still needs no key.
+TEST(VbmetaCommand, APackWithoutEditsNeedsNoKey)
+{
+    TempWorkspace ws;
+    QTemporaryDir out;
+    const QString sample = out.filePath(QStringLiteral("modern.img"));
+    ProcessResult r = runCli(ws.path(), {QStringLiteral("sample"), sample, QStringLiteral("--dynamic-partitions")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("unpack"), sample, QStringLiteral("--depth"), QStringLiteral("all")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    auto entries = [&](const QString &package) {
+        const QString folder = ws.file(QFileInfo(package).completeBaseName() + QStringLiteral("-entries/"));
+        const ProcessResult split = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), package, folder});
+        EXPECT_TRUE(split.ok()) << split.output.toStdString();
+        QMap<QString, QByteArray> files;
+        for (const QString &name : QDir(folder).entryList(QDir::Files))
+            files[name] = QCryptographicHash::hash(readFile(folder + name), QCryptographicHash::Sha256);
+        return files;
+    };
+    auto logSince = [&](qsizetype from) {
+        QString text;
+        QDirIterator it(ws.file(QStringLiteral("log")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            text += QString::fromUtf8(readFile(it.next()));
+        return text.mid(from);
+    };
+    const QMap<QString, QByteArray> before = entries(sample);
+    ASSERT_TRUE(before.contains(QStringLiteral("vbmeta.PARTITION")));
+    ASSERT_TRUE(before.contains(QStringLiteral("vendor_boot.PARTITION")));
+
+    qsizetype logStart = logSince(0).size();
+    const QString first = ws.file(QStringLiteral("first.img"));
+    r = runCli(ws.path(), {QStringLiteral("pack"), first});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    EXPECT_EQ(entries(first), before);
+    QString log = logSince(logStart);
+    for (const char *kept : {"boot.PARTITION", "vendor_boot.PARTITION", "recovery.PARTITION"})
+        EXPECT_TRUE(log.contains(QLatin1String(kept) + QStringLiteral(" unchanged, kept as is"))) << kept;
+
+    ASSERT_TRUE(writeFile(ws.file(QStringLiteral("tmp/tarvo.dtb")), readFile(ws.file(QStringLiteral("tmp/level1/tarvo.dtb")))));
+    logStart = logSince(0).size();
+    const QString second = ws.file(QStringLiteral("second.img"));
+    r = runCli(ws.path(), {QStringLiteral("pack"), second});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    log = logSince(logStart);
+    EXPECT_TRUE(log.contains(QStringLiteral("generate recovery.img"))) << log.toStdString();
+    for (const char *kept : {"boot.PARTITION", "vendor_boot.PARTITION"})
+        EXPECT_TRUE(log.contains(QLatin1String(kept) + QStringLiteral(" unchanged, kept as is"))) << kept;
+    QMap<QString, QByteArray> after = entries(second);
+    after.remove(QStringLiteral("recovery.PARTITION"));
+    QMap<QString, QByteArray> expected = before;
+    expected.remove(QStringLiteral("recovery.PARTITION"));
+    EXPECT_EQ(after, expected);
 }
