@@ -366,13 +366,11 @@ bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error)
                 continue; // only with verification disabled
             const vbmeta::Descriptor &f = fresh->second;
             ImageStatus status;
-            if (d.fecNumRoots != 0 || d.fecSize != 0) {
-                *error = QStringLiteral("%1 carried forward error correction data, which is not rebuilt").arg(s.partition);
-                return false;
-            }
             if (f.hashAlgorithm != d.hashAlgorithm || f.salt != d.salt || f.dataBlockSize != d.dataBlockSize
-                || f.hashBlockSize != d.hashBlockSize
-                || !vbmeta::updateHashtreeDescriptor(d, f.imageSize, f.treeOffset, f.treeSize, f.digest, status)) {
+                || f.hashBlockSize != d.hashBlockSize || f.fecNumRoots != d.fecNumRoots
+                || !vbmeta::updateHashtreeDescriptor(d, f.imageSize, f.treeOffset, f.treeSize, f.digest, status)
+                || ((d.fecNumRoots != 0 || d.fecSize != 0)
+                    && !vbmeta::updateHashtreeFec(d, f.fecOffset, f.fecSize, status))) {
                 *error = QStringLiteral("%1: its new hash tree does not fit the descriptor in %2").arg(s.partition, name);
                 return false;
             }
@@ -437,13 +435,6 @@ bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error)
 
 bool appendHashTreeFooter(const QString &path, vbmeta::Descriptor &d, QString *error)
 {
-    // Forward error correction data is not made here: a descriptor that
-    // names some would point at bytes that are not there.
-    if (d.fecNumRoots != 0 || d.fecSize != 0) {
-        *error = QStringLiteral("%1 carried forward error correction data, which is not rebuilt")
-                     .arg(QString::fromStdString(d.partitionName));
-        return false;
-    }
     BlockImageFile image;
     if (!image.open(QFile::encodeName(path).toStdString())) {
         *error = QString::fromStdString(image.status().message());
@@ -461,6 +452,32 @@ bool appendHashTreeFooter(const QString &path, vbmeta::Descriptor &d, QString *e
     ImageStatus status;
     std::vector<unsigned char> footerMeta;
     bool ok = vbmeta::computeHashTree(d.hashAlgorithm, d.dataBlockSize, d.hashBlockSize, d.salt, padded, size, tree, status);
+    // Forward error correction over the data and the tree (zero-padded to
+    // whole 4 KiB blocks), stored after them.
+    std::vector<unsigned char> fec;
+    const std::uint64_t fecOffset = (size + tree.tree.size() + 4095) / 4096 * 4096;
+    if (ok && (d.fecNumRoots != 0 || d.fecSize != 0)) {
+        const std::vector<unsigned char> &stored = tree.tree;
+        const vbmeta::ReadAt withTree = [&](std::uint64_t offset, unsigned char *buffer, std::size_t length) {
+            std::memset(buffer, 0, length);
+            if (offset < size) {
+                const std::size_t n = std::size_t(std::min<std::uint64_t>(length, size - offset));
+                if (!padded(offset, buffer, n))
+                    return false;
+                buffer += n;
+                offset += n;
+                length -= n;
+            }
+            if (length > 0 && offset - size < stored.size()) {
+                const std::size_t at = std::size_t(offset - size);
+                std::memcpy(buffer, stored.data() + at, std::min(length, stored.size() - at));
+            }
+            return true;
+        };
+        ok = vbmeta::computeFec(withTree, fecOffset, d.fecNumRoots, fec, status);
+        d.fecOffset = fecOffset;
+        d.fecSize = fec.size();
+    }
     if (ok) {
         d.tag = vbmeta::TagHashtree;
         d.imageSize = size;
@@ -476,7 +493,9 @@ bool appendHashTreeFooter(const QString &path, vbmeta::Descriptor &d, QString *e
         layout.dataSize = size;
         layout.treeOffset = size;
         layout.tree = std::move(tree.tree);
-        layout.vbmetaOffset = (size + layout.tree.size() + 4095) / 4096 * 4096;
+        layout.fecOffset = fecOffset;
+        layout.fec = std::move(fec);
+        layout.vbmetaOffset = (fecOffset + layout.fec.size() + 4095) / 4096 * 4096;
         layout.vbmeta = footerMeta;
         layout.partitionSize = layout.vbmetaOffset + (footerMeta.size() + 4095) / 4096 * 4096 + 4096;
         ok = vbmeta::writeFooterImage(padded, QFile::encodeName(withTree).toStdString(), layout, status);

@@ -17,9 +17,8 @@
 // partitions and both ways out; nothing is ever signed with a key the user
 // did not assign. A logical partition remade inside super gets its new hash
 // tree and footer from the super stage (appendHashTreeFooter); its
-// descriptor takes the new root digest from that footer. A hash tree with
-// forward error correction data is not rebuilt: such a pack is refused
-// unless verification is disabled.
+// descriptor takes the new root digest (and the place of its new forward
+// error correction data, when it carried some) from that footer.
 
 #include <QMap>
 #include <QString>
@@ -54,7 +53,9 @@ namespace vbmeta { struct Descriptor; }
 
 // Adds a hash tree and a footer to a partition image (plain or sparse; the
 // result is plain): the tree after the data (rounded up to whole data
-// blocks), a vbmeta holding the hash tree descriptor, the footer. The
-// descriptor brings the partition name, algorithm, block sizes and salt and
-// receives the image size, tree place and size and root digest.
+// blocks), the forward error correction data after the tree when the
+// descriptor has FEC roots, a vbmeta holding the hash tree descriptor, the
+// footer. The descriptor brings the partition name, algorithm, block sizes,
+// salt and FEC roots and receives the image size, tree place and size, root
+// digest and FEC place and size.
 bool appendHashTreeFooter(const QString &image, vbmeta::Descriptor &descriptor, QString *error);

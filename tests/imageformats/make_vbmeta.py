@@ -9,7 +9,10 @@ make_vbmeta.py OUT --algorithm NAME [--key PEM] [--rollback N] [--flags N]
     [--chain NAME:LOCATION:PEM] [--footer-on FILE [--partition-size N]]
     [--pubkey-out FILE]
 
---hashtree appends the tree (top level first) to FILE, block aligned.
+--hashtree appends the tree (top level first) to FILE, block aligned;
+NAME:FILE:SALTHEX:BLOCKSIZE:ROOTS also appends forward error correction data
+computed here (Reed-Solomon over GF(256), written out below), and with
+--fec-header a FEC header after it as the fec tool stores one.
 --footer-on appends the vbmeta and a footer to FILE instead of writing OUT;
 --partition-size puts the footer at the end of N bytes (default: right after
 the vbmeta's 4096-byte block, then one block for the footer).
@@ -61,6 +64,66 @@ def hash_tree(data, block, salt):
     return root, b''.join(reversed(levels))
 
 
+# GF(256) with the field polynomial x^8 + x^4 + x^3 + x^2 + 1 (0x11d).
+GF_EXP = [0] * 512
+GF_LOG = [0] * 256
+_x = 1
+for _i in range(255):
+    GF_EXP[_i] = _x
+    GF_LOG[_x] = _i
+    _x <<= 1
+    if _x & 0x100:
+        _x ^= 0x11d
+for _i in range(255, 512):
+    GF_EXP[_i] = GF_EXP[_i - 255]
+
+
+def gf_mul(a, b):
+    if a == 0 or b == 0:
+        return 0
+    return GF_EXP[GF_LOG[a] + GF_LOG[b]]
+
+
+def rs_generator(roots):
+    """(x - a^0)(x - a^1)...(x - a^(roots-1)), highest power first."""
+    g = [1]
+    for i in range(roots):
+        root = GF_EXP[i]
+        nxt = g + [0]
+        for k in range(len(g)):
+            nxt[k + 1] ^= gf_mul(g[k], root)
+        g = nxt
+    return g
+
+
+def rs_parity(message, gen):
+    """The remainder of message(x) * x^roots divided by gen(x): the parity
+    bytes, highest power first (message[0] is the highest power)."""
+    roots = len(gen) - 1
+    rem = list(message) + [0] * roots
+    for i in range(len(message)):
+        c = rem[i]
+        if c:
+            for k in range(1, roots + 1):
+                rem[i + k] ^= gf_mul(gen[k], c)
+    return bytes(rem[len(message):])
+
+
+def fec_data(data, roots):
+    """FEC of data: RS(255, 255 - roots) codewords whose bytes are taken
+    across the input, one stripe of rounds * 4096 bytes per data byte."""
+    rsn = 255 - roots
+    blocks = -(-len(data) // 4096)
+    rounds = -(-blocks // rsn)
+    stripe = rounds * 4096
+    data = data.ljust(rsn * stripe, b'\0')
+    gen = rs_generator(roots)
+    out = bytearray()
+    for c in range(stripe):
+        out += rs_parity(data[c::stripe][:rsn], gen)
+    return bytes(out)
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument('out')
@@ -77,6 +140,7 @@ def main():
     p.add_argument('--footer-on')
     p.add_argument('--partition-size', type=int)
     p.add_argument('--pubkey-out')
+    p.add_argument('--fec-header', action='store_true')
     a = p.parse_args()
 
     number, digest, bits = ALGORITHMS[a.algorithm]
@@ -86,15 +150,23 @@ def main():
         k, v = k.encode(), v.encode()
         descs += descriptor(0, struct.pack('>QQ', len(k), len(v)) + k + b'\0' + v + b'\0')
     for item in a.hashtree:
-        name, path, salt, block = item.split(':')
+        fields = item.split(':')
+        name, path, salt, block = fields[:4]
+        roots = int(fields[4]) if len(fields) > 4 else 0
         salt, block = bytes.fromhex(salt), int(block)
         data = open(path, 'rb').read()
         image = pad(data, block)
         root, tree = hash_tree(image, block, salt)
+        written = pad(image + tree, 4096)
+        fec = fec_data(written, roots) if roots else b''
         with open(path, 'wb') as f:
-            f.write(image + tree)
+            f.write(written + fec if roots else image + tree)
+            if roots and a.fec_header:
+                h = struct.pack('<IIIIIQ', 0xFECFECFE, 0, 60, roots, len(fec), len(written))
+                f.write(pad(h + hashlib.sha256(fec).digest(), 4096))
         alg = b'sha256'.ljust(32, b'\0')
-        body = struct.pack('>IQQQIIIQQ', 1, len(image), len(image), len(tree), block, block, 0, 0, 0) + alg
+        body = struct.pack('>IQQQIIIQQ', 1, len(image), len(image), len(tree), block, block, roots,
+                           len(written) if roots else 0, len(fec)) + alg
         body += struct.pack('>IIII', len(name), len(salt), len(root), 0) + b'\0' * 60
         descs += descriptor(1, body + name.encode() + salt + root)
     for item in a.hash:

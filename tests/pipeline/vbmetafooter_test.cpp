@@ -13,6 +13,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 
+#include <cstring>
+
 namespace {
 
 ProcessResult helper(const QString &program, const QStringList &args)
@@ -162,4 +164,50 @@ TEST(VbmetaFooter, ImageWithoutFooterIsLeftAsBuilt)
                               &error));
     EXPECT_EQ(readFile(QStringLiteral("new.img")), patternBytes(9100, 2));
     EXPECT_TRUE(notes.isEmpty());
+}
+
+// A partition remade with a hash tree that carried forward error correction
+// gets its FEC back: the tree and the FEC data after it are the bytes the
+// fixture maker's own Reed-Solomon coder (Python) writes for the same data,
+// and the footer's descriptor names them and checks.
+TEST(VbmetaFooter, HashTreeFooterRebuildsTheFec)
+{
+    ASSERT_TOOL(python, "python3");
+    TempWorkspace ws;
+    const QByteArray data = patternBytes(20 * 4096, 9);
+    const QString ours = ws.file(QStringLiteral("system.img"));
+    const QString theirs = ws.file(QStringLiteral("oracle.img"));
+    ASSERT_TRUE(writeFile(ours, data));
+    ASSERT_TRUE(writeFile(theirs, data));
+    ASSERT_TRUE(makeVbmeta({ws.file(QStringLiteral("oracle-vbmeta.img")), QStringLiteral("--hashtree"),
+                            QStringLiteral("system:%1:c0ffee:4096:2").arg(theirs)}));
+    const QByteArray expected = readFile(theirs);
+
+    vbmeta::Descriptor d;
+    d.dmVerityVersion = 1;
+    d.partitionName = "system";
+    d.hashAlgorithm = "sha256";
+    d.dataBlockSize = d.hashBlockSize = 4096;
+    d.salt = {0xc0, 0xff, 0xee};
+    d.fecNumRoots = 2;
+    QString error;
+    ASSERT_TRUE(appendHashTreeFooter(ours, d, &error)) << error.toStdString();
+    EXPECT_EQ(d.fecOffset, 21u * 4096); // the data, then one block of tree
+    EXPECT_EQ(d.fecSize, 2u * 4096);    // one round, two roots
+    const QByteArray image = readFile(ours);
+    EXPECT_TRUE(image.left(expected.size()) == expected);
+    vbmeta::Image meta;
+    ASSERT_TRUE(footerImage(image, meta));
+    ASSERT_EQ(meta.descriptors.size(), 1u);
+    EXPECT_EQ(meta.descriptors[0].fecOffset, d.fecOffset);
+    EXPECT_EQ(meta.descriptors[0].fecSize, d.fecSize);
+    ImageStatus status;
+    const vbmeta::ReadAt read = [&](std::uint64_t o, unsigned char *b, std::size_t n) {
+        if (o > std::uint64_t(image.size()) || n > std::uint64_t(image.size()) - o)
+            return false;
+        std::memcpy(b, image.constData() + o, n);
+        return true;
+    };
+    EXPECT_TRUE(vbmeta::checkDescriptor(meta.descriptors[0], read, std::uint64_t(image.size()), status))
+        << status.message();
 }
