@@ -475,3 +475,51 @@ TEST(VbmetaCommand, APackWithoutEditsNeedsNoKey)
     expected.remove(QStringLiteral("recovery.PARTITION"));
     EXPECT_EQ(after, expected);
 }
+
+// vbmeta verify reads the logical partitions inside the package's super in
+// place, through its chunk map when it is sparse (as in the sample) and at
+// its offset when it is plain (made so by simg2img): no temporary copy, so
+// it works with no usable temporary folder, and both give the same lines.
+TEST(VbmetaCommand, VerifyReadsSuperInPlace)
+{
+    ASSERT_TOOL(simg2img, "simg2img");
+    TempWorkspace ws;
+    QTemporaryDir out;
+    const QString sample = out.filePath(QStringLiteral("modern.img"));
+    ProcessResult r = runCli(ws.path(), {QStringLiteral("sample"), sample, QStringLiteral("--dynamic-partitions")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString up = ws.file(QStringLiteral("up/"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), sample, up});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    ASSERT_EQ(readFile(up + QStringLiteral("super.PARTITION")).left(4), QByteArray("\x3a\xff\x26\xed", 4));
+    const ProcessResult raw = runProcess(simg2img, {up + QStringLiteral("super.PARTITION"), ws.file(QStringLiteral("super.raw"))});
+    ASSERT_TRUE(raw.ok()) << raw.output.toStdString();
+    ASSERT_TRUE(QFile::remove(up + QStringLiteral("super.PARTITION")));
+    ASSERT_TRUE(QFile::rename(ws.file(QStringLiteral("super.raw")), up + QStringLiteral("super.PARTITION")));
+    const QString plain = ws.file(QStringLiteral("plain-super.img"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("pack"), up + QStringLiteral("image.cfg"), up, plain});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+
+    auto verify = [&](const QString &package) {
+        ProcessOptions options;
+        options.mergeChannels = true;
+        options.log = false;
+        options.environment.insert(QStringLiteral("TMPDIR"), ws.file(QStringLiteral("no-such-folder")));
+        const ProcessResult v = runProcess(buildDir() + QStringLiteral("/imagewright-cli"),
+                                           {QStringLiteral("--workdir"), ws.path(), QStringLiteral("vbmeta"),
+                                            QStringLiteral("verify"), package},
+                                           options);
+        EXPECT_EQ(v.exitCode, 0) << v.output.toStdString();
+        QStringList lines;
+        for (const QString &line : QString::fromLocal8Bit(v.output).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("ok: ")) || line.startsWith(QLatin1String("MISMATCH: ")))
+                lines << line;
+        return lines;
+    };
+    const QStringList sparse = verify(sample);
+    EXPECT_TRUE(sparse.contains(QStringLiteral("ok: vbmeta_system: system (super.PARTITION: system) hash tree ok")))
+        << sparse.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sparse.filter(QStringLiteral("super.PARTITION")).size(), 3);
+    EXPECT_EQ(verify(plain), sparse);
+    EXPECT_FALSE(QFileInfo::exists(ws.file(QStringLiteral("no-such-folder"))));
+}
