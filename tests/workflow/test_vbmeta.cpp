@@ -301,6 +301,18 @@ TEST(VbmetaCommand, SampleKeysSignThePack)
 
 namespace {
 
+// The modern sample written as sample (its test keys beside it) and, when
+// entries is given, its entries unpacked there.
+void writeModernSample(const TempWorkspace &ws, const QString &sample, const QString &entries = {})
+{
+    ProcessResult r = runCli(ws.path(), {QStringLiteral("sample"), sample, QStringLiteral("--dynamic-partitions")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    if (entries.isEmpty())
+        return;
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), sample, entries});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+}
+
 quint64 be64(const QByteArray &b, qsizetype at)
 {
     quint64 v = 0;
@@ -333,12 +345,11 @@ TEST(VbmetaCommand, RebuiltBootImagesKeepTheirFooters)
     TempWorkspace ws;
     QTemporaryDir out;
     const QString sample = out.filePath(QStringLiteral("modern.img"));
-    ProcessResult r = runCli(ws.path(), {QStringLiteral("sample"), sample, QStringLiteral("--dynamic-partitions")});
-    ASSERT_TRUE(r.ok()) << r.output.toStdString();
     const QString keys = out.filePath(QStringLiteral("modern.avb-keys/"));
     const QString up = ws.file(QStringLiteral("up/"));
-    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), sample, up});
-    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    writeModernSample(ws, sample, up);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    ProcessResult r;
     const QStringList names{QStringLiteral("boot"), QStringLiteral("vendor_boot")};
     QMap<QString, qint64> partitionSize;
     for (const QString &name : names) {
@@ -427,9 +438,9 @@ TEST(VbmetaCommand, APackWithoutEditsNeedsNoKey)
     TempWorkspace ws;
     QTemporaryDir out;
     const QString sample = out.filePath(QStringLiteral("modern.img"));
-    ProcessResult r = runCli(ws.path(), {QStringLiteral("sample"), sample, QStringLiteral("--dynamic-partitions")});
-    ASSERT_TRUE(r.ok()) << r.output.toStdString();
-    r = runCli(ws.path(), {QStringLiteral("unpack"), sample, QStringLiteral("--depth"), QStringLiteral("all")});
+    writeModernSample(ws, sample);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    ProcessResult r = runCli(ws.path(), {QStringLiteral("unpack"), sample, QStringLiteral("--depth"), QStringLiteral("all")});
     ASSERT_TRUE(r.ok()) << r.output.toStdString();
     auto entries = [&](const QString &package) {
         const QString folder = ws.file(QFileInfo(package).completeBaseName() + QStringLiteral("-entries/"));
@@ -486,11 +497,10 @@ TEST(VbmetaCommand, VerifyReadsSuperInPlace)
     TempWorkspace ws;
     QTemporaryDir out;
     const QString sample = out.filePath(QStringLiteral("modern.img"));
-    ProcessResult r = runCli(ws.path(), {QStringLiteral("sample"), sample, QStringLiteral("--dynamic-partitions")});
-    ASSERT_TRUE(r.ok()) << r.output.toStdString();
     const QString up = ws.file(QStringLiteral("up/"));
-    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), sample, up});
-    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    writeModernSample(ws, sample, up);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    ProcessResult r;
     ASSERT_EQ(readFile(up + QStringLiteral("super.PARTITION")).left(4), QByteArray("\x3a\xff\x26\xed", 4));
     const ProcessResult raw = runProcess(simg2img, {up + QStringLiteral("super.PARTITION"), ws.file(QStringLiteral("super.raw"))});
     ASSERT_TRUE(raw.ok()) << raw.output.toStdString();
