@@ -150,6 +150,16 @@ TEST(VbmetaFooter, SignedFooterFollowsTheKeyOfItsVbmeta)
         if (c.sameBytes)
             EXPECT_EQ(image, oldImage);
     }
+
+    // An image grown past what its partition holds with the footer.
+    const QString grown = ws.file(QStringLiteral("grown.img"));
+    ASSERT_TRUE(writeFile(grown, patternBytes(64000, 7)));
+    QStringList notes;
+    QString error;
+    EXPECT_FALSE(restoreFooter(QStringLiteral("boot"), previous, grown, {{{QStringLiteral("boot"), key}}, false}, &notes,
+                               &error));
+    EXPECT_TRUE(error.contains(QLatin1String("do not fit a partition of 65536 bytes"))) << error.toStdString();
+    EXPECT_EQ(readFile(grown), patternBytes(64000, 7));
 }
 
 // No footer on the image it replaces: the rebuilt image is left alone.
