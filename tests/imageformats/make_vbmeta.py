@@ -7,7 +7,7 @@ make_vbmeta.py OUT --algorithm NAME [--key PEM] [--rollback N] [--flags N]
     [--release TEXT] [--prop KEY=VALUE]... [--cmdline TEXT]
     [--hash NAME:FILE:SALTHEX] [--hashtree NAME:FILE:SALTHEX:BLOCKSIZE]
     [--chain NAME:LOCATION:PEM] [--footer-on FILE [--partition-size N]]
-    [--pubkey-out FILE]
+    [--pubkey-out FILE] [--copy-descriptors VBMETA]
 
 --hashtree appends the tree (top level first) to FILE, block aligned;
 NAME:FILE:SALTHEX:BLOCKSIZE:ROOTS also appends forward error correction data
@@ -17,6 +17,8 @@ computed here (Reed-Solomon over GF(256), written out below), and with
 --partition-size puts the footer at the end of N bytes (default: right after
 the vbmeta's 4096-byte block, then one block for the footer).
 --pubkey-out writes the public key blob of --key.
+--copy-descriptors takes the descriptors of another vbmeta image as they are,
+before the ones given here.
 """
 import argparse
 import hashlib
@@ -96,31 +98,36 @@ def rs_generator(roots):
     return g
 
 
-def rs_parity(message, gen):
-    """The remainder of message(x) * x^roots divided by gen(x): the parity
-    bytes, highest power first (message[0] is the highest power)."""
-    roots = len(gen) - 1
-    rem = list(message) + [0] * roots
-    for i in range(len(message)):
-        c = rem[i]
-        if c:
-            for k in range(1, roots + 1):
-                rem[i + k] ^= gf_mul(gen[k], c)
-    return bytes(rem[len(message):])
+def gf_mul_table(c):
+    return bytes(gf_mul(c, x) for x in range(256))
+
+
+def xor(a, b):
+    return (int.from_bytes(a, 'big') ^ int.from_bytes(b, 'big')).to_bytes(len(a), 'big')
 
 
 def fec_data(data, roots):
     """FEC of data: RS(255, 255 - roots) codewords whose bytes are taken
-    across the input, one stripe of rounds * 4096 bytes per data byte."""
+    across the input, one stripe of rounds * 4096 bytes per data byte.
+
+    Each codeword's parity is the remainder of message(x) * x^roots divided
+    by the generator (message byte 0 the highest power), worked out by long
+    division for all codewords at once: rem[i] holds coefficient i of every
+    codeword, one byte per codeword."""
     rsn = 255 - roots
     blocks = -(-len(data) // 4096)
     rounds = -(-blocks // rsn)
     stripe = rounds * 4096
     data = data.ljust(rsn * stripe, b'\0')
     gen = rs_generator(roots)
-    out = bytearray()
-    for c in range(stripe):
-        out += rs_parity(data[c::stripe][:rsn], gen)
+    times = [gf_mul_table(g) for g in gen]
+    rem = [data[j * stripe:(j + 1) * stripe] for j in range(rsn)] + [bytes(stripe)] * roots
+    for i in range(rsn):
+        for k in range(1, roots + 1):
+            rem[i + k] = xor(rem[i + k], rem[i].translate(times[k]))
+    out = bytearray(stripe * roots)
+    for k in range(roots):
+        out[k::roots] = rem[rsn + k]
     return bytes(out)
 
 
@@ -141,10 +148,17 @@ def main():
     p.add_argument('--partition-size', type=int)
     p.add_argument('--pubkey-out')
     p.add_argument('--fec-header', action='store_true')
+    p.add_argument('--copy-descriptors')
     a = p.parse_args()
 
     number, digest, bits = ALGORITHMS[a.algorithm]
     descs = b''
+    if a.copy_descriptors:
+        other = open(a.copy_descriptors, 'rb').read()
+        auth_size, aux_size = struct.unpack('>QQ', other[12:28])
+        offset, size = struct.unpack('>QQ', other[96:112])
+        aux = other[256 + auth_size:256 + auth_size + aux_size]
+        descs += aux[offset:offset + size]
     for prop in a.prop:
         k, v = prop.split('=', 1)
         k, v = k.encode(), v.encode()

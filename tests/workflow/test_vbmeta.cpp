@@ -533,3 +533,83 @@ TEST(VbmetaCommand, VerifyReadsSuperInPlace)
     EXPECT_EQ(verify(plain), sparse);
     EXPECT_FALSE(QFileInfo::exists(ws.file(QStringLiteral("no-such-folder"))));
 }
+
+// system inside super given a hash tree with forward error correction data
+// (2 roots) and a footer by make_vbmeta.py, vbmeta_system describing it,
+// signed with the sample's key. build.prop edited and packed with the
+// sample's keys: system is remade with a new tree and new FEC data, which
+// the fixture maker's own Reed-Solomon coder computes to the same bytes, and
+// the new package verifies.
+TEST(VbmetaCommand, RemadeSystemGetsNewFecData)
+{
+    ASSERT_TOOL(python, "python3");
+    TempWorkspace ws;
+    QTemporaryDir out;
+    const QString sample = out.filePath(QStringLiteral("modern.img"));
+    const QString keys = out.filePath(QStringLiteral("modern.avb-keys/"));
+    const QString up = ws.file(QStringLiteral("up/"));
+    writeModernSample(ws, sample, up);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const QString logical = ws.file(QStringLiteral("logical/"));
+    ProcessResult r = runCli(ws.path(), {QStringLiteral("super"), QStringLiteral("unpack"), up + QStringLiteral("super.PARTITION"), logical});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString system = logical + QStringLiteral("system.img");
+    r = makeVbmeta({up + QStringLiteral("vbmeta_system.PARTITION"), QStringLiteral("--algorithm"), QStringLiteral("SHA256_RSA2048"),
+                    QStringLiteral("--key"), keys + QStringLiteral("vbmeta_system.pem"), QStringLiteral("--hashtree"),
+                    QStringLiteral("system:%1:5eed:4096:2").arg(system)});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = makeVbmeta({ws.file(QStringLiteral("unused")), QStringLiteral("--copy-descriptors"), up + QStringLiteral("vbmeta_system.PARTITION"),
+                    QStringLiteral("--footer-on"), system});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("super"), QStringLiteral("pack"), logical, up + QStringLiteral("super.PARTITION")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString withFec = ws.file(QStringLiteral("fec.img"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("pack"), up + QStringLiteral("image.cfg"), up, withFec});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), withFec});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+
+    r = runCli(ws.path(), {QStringLiteral("unpack"), withFec, QStringLiteral("--depth"), QStringLiteral("all")});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QString prop = ws.file(QStringLiteral("tmp/level2/system/build.prop"));
+    ASSERT_TRUE(writeFile(prop, readFile(prop) + "ro.sample.fec=1\n"));
+    const QString packed = ws.file(QStringLiteral("packed.img"));
+    r = runCli(ws.path(), {QStringLiteral("pack"), packed, QStringLiteral("--avb-key"),
+                           QStringLiteral("vbmeta=%1vbmeta.pem").arg(keys), QStringLiteral("--avb-key"),
+                           QStringLiteral("vbmeta_system=%1vbmeta_system.pem").arg(keys)});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), packed});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("ok: vbmeta_system: system (super.PARTITION: system) hash tree ok")) << r.output.toStdString();
+
+    // The new descriptor and, recomputed by the Python coder, its FEC data.
+    const QString after = ws.file(QStringLiteral("after/"));
+    r = runCli(ws.path(), {QStringLiteral("package"), QStringLiteral("unpack"), packed, after});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const QByteArray bytes = readFile(after + QStringLiteral("vbmeta_system.PARTITION"));
+    vbmeta::Image before, now;
+    ImageStatus status;
+    ASSERT_TRUE(vbmeta::parseImage(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()), now,
+                                   status))
+        << status.message();
+    const QByteArray old = readFile(up + QStringLiteral("vbmeta_system.PARTITION"));
+    ASSERT_TRUE(vbmeta::parseImage(reinterpret_cast<const unsigned char *>(old.constData()), std::size_t(old.size()), before,
+                                   status));
+    ASSERT_EQ(now.descriptors.size(), 1u);
+    const vbmeta::Descriptor &d = now.descriptors[0];
+    EXPECT_NE(d.digest, before.descriptors[0].digest);
+    EXPECT_EQ(d.fecNumRoots, 2u);
+    EXPECT_EQ(d.fecOffset, (d.treeOffset + d.treeSize + 4095) / 4096 * 4096);
+    EXPECT_EQ(d.fecSize, (d.fecOffset / 4096 + 252) / 253 * 2 * 4096);
+    const QString remade = ws.file(QStringLiteral("remade/"));
+    r = runCli(ws.path(), {QStringLiteral("super"), QStringLiteral("unpack"), after + QStringLiteral("super.PARTITION"), remade});
+    ASSERT_TRUE(r.ok()) << r.output.toStdString();
+    const ProcessResult oracle = runHelper(
+        python, {QStringLiteral("-c"),
+                 QStringLiteral("import sys; sys.path.insert(0, sys.argv[1]); import make_vbmeta as m\n"
+                                "data = open(sys.argv[2], 'rb').read(); at, size = int(sys.argv[3]), int(sys.argv[4])\n"
+                                "sys.exit(0 if m.fec_data(data[:at], 2) == data[at:at + size] else 1)"),
+                 sourceDir() + QStringLiteral("/tests/imageformats"), remade + QStringLiteral("system.img"),
+                 QString::number(d.fecOffset), QString::number(d.fecSize)});
+    EXPECT_EQ(oracle.exitCode, 0) << oracle.output.toStdString();
+}
