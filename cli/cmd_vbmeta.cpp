@@ -6,7 +6,6 @@
 #include "pipeline/vbmetacheck.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <openssl/evp.h>
 
@@ -121,11 +120,8 @@ int runInfo(const CliArgs &a)
 int runVerify(const CliArgs &a)
 {
     const QString package = a.positional.at(0);
-    QTemporaryDir temp;
-    if (!temp.isValid())
-        return cliFailed(QStringLiteral("vbmeta: cannot create a temporary folder"));
     cliStatus(QStringLiteral("Checking vbmeta of %1").arg(package));
-    const VbmetaCheckResult r = checkPackageVbmeta(package, temp.path());
+    const VbmetaCheckResult r = checkPackageVbmeta(package);
     if (!r.opened)
         return cliFailed(QStringLiteral("vbmeta: ") + r.error);
     for (const QString &line : r.passed)

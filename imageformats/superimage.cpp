@@ -37,7 +37,7 @@ void BlockImageFile::close()
     deviceSize = 0;
 }
 
-bool BlockImageFile::open(const std::string &path)
+bool BlockImageFile::open(const std::string &path, std::uint64_t base, std::uint64_t length)
 {
     close();
     state.reset();
@@ -48,22 +48,27 @@ bool BlockImageFile::open(const std::string &path)
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return fail(IMG_E_READ, path + ": not a regular file");
-    const std::uint64_t fileSize = std::uint64_t(st.st_size);
+    const std::uint64_t wholeFile = std::uint64_t(st.st_size);
+    if (base > wholeFile || length > wholeFile - base)
+        return fail(IMG_E_TRUNCATED, formatMessage("%s: %" PRIu64 " bytes at %" PRIu64 " past the end of the file",
+                                                   path.c_str(), length, base));
+    const std::uint64_t fileSize = length ? length : wholeFile - base;
     unsigned char magic[4] = {};
-    if (fileSize >= sparse::kFileHeaderSize && rangecopy::readExact(fd, 0, magic, 4)
+    if (fileSize >= sparse::kFileHeaderSize && rangecopy::readExact(fd, base, magic, 4)
         && getLe32(magic) == sparse::kMagic)
-        return mapSparse(fileSize);
+        return mapSparse(base, fileSize);
     deviceSize = fileSize;
     if (fileSize)
-        chunks.push_back({0, {Piece::Data, fileSize, 0, 0}});
+        chunks.push_back({0, {Piece::Data, fileSize, base, 0}});
     return true;
 }
 
-bool BlockImageFile::mapSparse(std::uint64_t fileSize)
+// Offsets inside the sparse image (pos) are taken from base in the file.
+bool BlockImageFile::mapSparse(std::uint64_t base, std::uint64_t fileSize)
 {
     sparse = true;
     unsigned char raw[sparse::kFileHeaderSize];
-    if (!rangecopy::readExact(fd, 0, raw, sizeof raw))
+    if (!rangecopy::readExact(fd, base, raw, sizeof raw))
         return fail(IMG_E_READ, filePath + ": can not read the sparse header");
     const sparse::FileHeader h = sparse::decodeFileHeader(raw);
     if (h.majorVersion != sparse::kMajorVersion || h.fileHeaderSize < sparse::kFileHeaderSize
@@ -74,7 +79,7 @@ bool BlockImageFile::mapSparse(std::uint64_t fileSize)
     std::uint64_t block = 0;
     for (std::uint32_t i = 0; i < h.totalChunks; ++i) {
         unsigned char ch[sparse::kChunkHeaderSize];
-        if (pos + h.chunkHeaderSize > fileSize || !rangecopy::readExact(fd, pos, ch, sizeof ch))
+        if (pos + h.chunkHeaderSize > fileSize || !rangecopy::readExact(fd, base + pos, ch, sizeof ch))
             return fail(IMG_E_TRUNCATED,
                         formatMessage("%s: chunk %u at byte %" PRIu64 " past the end of the file", filePath.c_str(),
                                       i, pos));
@@ -95,10 +100,10 @@ bool BlockImageFile::mapSparse(std::uint64_t fileSize)
             k.piece.length = std::uint64_t(c.blocks) * h.blockSize;
             if (c.type == sparse::kChunkRaw) {
                 k.piece.kind = Piece::Data;
-                k.piece.fileOffset = pos + h.chunkHeaderSize;
+                k.piece.fileOffset = base + pos + h.chunkHeaderSize;
             } else if (c.type == sparse::kChunkFill) {
                 unsigned char v[4];
-                if (!rangecopy::readExact(fd, pos + h.chunkHeaderSize, v, 4))
+                if (!rangecopy::readExact(fd, base + pos + h.chunkHeaderSize, v, 4))
                     return fail(IMG_E_READ, filePath + ": can not read a fill value");
                 k.piece.kind = Piece::Fill;
                 std::memcpy(&k.piece.fill, v, 4); // kept in file byte order
@@ -182,11 +187,11 @@ bool BlockImageFile::read(std::uint64_t offset, void *buffer, std::size_t length
 // ---------------------------------------------------------------------------
 // SuperImage
 
-bool SuperImage::open(const std::string &path)
+bool SuperImage::open(const std::string &path, std::uint64_t base, std::uint64_t length)
 {
     state.reset();
     slotMetadata.clear();
-    if (!file.open(path))
+    if (!file.open(path, base, length))
         return fail(file.status().code(), file.status().message());
     if (file.size() < primaryMetadataOffset(Geometry{}, 0))
         return fail(IMG_E_TRUNCATED, path + ": too small for a super image");

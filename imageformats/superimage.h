@@ -47,8 +47,10 @@ public:
     BlockImageFile &operator=(const BlockImageFile &) = delete;
 
     // Opens a plain or sparse image; a sparse one is checked (header, every
-    // chunk inside the file and within the declared blocks).
-    bool open(const std::string &path);
+    // chunk inside the file and within the declared blocks). base and
+    // length: the image is the length bytes at base of the file (an entry
+    // of a package, read in place); length 0 means to the end of the file.
+    bool open(const std::string &path, std::uint64_t base = 0, std::uint64_t length = 0);
     void close();
     const ImageStatus &status() const { return state; }
     bool isSparse() const { return sparse; }
@@ -71,7 +73,7 @@ private:
         Piece piece;
     };
     bool fail(int code, const std::string &message) { return state.fail(code, message); }
-    bool mapSparse(std::uint64_t fileSize);
+    bool mapSparse(std::uint64_t base, std::uint64_t fileSize);
 
     int fd = -1;
     std::string filePath;
@@ -85,8 +87,9 @@ private:
 class SuperImage
 {
 public:
-    // Opens and verifies the super image (see above).
-    bool open(const std::string &path);
+    // Opens and verifies the super image (see above); base and length as
+    // for BlockImageFile::open.
+    bool open(const std::string &path, std::uint64_t base = 0, std::uint64_t length = 0);
     const ImageStatus &status() const { return state; }
 
     const dynpart::Geometry &geometry() const { return geom; }

@@ -16,6 +16,10 @@
 #include <memory>
 
 #include <fcntl.h>
+// The Reed-Solomon coder; its header has no C++ linkage of its own.
+extern "C" {
+#include <fec.h>
+}
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -706,6 +710,107 @@ bool computeHashTree(const std::string &algorithm, std::uint32_t dataBlockSize, 
     return true;
 }
 
+std::uint64_t fecDataSize(std::uint64_t inputSize, std::uint32_t roots)
+{
+    if (roots < kFecMinRoots || roots > kFecMaxRoots)
+        return 0;
+    const std::uint64_t blocks = inputSize / kFecBlockSize + (inputSize % kFecBlockSize != 0);
+    const std::uint64_t rsn = 255 - roots;
+    return (blocks + rsn - 1) / rsn * roots * kFecBlockSize;
+}
+
+bool computeFec(const ReadAt &read, std::uint64_t inputSize, std::uint32_t roots, std::vector<unsigned char> &fec,
+                ImageStatus &status)
+{
+    const std::uint64_t size = fecDataSize(inputSize, roots);
+    if (size == 0 && (roots < kFecMinRoots || roots > kFecMaxRoots))
+        return status.fail(IMG_E_FORMAT, formatMessage("FEC: %u roots (2 to 24 are possible)", roots));
+    if (size > (std::uint64_t(1) << 36))
+        return status.fail(IMG_E_ARGUMENT, "FEC: the input is too large");
+    const std::uint32_t rsn = 255 - roots;
+    const std::uint64_t stripe = size / roots; // rounds * 4096: the codewords, and each data byte's stride
+    std::unique_ptr<void, void (*)(void *)> rs(init_rs_char(8, 0x11d, 0, 1, int(roots), 0), free_rs_char);
+    if (!rs)
+        return status.fail(IMG_E_MEMORY, "FEC: cannot set up the Reed-Solomon coder");
+    fec.assign(std::size_t(size), 0);
+    // Codewords are taken a run at a time: the run's bytes of every stripe
+    // read at once, then each codeword gathered across the stripes.
+    const std::size_t run = std::size_t(std::min<std::uint64_t>(stripe, 16384));
+    std::vector<unsigned char> columns(std::size_t(rsn) * run);
+    std::vector<unsigned char> word(rsn);
+    for (std::uint64_t first = 0; first < stripe; first += run) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(run, stripe - first));
+        for (std::uint32_t j = 0; j < rsn; ++j) {
+            unsigned char *column = columns.data() + std::size_t(j) * run;
+            const std::uint64_t start = std::uint64_t(j) * stripe + first;
+            const std::size_t have = start < inputSize ? std::size_t(std::min<std::uint64_t>(n, inputSize - start)) : 0;
+            if (have > 0 && !read(start, column, have))
+                return status.fail(IMG_E_READ, formatMessage("FEC: cannot read %zu bytes at offset %llu", have,
+                                                             static_cast<unsigned long long>(start)));
+            std::memset(column + have, 0, n - have);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            for (std::uint32_t j = 0; j < rsn; ++j)
+                word[j] = columns[std::size_t(j) * run + k];
+            encode_rs_char(rs.get(), word.data(), fec.data() + (first + k) * roots);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The FEC data a hash tree descriptor names, against the partition: its
+// size, its bytes, and the FEC header after it when there is one.
+bool checkFec(const Descriptor &d, const ReadAt &read, std::uint64_t partitionSize, ImageStatus &status)
+{
+    const char *name = d.partitionName.c_str();
+    if (d.fecNumRoots < kFecMinRoots || d.fecNumRoots > kFecMaxRoots)
+        return status.fail(IMG_E_FORMAT, formatMessage("%s: FEC with %u roots (2 to 24 are possible)", name, d.fecNumRoots));
+    const std::uint64_t expected = fecDataSize(d.fecOffset, d.fecNumRoots);
+    if (d.fecSize != expected)
+        return status.fail(IMG_E_DAMAGED, formatMessage("%s: the descriptor's FEC data is %llu bytes, the image needs %llu",
+                                                        name, static_cast<unsigned long long>(d.fecSize),
+                                                        static_cast<unsigned long long>(expected)));
+    if (!inside(d.fecOffset, d.fecSize, partitionSize))
+        return status.fail(IMG_E_TRUNCATED, formatMessage("%s: the stored FEC data runs past the partition", name));
+    std::vector<unsigned char> fec;
+    ImageStatus inner;
+    if (!computeFec(read, d.fecOffset, d.fecNumRoots, fec, inner))
+        return status.fail(inner.code(), std::string(name) + ": " + inner.message());
+    std::vector<unsigned char> stored(std::size_t(std::min<std::uint64_t>(d.fecSize, kReadChunk)));
+    for (std::uint64_t at = 0; at < d.fecSize;) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(stored.size(), d.fecSize - at));
+        if (!read(d.fecOffset + at, stored.data(), n))
+            return status.fail(IMG_E_READ, formatMessage("%s: cannot read the stored FEC data", name));
+        if (std::memcmp(stored.data(), fec.data() + at, n) != 0)
+            return status.fail(IMG_E_DAMAGED, formatMessage("%s: the FEC data stored at offset %llu differs from the image's",
+                                                            name, static_cast<unsigned long long>(d.fecOffset)));
+        at += n;
+    }
+    // A FEC header after the data vouches for it with its own digest.
+    const std::uint64_t headerAt = d.fecOffset + d.fecSize;
+    unsigned char header[kFecHeaderSize];
+    if (!inside(headerAt, kFecHeaderSize, partitionSize) || !read(headerAt, header, kFecHeaderSize)
+        || getLe32(header) != kFecMagic)
+        return true;
+    unsigned char digest[32];
+    unsigned int length = 0;
+    if (EVP_Digest(fec.data(), fec.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        return status.fail(IMG_E_MEMORY, "cannot compute a digest");
+    if (getLe32(header + 12) != d.fecNumRoots || getLe32(header + 16) != d.fecSize
+        || getLe64(header + 20) != d.fecOffset)
+        return status.fail(IMG_E_DAMAGED, formatMessage("%s: the FEC header at offset %llu does not describe the FEC data",
+                                                        name, static_cast<unsigned long long>(headerAt)));
+    if (std::memcmp(header + 28, digest, 32) != 0)
+        return status.fail(IMG_E_DAMAGED, formatMessage("%s: FEC header hash mismatch: the FEC data has %s, the header says %s",
+                                                        name, hexString(std::vector<unsigned char>(digest, digest + 32)).c_str(),
+                                                        hexString(std::vector<unsigned char>(header + 28, header + 60)).c_str()));
+    return true;
+}
+
+} // namespace
+
 bool checkDescriptor(const Descriptor &d, const ReadAt &read, std::uint64_t partitionSize, ImageStatus &status)
 {
     const char *name = d.partitionName.c_str();
@@ -750,6 +855,8 @@ bool checkDescriptor(const Descriptor &d, const ReadAt &read, std::uint64_t part
                                              static_cast<unsigned long long>(d.treeOffset)));
         at += n;
     }
+    if (d.fecNumRoots != 0 || d.fecSize != 0)
+        return checkFec(d, read, partitionSize, status);
     return true;
 }
 
@@ -957,6 +1064,17 @@ bool updateHashtreeDescriptor(Descriptor &d, std::uint64_t imageSize, std::uint6
     return true;
 }
 
+bool updateHashtreeFec(Descriptor &d, std::uint64_t fecOffset, std::uint64_t fecSize, ImageStatus &status)
+{
+    if (d.tag != TagHashtree || d.raw.size() < 16 + kHashtreeFixed)
+        return status.fail(IMG_E_ARGUMENT, "not a hash tree descriptor");
+    putBe64(d.raw.data() + 16 + 40, fecOffset);
+    putBe64(d.raw.data() + 16 + 48, fecSize);
+    d.fecOffset = fecOffset;
+    d.fecSize = fecSize;
+    return true;
+}
+
 bool buildImage(const Header &header, const std::vector<Descriptor> &descriptors,
                 const std::vector<unsigned char> &publicKeyMetadata, const SigningKey *key,
                 std::vector<unsigned char> &image, ImageStatus &status)
@@ -1045,7 +1163,9 @@ bool writeFooterImage(const ReadAt &source, const std::string &destination, cons
                       ImageStatus &status)
 {
     const std::uint64_t treeEnd = layout.tree.empty() ? layout.dataSize : layout.treeOffset + layout.tree.size();
-    if ((!layout.tree.empty() && layout.treeOffset < layout.dataSize) || layout.vbmetaOffset < treeEnd
+    const std::uint64_t fecEnd = layout.fec.empty() ? treeEnd : layout.fecOffset + layout.fec.size();
+    if ((!layout.tree.empty() && layout.treeOffset < layout.dataSize)
+        || (!layout.fec.empty() && layout.fecOffset < treeEnd) || layout.vbmetaOffset < fecEnd
         || layout.partitionSize < kFooterSize
         || !inside(layout.vbmetaOffset, layout.vbmeta.size(), layout.partitionSize - kFooterSize))
         return status.fail(IMG_E_ARGUMENT,
@@ -1071,6 +1191,8 @@ bool writeFooterImage(const ReadAt &source, const std::string &destination, cons
     auto zerosTo = [&out](std::uint64_t at) { return out.writeZeros(at - out.position()); };
     if (ok && !layout.tree.empty())
         ok = zerosTo(layout.treeOffset) && out.write(layout.tree.data(), layout.tree.size());
+    if (ok && !layout.fec.empty())
+        ok = zerosTo(layout.fecOffset) && out.write(layout.fec.data(), layout.fec.size());
     unsigned char footer[kFooterSize] = {};
     std::memcpy(footer, "AVBf", 4);
     putBe32(footer + 4, kFooterVersionMajor);

@@ -243,10 +243,40 @@ bool computeHashTree(const std::string &algorithm, std::uint32_t dataBlockSize, 
                      const std::vector<unsigned char> &salt, const ReadAt &read, std::uint64_t imageSize,
                      HashTree &tree, ImageStatus &status);
 
+// Forward error correction of a hash tree partition: Reed-Solomon codewords
+// RS(255, 255 - roots) over GF(2^8) (field polynomial 0x11d, first root 0,
+// primitive element 1), whose data bytes are interleaved across the whole
+// input so that one damaged 4096-byte block touches many codewords:
+//
+//   input     the first fecOffset bytes of the partition (data and hash
+//             tree), zero-padded to rounds * (255 - roots) blocks of 4096
+//             bytes; rounds = ceil(blocks / (255 - roots))
+//   codeword  c, 0 <= c < rounds * 4096: data byte j is input[c + j * rounds * 4096]
+//   FEC data  the roots parity bytes of codeword 0, 1, ... one after another:
+//             rounds * roots * 4096 bytes at fecOffset
+//
+// A FEC header may follow the FEC data (the descriptor does not count it),
+// little-endian:
+//   | magic 0xFECFECFE u32 | version u32 | header size u32 | roots u32 |
+//   | FEC data size u32 | input size u64 | SHA-256 of the FEC data [32] |
+inline constexpr std::uint32_t kFecBlockSize = 4096;
+inline constexpr std::uint32_t kFecMagic = 0xFECFECFE;
+inline constexpr std::size_t kFecHeaderSize = 60;
+inline constexpr std::uint32_t kFecMinRoots = 2;
+inline constexpr std::uint32_t kFecMaxRoots = 24;
+// The size of the FEC data for inputSize bytes; 0 for roots outside 2..24.
+std::uint64_t fecDataSize(std::uint64_t inputSize, std::uint32_t roots);
+// Computes the FEC data of the first inputSize bytes (streamed; the result
+// is about roots/253 of the input). False for roots outside 2..24 or a read
+// that fails.
+bool computeFec(const ReadAt &read, std::uint64_t inputSize, std::uint32_t roots, std::vector<unsigned char> &fec,
+                ImageStatus &status);
+
 // Checks a hash or hash tree descriptor against the partition it describes
 // (partitionSize bytes readable through read): the digest, or the root
-// digest and the tree stored at its offset. False with the status naming
-// the partition and what differs.
+// digest, the tree stored at its offset and, when the descriptor names
+// some, the FEC data (and the FEC header after it, when there is one).
+// False with the status naming the partition and what differs.
 bool checkDescriptor(const Descriptor &descriptor, const ReadAt &read, std::uint64_t partitionSize,
                      ImageStatus &status);
 
@@ -300,6 +330,10 @@ bool updateHashDescriptor(Descriptor &descriptor, std::uint64_t imageSize, const
 bool updateHashtreeDescriptor(Descriptor &descriptor, std::uint64_t imageSize, std::uint64_t treeOffset,
                               std::uint64_t treeSize, const std::vector<unsigned char> &rootDigest, ImageStatus &status);
 
+// Sets a hash tree descriptor's FEC offset and size, in its fields and
+// stored bytes.
+bool updateHashtreeFec(Descriptor &descriptor, std::uint64_t fecOffset, std::uint64_t fecSize, ImageStatus &status);
+
 // Lays out a vbmeta image: the header's required version, algorithm,
 // rollback index and its location, flags and release string as given; the
 // descriptors' stored bytes in order, then the public key and its metadata,
@@ -311,7 +345,8 @@ bool buildImage(const Header &header, const std::vector<Descriptor> &descriptors
                 std::vector<unsigned char> &image, ImageStatus &status);
 
 // Writes destination as the first dataSize bytes of source, then, when tree
-// is not empty, the tree at treeOffset, the vbmeta at vbmetaOffset and a
+// is not empty, the tree at treeOffset, when fec is not empty the FEC data
+// at fecOffset, the vbmeta at vbmetaOffset and a
 // footer in the last 64 bytes of partitionSize bytes; the rest zeros. Each
 // region must come after the one before it and the footer must fit.
 // Written through the output writer: a failure leaves destination as it was.
@@ -320,6 +355,8 @@ struct FooterLayout
     std::uint64_t dataSize = 0;
     std::uint64_t treeOffset = 0;
     std::vector<unsigned char> tree;
+    std::uint64_t fecOffset = 0;
+    std::vector<unsigned char> fec;
     std::uint64_t vbmetaOffset = 0;
     std::vector<unsigned char> vbmeta;
     std::uint64_t partitionSize = 0;

@@ -190,13 +190,15 @@ void PackThread::run()
             }
             notePartitionBuilt(QStringLiteral("boot"));
         }
-        if (packageHasVendorBoot() && QFileInfo::exists(QStringLiteral("./tmp/level2/vendor_boot"))) {
+        if (packageHasVendorBoot() && QFileInfo::exists(QStringLiteral("./tmp/level2/vendor_boot"))
+            && !keptAsIs(QStringLiteral("vendor_boot"), {})) {
             emit SendPackMessage(tr("Pack vendor_boot image ..."));
             QString why;
-            if (!packVendorBoot(&why)) {
+            if (!packVendorBoot(&why, {opts.avbKeys, opts.avbDisableVerification})) {
                 fail(tr("Fail to pack vendor_boot.partition: %1").arg(why));
                 return;
             }
+            notePartitionBuilt(QStringLiteral("vendor_boot"));
         }
     }
     if (cancelled() || !vbmetaStep())
@@ -516,6 +518,12 @@ bool PackThread::bootImageStep(bool recovery)
 
     const QString target = level1File(what + QStringLiteral(".partition"));
     QString error;
+    // An image that carried a verified-boot footer gets it back.
+    QStringList notes;
+    if (!restoreFooter(what, target, newImage, {opts.avbKeys, opts.avbDisableVerification}, &notes, &error)) {
+        progress.logCause(error);
+        return false;
+    }
     if (!replaceFileWithCopy(newImage, target, &error)) {
         logInfo(QStringLiteral("Can not copy new %1.img!").arg(what));
         progress.logCause(error);

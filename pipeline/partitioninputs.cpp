@@ -39,6 +39,7 @@ const std::vector<PartitionSource> &sources()
         {"logo", "logo_res", {}, false},
         {"boot", "kernel", {"ramdisk.cpio", "ramdisk.cpio.gz", "boot_new.img"}, true},
         {"recovery", "recovery", {"ramdisk.cpio", "ramdisk.cpio.gz", "recovery_new.img"}, true},
+        {"vendor_boot", "vendor_boot", {"vendor_ramdisk.new", "vendor_ramdisk_table.new", "vendor_boot_new.img"}, false},
     };
     return table;
 }
@@ -136,6 +137,20 @@ QByteArray deviceTreeState()
     return state;
 }
 
+// Whether a boot image is built with the device tree: a boot image of header
+// version 3 or later has none (vendor_boot carries the board's), so a new
+// DTB does not make it change.
+bool carriesDeviceTreeNow(const PartitionSource &s)
+{
+    const QString image = QFileInfo(level1File(partitionImageName(QLatin1String(s.name)))).fileName();
+    QFile field(folderOf(s) + QLatin1Char('/') + image + QStringLiteral("-header_version"));
+    if (!field.open(QIODevice::ReadOnly))
+        return true;
+    bool ok = false;
+    const int version = field.readAll().trimmed().toInt(&ok);
+    return !ok || version < 3;
+}
+
 // The digest of a partition's inputs; empty when they cannot be read.
 QByteArray inputsDigest(const PartitionSource &s, const PartitionBuild &build)
 {
@@ -145,7 +160,7 @@ QByteArray inputsDigest(const PartitionSource &s, const PartitionBuild &build)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(tree);
     hash.addData("\nsize=" + QByteArray::number(build.sizeMb) + "\nlabel=" + build.label.toUtf8() + '\n');
-    if (s.carriesDeviceTree)
+    if (s.carriesDeviceTree && carriesDeviceTreeNow(s))
         hash.addData(deviceTreeState());
     return hash.result().toHex();
 }

@@ -9,7 +9,8 @@
 // size, modification and change times, inode and link target: an edit through
 // any program changes at least the change time), and for some images a value
 // the pack builds them with (the size of system, data and media, the media
-// volume label, the device tree the boot images carry). The pack asks
+// volume label, the device tree the boot images of header version 0 to 2
+// carry). The pack asks
 // partitionUnchanged() before each image and notes every image it rebuilt
 // with notePartitionBuilt(), so the record always says what the image in
 // ./tmp/level1 was made from. Anything in doubt (no record, an unreadable
@@ -24,7 +25,7 @@
 #include <QStringList>
 
 // The partition images the record knows: "system", "data", "media", "logo",
-// "boot", "recovery".
+// "boot", "recovery", "vendor_boot".
 QStringList recordedPartitionNames();
 
 // The first-level file name of a partition image ("system" gives

@@ -168,12 +168,10 @@ bool packSuperPartitions(const SuperStatus &status, const SuperImageMaker &make,
         const dynpart::Partition *old = super.metadata(slot).find(p.name);
         // A partition that carried a hash tree footer keeps its file-system
         // size and gets a new tree and footer after it (same salt, block
-        // sizes and algorithm); vbmeta takes the new root digest from there.
+        // sizes and algorithm, and new forward error correction data when it
+        // had some); vbmeta takes the new root digest from there.
         vbmeta::Descriptor verity;
-        // (Not with forward error correction data, which is not rebuilt: the
-        // vbmeta stage then refuses the pack unless verification is disabled.)
-        const bool hasVerity = logicalPartitionHashtree(super, p.name, verity) && verity.fecNumRoots == 0
-            && verity.fecSize == 0;
+        const bool hasVerity = logicalPartitionHashtree(super, p.name, verity);
         const std::uint64_t oldBytes = hasVerity ? verity.imageSize : super.metadata(slot).partitionSize(*old);
         const qint64 oldMb = qint64((oldBytes + (1u << 20) - 1) >> 20);
         const int sizeMb = name == QLatin1String("system") && systemSizeMb > 0 ? systemSizeMb : int(oldMb);

@@ -1,6 +1,5 @@
 #include "pipeline/vbmetacheck.h"
 
-#include "imageformats/atomicoutput.h"
 #include "imageformats/superimage.h"
 #include "imageformats/vbmeta.h"
 #include "outside/orvimagepack/package.h"
@@ -105,10 +104,11 @@ QString text(const std::string &s) { return QString::fromStdString(s); }
 class PackageChecker
 {
 public:
-    PackageChecker(VbmetaCheckResult &result, const QString &tempFolder) : result(result), tempFolder(tempFolder) {}
+    explicit PackageChecker(VbmetaCheckResult &result) : result(result) {}
 
     bool open(const QString &package)
     {
+        packagePath = package;
         std::string why;
         if (!source.open(QFile::encodeName(package).toStdString(), why)) {
             result.error = QStringLiteral("cannot open %1: %2").arg(package, text(why));
@@ -319,21 +319,14 @@ private:
         const orvpkg::PackageEntry *e = entry("super");
         if (!e)
             return false;
-        const QString path = tempFolder + QStringLiteral("/super.PARTITION");
-        AtomicOutput out;
-        std::string why;
-        if (!out.open(QFile::encodeName(path).toStdString(), why)) {
-            result.mismatches << QStringLiteral("super: %1").arg(text(why));
-            return false;
-        }
-        orvpkg::OutputSink sink(out);
-        const size_t index = size_t(e - reader.entries().data());
-        if (reader.streamEntry(index, &sink) != orvpkg::PKG_OK || !out.commit(why)) {
-            result.mismatches << QStringLiteral("super: %1").arg(text(reader.error().empty() ? why : reader.error()));
-            return false;
-        }
+        // The entry's bytes in place: the package reader checked that they
+        // lie inside the file.
         auto image = std::make_unique<SuperImage>();
-        if (!image->open(QFile::encodeName(path).toStdString())) {
+        if (e->size == 0) {
+            result.mismatches << QStringLiteral("super: the entry super.PARTITION is empty");
+            return false;
+        }
+        if (!image->open(QFile::encodeName(packagePath).toStdString(), e->offset, e->size)) {
             result.mismatches << QStringLiteral("super: %1").arg(text(image->status().message()));
             return false;
         }
@@ -342,7 +335,7 @@ private:
     }
 
     VbmetaCheckResult &result;
-    QString tempFolder;
+    QString packagePath;
     QString folder; // first-level images instead of a package
     std::vector<int> folderFiles;
     orvpkg::FileSource source;
@@ -376,10 +369,10 @@ void checkFrom(PackageChecker &checker, const QString &where, VbmetaCheckResult 
 
 } // namespace
 
-VbmetaCheckResult checkPackageVbmeta(const QString &package, const QString &tempFolder)
+VbmetaCheckResult checkPackageVbmeta(const QString &package)
 {
     VbmetaCheckResult result;
-    PackageChecker checker(result, tempFolder);
+    PackageChecker checker(result);
     if (checker.open(package))
         checkFrom(checker, package, result);
     return result;
@@ -388,7 +381,7 @@ VbmetaCheckResult checkPackageVbmeta(const QString &package, const QString &temp
 VbmetaCheckResult checkFolderVbmeta(const QString &folder)
 {
     VbmetaCheckResult result;
-    PackageChecker checker(result, QString());
+    PackageChecker checker(result);
     checker.openFolder(folder);
     checkFrom(checker, folder, result);
     return result;
@@ -397,7 +390,7 @@ VbmetaCheckResult checkFolderVbmeta(const QString &folder)
 bool footerHashtreeDescriptor(const QString &folder, const QString &partition, vbmeta::Descriptor &descriptor)
 {
     VbmetaCheckResult result;
-    PackageChecker checker(result, QString());
+    PackageChecker checker(result);
     checker.openFolder(folder);
     PartitionBytes bytes;
     if (!checker.find(partition.toStdString(), bytes) || !vbmeta::hasFooter(bytes.read, bytes.size))

@@ -31,9 +31,9 @@ struct VbmetaCheckResult
     bool ok() const { return opened && mismatches.isEmpty(); }
 };
 
-// tempFolder receives super.PARTITION for the time of the check when the
-// package has one (the logical partitions are read through its extents).
-VbmetaCheckResult checkPackageVbmeta(const QString &package, const QString &tempFolder);
+// A super.PARTITION entry is read in place inside the package, a sparse one
+// through its chunk map; the logical partitions through their extents.
+VbmetaCheckResult checkPackageVbmeta(const QString &package);
 
 // The same for a folder of first-level images (NAME.PARTITION files, found
 // without regard to case).

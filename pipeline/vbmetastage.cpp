@@ -112,7 +112,168 @@ bool refreshHash(vbmeta::Descriptor &d, QString *error)
     return ok;
 }
 
+// Why a pack stops when a vbmeta it would change has no key assigned.
+QString missingKeyMessage(const QStringList &changed, const QStringList &missingKeys)
+{
+    return QStringLiteral("vbmeta would no longer match %1: assign a verified-boot key for %2 "
+                          "(--avb-key %3=FILE.pem) or pack with verification disabled "
+                          "(--avb-disable-verification)")
+        .arg(changed.join(QStringLiteral(", ")), missingKeys.join(QStringLiteral(", ")), missingKeys.first());
+}
+
+// The top vbmeta, or one it chains to, read from ./tmp/level1; false when
+// it is not there or not a vbmeta image.
+bool readVbmetaPartition(const QString &name, vbmeta::Image &image)
+{
+    std::vector<unsigned char> bytes;
+    const QString path = partitionFile(name);
+    ImageStatus status;
+    return !path.isEmpty() && readWhole(path, bytes, vbmeta::kMaxVbmetaSize)
+        && vbmeta::parseImage(bytes.data(), bytes.size(), image, status);
+}
+
+// The key slot that signs a partition's own vbmeta: the partition itself
+// when vbmeta chains to it, else the vbmeta (top or chained) holding a
+// descriptor of it, else vbmeta.
+QString signingSlot(const QString &partition)
+{
+    const std::string name = partition.toStdString();
+    vbmeta::Image top;
+    if (!readVbmetaPartition(QStringLiteral("vbmeta"), top))
+        return QStringLiteral("vbmeta");
+    QStringList chained;
+    for (const vbmeta::Descriptor &d : top.descriptors) {
+        if (d.partitionName != name) {
+            if (d.tag == vbmeta::TagChainPartition)
+                chained << text(d.partitionName);
+            continue;
+        }
+        if (d.tag == vbmeta::TagChainPartition)
+            return partition;
+        if (d.tag == vbmeta::TagHash || d.tag == vbmeta::TagHashtree)
+            return QStringLiteral("vbmeta");
+    }
+    for (const QString &slot : chained) {
+        vbmeta::Image image;
+        if (!readVbmetaPartition(slot, image))
+            continue;
+        for (const vbmeta::Descriptor &d : image.descriptors)
+            if (d.partitionName == name && (d.tag == vbmeta::TagHash || d.tag == vbmeta::TagHashtree))
+                return slot;
+    }
+    return QStringLiteral("vbmeta");
+}
+
 } // namespace
+
+bool restoreFooter(const QString &name, const QString &previous, const QString &rebuilt, const VbmetaPackKeys &keys,
+                   QStringList *notes, QString *error)
+{
+    // The footer and its vbmeta as the image to be replaced carried them.
+    QFile old(previous);
+    if (!old.open(QIODevice::ReadOnly))
+        return true; // nothing to replace, nothing to carry over
+    const std::uint64_t partitionSize = std::uint64_t(old.size());
+    const vbmeta::ReadAt readOld = vbmeta::fileReader(old.handle(), 0, partitionSize);
+    if (!vbmeta::hasFooter(readOld, partitionSize))
+        return true;
+    vbmeta::Footer footer;
+    vbmeta::Image image;
+    ImageStatus status;
+    std::vector<unsigned char> oldBytes;
+    if (vbmeta::readFooterImage(readOld, partitionSize, footer, image, status)) {
+        oldBytes.resize(std::size_t(footer.vbmetaSize));
+        if (!readOld(footer.vbmetaOffset, oldBytes.data(), oldBytes.size()))
+            status.fail(IMG_E_READ, "cannot read its vbmeta");
+    }
+    old.close();
+    if (!status.ok()) {
+        *error = QStringLiteral("%1: the verified-boot footer of %2 cannot be carried over: %3")
+                     .arg(name, previous, text(status.message()));
+        return false;
+    }
+
+    QFile built(rebuilt);
+    if (!built.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: cannot read %2").arg(name, rebuilt);
+        return false;
+    }
+    const std::uint64_t size = std::uint64_t(built.size());
+    const vbmeta::ReadAt readNew = vbmeta::fileReader(built.handle(), 0, size);
+    std::vector<vbmeta::Descriptor> descriptors = image.descriptors;
+    bool changed = false;
+    for (vbmeta::Descriptor &d : descriptors) {
+        if (d.tag == vbmeta::TagHashtree) {
+            *error = QStringLiteral("%1: its footer holds a hash tree, which is not rebuilt for a boot image").arg(name);
+            return false;
+        }
+        if (d.tag != vbmeta::TagHash)
+            continue;
+        std::vector<unsigned char> digest;
+        const std::vector<unsigned char> before = d.raw;
+        if (!vbmeta::computeHashDigest(d.hashAlgorithm, d.salt, readNew, size, digest, status)
+            || !vbmeta::updateHashDescriptor(d, size, digest, status)) {
+            *error = QStringLiteral("%1: %2").arg(name, text(status.message()));
+            return false;
+        }
+        changed = changed || d.raw != before;
+    }
+
+    // The same bytes as before need no new signature.
+    std::vector<unsigned char> bytes = oldBytes;
+    QString note;
+    if (changed) {
+        vbmeta::Header header = image.header;
+        vbmeta::SigningKey key;
+        const vbmeta::SigningKey *signer = nullptr;
+        if (header.algorithm != vbmeta::AlgNone) {
+            const QString slot = signingSlot(name);
+            if (keys.keyFiles.contains(slot)) {
+                std::string why;
+                if (!key.load(QFile::encodeName(keys.keyFiles.value(slot)).toStdString(), why)) {
+                    *error = QStringLiteral("%1: %2").arg(slot, text(why));
+                    return false;
+                }
+                if (key.publicKey() != image.publicKey) {
+                    *error = QStringLiteral("%1: the key assigned to %2 is not the one its footer was signed with")
+                                 .arg(name, slot);
+                    return false;
+                }
+                signer = &key;
+                note = QStringLiteral("%1 footer signed again with %2").arg(name, keys.keyFiles.value(slot));
+            } else if (keys.disableVerification) {
+                header.algorithm = vbmeta::AlgNone;
+                note = QStringLiteral("%1 footer written without a signature, verification disabled").arg(name);
+            } else {
+                *error = missingKeyMessage({name}, {slot});
+                return false;
+            }
+        }
+        if (!vbmeta::buildImage(header, descriptors, image.publicKeyMetadata, signer, bytes, status)) {
+            *error = QStringLiteral("%1: %2").arg(name, text(status.message()));
+            return false;
+        }
+    }
+
+    // The layout of the footer: the image, its vbmeta from the next 4 KiB
+    // block, the footer in the last 64 bytes of the same partition size.
+    vbmeta::FooterLayout layout;
+    layout.dataSize = size;
+    layout.vbmetaOffset = (size + 4095) / 4096 * 4096;
+    layout.vbmeta = std::move(bytes);
+    layout.partitionSize = partitionSize;
+    const bool written = vbmeta::writeFooterImage(readNew, QFile::encodeName(rebuilt).toStdString(), layout, status);
+    built.close();
+    if (!written) {
+        *error = QStringLiteral("%1: %2").arg(name, text(status.message()));
+        return false;
+    }
+    if (note.isEmpty())
+        note = QStringLiteral("%1 footer put back").arg(name);
+    notes->append(note);
+    logInfo(note);
+    return true;
+}
 
 bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error)
 {
@@ -165,11 +326,7 @@ bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error)
             if (!keys.keyFiles.contains(name))
                 missingKeys << name;
         if (!missingKeys.isEmpty()) {
-            *error = QStringLiteral("vbmeta would no longer match %1: assign a verified-boot key for %2 "
-                                    "(--avb-key %3=FILE.pem) or pack with verification disabled "
-                                    "(--avb-disable-verification)")
-                         .arg(changed.join(QStringLiteral(", ")), missingKeys.join(QStringLiteral(", ")),
-                              missingKeys.first());
+            *error = missingKeyMessage(changed, missingKeys);
             return false;
         }
         if (treeStale) {
@@ -209,13 +366,11 @@ bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error)
                 continue; // only with verification disabled
             const vbmeta::Descriptor &f = fresh->second;
             ImageStatus status;
-            if (d.fecNumRoots != 0 || d.fecSize != 0) {
-                *error = QStringLiteral("%1 carried forward error correction data, which is not rebuilt").arg(s.partition);
-                return false;
-            }
             if (f.hashAlgorithm != d.hashAlgorithm || f.salt != d.salt || f.dataBlockSize != d.dataBlockSize
-                || f.hashBlockSize != d.hashBlockSize
-                || !vbmeta::updateHashtreeDescriptor(d, f.imageSize, f.treeOffset, f.treeSize, f.digest, status)) {
+                || f.hashBlockSize != d.hashBlockSize || f.fecNumRoots != d.fecNumRoots
+                || !vbmeta::updateHashtreeDescriptor(d, f.imageSize, f.treeOffset, f.treeSize, f.digest, status)
+                || ((d.fecNumRoots != 0 || d.fecSize != 0)
+                    && !vbmeta::updateHashtreeFec(d, f.fecOffset, f.fecSize, status))) {
                 *error = QStringLiteral("%1: its new hash tree does not fit the descriptor in %2").arg(s.partition, name);
                 return false;
             }
@@ -280,13 +435,6 @@ bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error)
 
 bool appendHashTreeFooter(const QString &path, vbmeta::Descriptor &d, QString *error)
 {
-    // Forward error correction data is not made here: a descriptor that
-    // names some would point at bytes that are not there.
-    if (d.fecNumRoots != 0 || d.fecSize != 0) {
-        *error = QStringLiteral("%1 carried forward error correction data, which is not rebuilt")
-                     .arg(QString::fromStdString(d.partitionName));
-        return false;
-    }
     BlockImageFile image;
     if (!image.open(QFile::encodeName(path).toStdString())) {
         *error = QString::fromStdString(image.status().message());
@@ -304,6 +452,32 @@ bool appendHashTreeFooter(const QString &path, vbmeta::Descriptor &d, QString *e
     ImageStatus status;
     std::vector<unsigned char> footerMeta;
     bool ok = vbmeta::computeHashTree(d.hashAlgorithm, d.dataBlockSize, d.hashBlockSize, d.salt, padded, size, tree, status);
+    // Forward error correction over the data and the tree (zero-padded to
+    // whole 4 KiB blocks), stored after them.
+    std::vector<unsigned char> fec;
+    const std::uint64_t fecOffset = (size + tree.tree.size() + 4095) / 4096 * 4096;
+    if (ok && (d.fecNumRoots != 0 || d.fecSize != 0)) {
+        const std::vector<unsigned char> &stored = tree.tree;
+        const vbmeta::ReadAt withTree = [&](std::uint64_t offset, unsigned char *buffer, std::size_t length) {
+            std::memset(buffer, 0, length);
+            if (offset < size) {
+                const std::size_t n = std::size_t(std::min<std::uint64_t>(length, size - offset));
+                if (!padded(offset, buffer, n))
+                    return false;
+                buffer += n;
+                offset += n;
+                length -= n;
+            }
+            if (length > 0 && offset - size < stored.size()) {
+                const std::size_t at = std::size_t(offset - size);
+                std::memcpy(buffer, stored.data() + at, std::min(length, stored.size() - at));
+            }
+            return true;
+        };
+        ok = vbmeta::computeFec(withTree, fecOffset, d.fecNumRoots, fec, status);
+        d.fecOffset = fecOffset;
+        d.fecSize = fec.size();
+    }
     if (ok) {
         d.tag = vbmeta::TagHashtree;
         d.imageSize = size;
@@ -319,7 +493,9 @@ bool appendHashTreeFooter(const QString &path, vbmeta::Descriptor &d, QString *e
         layout.dataSize = size;
         layout.treeOffset = size;
         layout.tree = std::move(tree.tree);
-        layout.vbmetaOffset = (size + layout.tree.size() + 4095) / 4096 * 4096;
+        layout.fecOffset = fecOffset;
+        layout.fec = std::move(fec);
+        layout.vbmetaOffset = (fecOffset + layout.fec.size() + 4095) / 4096 * 4096;
         layout.vbmeta = footerMeta;
         layout.partitionSize = layout.vbmetaOffset + (footerMeta.size() + 4095) / 4096 * 4096 + 4096;
         ok = vbmeta::writeFooterImage(padded, QFile::encodeName(withTree).toStdString(), layout, status);

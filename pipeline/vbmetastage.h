@@ -17,9 +17,8 @@
 // partitions and both ways out; nothing is ever signed with a key the user
 // did not assign. A logical partition remade inside super gets its new hash
 // tree and footer from the super stage (appendHashTreeFooter); its
-// descriptor takes the new root digest from that footer. A hash tree with
-// forward error correction data is not rebuilt: such a pack is refused
-// unless verification is disabled.
+// descriptor takes the new root digest (and the place of its new forward
+// error correction data, when it carried some) from that footer.
 
 #include <QMap>
 #include <QString>
@@ -36,11 +35,27 @@ struct VbmetaPackKeys
 // with error set otherwise: then no vbmeta file was changed.
 bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error);
 
+// A boot, recovery or vendor_boot image built again gets back the
+// verified-boot footer that previous (the image it replaces) carried: the
+// same partition size, each hash descriptor of the footer's vbmeta with the
+// new image size and its digest over rebuilt (salt and algorithm kept),
+// everything else of that vbmeta byte for byte. A signed one is signed again
+// with the key assigned to the vbmeta it belongs to (the partition's own
+// slot when vbmeta chains to it, else the vbmeta that holds its hash
+// descriptor), which must be the key it was signed with; without one it
+// stops, or with verification disabled is written without a signature.
+// rebuilt is rewritten in place; nothing is done when previous carried no
+// footer. False with error set (rebuilt then as it was).
+bool restoreFooter(const QString &name, const QString &previous, const QString &rebuilt, const VbmetaPackKeys &keys,
+                   QStringList *notes, QString *error);
+
 namespace vbmeta { struct Descriptor; }
 
 // Adds a hash tree and a footer to a partition image (plain or sparse; the
 // result is plain): the tree after the data (rounded up to whole data
-// blocks), a vbmeta holding the hash tree descriptor, the footer. The
-// descriptor brings the partition name, algorithm, block sizes and salt and
-// receives the image size, tree place and size and root digest.
+// blocks), the forward error correction data after the tree when the
+// descriptor has FEC roots, a vbmeta holding the hash tree descriptor, the
+// footer. The descriptor brings the partition name, algorithm, block sizes,
+// salt and FEC roots and receives the image size, tree place and size, root
+// digest and FEC place and size.
 bool appendHashTreeFooter(const QString &image, vbmeta::Descriptor &descriptor, QString *error);

@@ -156,7 +156,7 @@ bool unpackVendorBoot(QString *error)
     return writeAll(kFolder + QLatin1Char('/') + kList, list, error);
 }
 
-bool packVendorBoot(QString *error)
+bool packVendorBoot(QString *error, const VbmetaPackKeys &keys)
 {
     QList<Ramdisk> ramdisks;
     for (const QByteArray &line : readAll(kFolder + QLatin1Char('/') + kList).split('\n')) {
@@ -238,7 +238,13 @@ bool packVendorBoot(QString *error)
     if (built != 0)
         return failWith(error, QStringLiteral("Can not generate new vendor_boot.img!"));
     QString why;
-    const bool replaced = replaceFileWithCopy(output, level1File(QStringLiteral("vendor_boot.partition")), &why);
+    QStringList notes;
+    const QString target = level1File(QStringLiteral("vendor_boot.partition"));
+    if (!restoreFooter(QStringLiteral("vendor_boot"), target, output, keys, &notes, &why)) {
+        QFile::remove(output);
+        return failWith(error, why);
+    }
+    const bool replaced = replaceFileWithCopy(output, target, &why);
     QFile::remove(output);
     return replaced || failWith(error, why);
 }

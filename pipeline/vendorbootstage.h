@@ -19,6 +19,8 @@
 // vendor_boot.PARTITION in its own version with its own fields, the device
 // tree, bootconfig and command line of the work tree.
 
+#include "pipeline/vbmetastage.h"
+
 #include <QString>
 
 // Whether the package in the work tree has a vendor_boot image.
@@ -32,4 +34,6 @@ QString boardInitScript(const QString &name);
 
 // False with error set on failure.
 bool unpackVendorBoot(QString *error);
-bool packVendorBoot(QString *error);
+// A vendor_boot image that carried a verified-boot footer gets it back,
+// signed as keys allow (restoreFooter).
+bool packVendorBoot(QString *error, const VbmetaPackKeys &keys = {});

@@ -480,3 +480,65 @@ TEST_F(VbmetaTest, HashTreeAndFooterWrittenForAChangedImage)
 }
 
 } // namespace
+
+// Forward error correction: the FEC data of a small partition (a few data
+// blocks and its hash tree) computed by the fixture maker's own Reed-Solomon
+// coder in Python equals ours byte for byte, for 2 and 4 roots and an input
+// that does not fill its last round; the descriptor check takes it, and
+// refuses a damaged FEC byte and a FEC header whose hash does not match.
+TEST_F(VbmetaTest, FecMatchesAnIndependentReedSolomonCoder)
+{
+    const struct
+    {
+        int blocks;
+        int roots;
+        bool header;
+    } cases[] = {{6, 2, false}, {9, 4, true}, {300, 2, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.blocks << " blocks, " << c.roots << " roots");
+        const QString image = path(QStringLiteral("fec.img"));
+        const QByteArray data = patternBytes(c.blocks * 4096, quint32(c.blocks));
+        ASSERT_TRUE(writeFile(image, data));
+        QStringList args{path(QStringLiteral("fec-vbmeta.img")), QStringLiteral("--hashtree"),
+                         QStringLiteral("system:%1:5a5a:4096:%2").arg(image).arg(c.roots)};
+        if (c.header)
+            args << QStringLiteral("--fec-header");
+        ASSERT_TRUE(make(args));
+        vbmeta::Image meta;
+        ImageStatus status;
+        ASSERT_TRUE(parse(readFile(path(QStringLiteral("fec-vbmeta.img"))), meta, status)) << status.message();
+        ASSERT_EQ(meta.descriptors.size(), 1u);
+        const vbmeta::Descriptor &d = meta.descriptors[0];
+        ASSERT_EQ(d.fecNumRoots, std::uint32_t(c.roots));
+        const QByteArray written = readFile(image);
+        // Rounds of 255 - roots blocks of 4096 bytes, roots parity bytes per codeword.
+        const std::uint64_t inputBlocks = d.fecOffset / 4096;
+        const std::uint64_t rounds = (inputBlocks + 255 - c.roots - 1) / (255 - c.roots);
+        EXPECT_EQ(d.fecSize, rounds * c.roots * 4096);
+        EXPECT_EQ(vbmeta::fecDataSize(d.fecOffset, d.fecNumRoots), d.fecSize);
+
+        std::vector<unsigned char> fec;
+        ASSERT_TRUE(vbmeta::computeFec(bufferReader(written), d.fecOffset, d.fecNumRoots, fec, status)) << status.message();
+        EXPECT_TRUE(fec == bytesOf(written.mid(qsizetype(d.fecOffset), qsizetype(d.fecSize))));
+        EXPECT_TRUE(vbmeta::checkDescriptor(d, bufferReader(written), std::uint64_t(written.size()), status))
+            << status.message();
+
+        QByteArray damaged = written;
+        damaged[qsizetype(d.fecOffset + d.fecSize / 2)] = char(damaged[qsizetype(d.fecOffset + d.fecSize / 2)] ^ 1);
+        ImageStatus refused;
+        EXPECT_FALSE(vbmeta::checkDescriptor(d, bufferReader(damaged), std::uint64_t(damaged.size()), refused));
+        EXPECT_NE(refused.message().find("FEC data stored at offset"), std::string::npos) << refused.message();
+        if (c.header) {
+            QByteArray badHeader = written;
+            const qsizetype hash = qsizetype(d.fecOffset + d.fecSize) + 28;
+            badHeader[hash] = char(badHeader[hash] ^ 1);
+            ImageStatus header;
+            EXPECT_FALSE(vbmeta::checkDescriptor(d, bufferReader(badHeader), std::uint64_t(badHeader.size()), header));
+            EXPECT_NE(header.message().find("FEC header hash mismatch"), std::string::npos) << header.message();
+        }
+    }
+    std::vector<unsigned char> fec;
+    ImageStatus status;
+    EXPECT_FALSE(vbmeta::computeFec(bufferReader(QByteArray(4096, 'x')), 4096, 1, fec, status));
+    EXPECT_FALSE(vbmeta::computeFec(bufferReader(QByteArray(4096, 'x')), 4096, 25, fec, status));
+}

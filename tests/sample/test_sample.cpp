@@ -243,8 +243,7 @@ TEST(SamplePackageVersions, DynamicPartitionsAndVendorBoot)
         EXPECT_TRUE(list.contains("file=\"vbmeta_system.PARTITION\" main_type=\"PARTITION\" sub_type=\"vbmeta_system\""));
         // Signed vbmeta, chained vbmeta_system, hash trees inside super: the
         // whole package verifies; the test keys lie beside it, private.
-        QTemporaryDir temp;
-        const VbmetaCheckResult verified = checkPackageVbmeta(package, temp.path());
+        const VbmetaCheckResult verified = checkPackageVbmeta(package);
         EXPECT_TRUE(verified.ok()) << verified.error.toStdString() << verified.mismatches.join(QStringLiteral("\n")).toStdString();
         EXPECT_EQ(verified.passed.filter(QStringLiteral("hash tree ok")).size(), 6); // three in vbmeta, three in footers
         for (const char *key : {"vbmeta.pem", "vbmeta_system.pem"}) {
