@@ -10,6 +10,7 @@
 #include "pipeline/imagelist.h"
 #include "pipeline/packoptions.h"
 #include "pipeline/packthread.h"
+#include "pipeline/vbmetakeys.h"
 #include "pipeline/worktree.h"
 
 #include <QFile>
@@ -41,6 +42,36 @@ int depthOfWorkTree()
     if (isFolder(QStringLiteral("./tmp/level2/data")))
         depth |= DEPTH_DATA;
     return depth;
+}
+
+// Why a key cannot sign a vbmeta slot (the window gives the same reasons in
+// the interface's language).
+QString vbmetaKeyProblemText(const VbmetaKeyCheck &check, const VbmetaKeySlot &slot)
+{
+    switch (check.problem) {
+    case VbmetaKeyProblem::None:
+        break;
+    case VbmetaKeyProblem::Unreadable:
+        return QStringLiteral("the file cannot be read: %1").arg(check.detail);
+    case VbmetaKeyProblem::Encrypted:
+        return QStringLiteral("the private key is protected by a passphrase; vbmeta is signed with an unencrypted PEM key");
+    case VbmetaKeyProblem::NotPrivateKey:
+        return QStringLiteral("the file holds no PEM private key");
+    case VbmetaKeyProblem::NotRsa:
+        return QStringLiteral("the key is of type %1; vbmeta is signed with RSA keys").arg(check.keyType);
+    case VbmetaKeyProblem::WrongSize:
+        if (slot.keyBits)
+            return QStringLiteral("an RSA key of %1 bits; %2 is signed with %3, which needs %4 bits")
+                .arg(check.bits)
+                .arg(slot.name, slot.algorithmName)
+                .arg(slot.keyBits);
+        return QStringLiteral("an RSA key of %1 bits; vbmeta keys have 2048, 4096 or 8192 bits").arg(check.bits);
+    case VbmetaKeyProblem::BadExponent:
+        return QStringLiteral("its public exponent is not 65537");
+    case VbmetaKeyProblem::NotChained:
+        return QStringLiteral("not the key %1 chains %2 to (the public key of its chain descriptor)").arg(slot.parent, slot.name);
+    }
+    return QString();
 }
 
 int runPack(const CliArgs &a)
@@ -99,18 +130,36 @@ int runPack(const CliArgs &a)
     request.systemPatchImported = isFolder(QStringLiteral("./tmp/level2/patch"));
     PackOptions options = makePackOptions(request);
     options.apkJobs = apkJobs;
-    // Verified-boot keys, one per vbmeta: --avb-key vbmeta=FILE.pem, ...
+    // Verified-boot keys, one per vbmeta slot of the work tree (vbmeta and
+    // each partition it chains to): --avb-key vbmeta=FILE.pem, ... Each key
+    // is checked as the window checks it before anything is packed.
+    std::optional<VbmetaKeySlots> treeSlots;
     for (int i = 0; i + 1 < a.words.size(); ++i) {
         if (a.words.at(i) != QStringLiteral("--avb-key"))
             continue;
         const QString value = a.words.at(++i);
         const int at = value.indexOf(QLatin1Char('='));
-        const QString slot = value.left(at);
-        if (slot != QStringLiteral("vbmeta") && !slot.startsWith(QStringLiteral("vbmeta_")))
-            return cliUsageError(command, QStringLiteral("--avb-key takes vbmeta=FILE or vbmeta_NAME=FILE, not %1").arg(slot));
-        if (!QFileInfo(value.mid(at + 1)).isFile())
-            return cliFailed(QStringLiteral("imagewright-cli: cannot read the key %1").arg(value.mid(at + 1)));
-        options.avbKeys.insert(slot, value.mid(at + 1));
+        const QString name = value.left(at);
+        const QString file = at < 0 ? QString() : value.mid(at + 1);
+        if (!treeSlots)
+            treeSlots = readVbmetaKeySlots(QStringLiteral("./tmp/level1"));
+        QStringList names;
+        const VbmetaKeySlot *slot = nullptr;
+        for (const VbmetaKeySlot &s : treeSlots->keySlots) {
+            names << s.name;
+            if (s.name == name)
+                slot = &s;
+        }
+        if (!slot)
+            return cliUsageError(command, names.isEmpty()
+                                              ? QStringLiteral("--avb-key: the work tree has no vbmeta")
+                                              : QStringLiteral("--avb-key takes SLOT=FILE with SLOT one of %1, not %2")
+                                                    .arg(names.join(QStringLiteral(", ")), name));
+        const VbmetaKeyCheck check = checkVbmetaKey(file, *slot);
+        if (!check.ok())
+            return cliFailed(QStringLiteral("imagewright-cli: the key %1 cannot sign %2: %3")
+                                 .arg(file, name, vbmetaKeyProblemText(check, *slot)));
+        options.avbKeys.insert(name, file);
     }
     options.avbDisableVerification = a.has(QStringLiteral("--avb-disable-verification"));
 
@@ -172,9 +221,10 @@ const CliRegistrar registrar(
         "was assigned no key, is kept as it came out of the package, signature and all.\n\n"
         "A package with vbmeta: when a partition that vbmeta (or a chained vbmeta such as\n"
         "vbmeta_system) covers changed, its hash descriptor gets the new digest and that\n"
-        "vbmeta is signed again with the key given by --avb-key NAME=FILE.pem (a PEM RSA\n"
-        "private key of the size its algorithm needs; a chained vbmeta keeps the key its\n"
-        "parent chains to). Without that key the pack stops before the package is\n"
+        "vbmeta is signed again with the key given by --avb-key NAME=FILE.pem (NAME is\n"
+        "vbmeta or a partition it chains to, such as vbmeta_system; FILE a PEM RSA\n"
+        "private key of the size its algorithm needs; a chained one must be the key its\n"
+        "parent chains to: each is checked first). Without that key the pack stops before the package is\n"
         "written. --avb-disable-verification sets the vbmeta flags that tell an unlocked\n"
         "bootloader to skip verification (signed when a key is given, else unsigned).\n\n")
         + QLatin1String(kApkJobsUsage)

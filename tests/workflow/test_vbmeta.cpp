@@ -236,9 +236,18 @@ TEST(VbmetaCommand, PackSignsVbmetaAgainWithTheAssignedKey)
     EXPECT_EQ(now.header.rollbackIndex, 3u);
     EXPECT_EQ(readFile(after + QStringLiteral("vbmeta_system.PARTITION")), readFile(f.vbmetaSystem));
 
-    // A key of the wrong kind for a chained vbmeta is refused by usage.
+    // A slot the package does not have is refused by usage; a key that
+    // cannot sign its slot (vbmeta_system chains to another key) before
+    // anything is packed.
     r = runCli(ws.path(), {QStringLiteral("pack"), refused, QStringLiteral("--avb-key"), QStringLiteral("boot=%1").arg(f.top)});
     EXPECT_EQ(r.exitCode, 2) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("SLOT one of vbmeta, vbmeta_system")) << r.output.toStdString();
+    r = runCli(ws.path(), {QStringLiteral("pack"), refused, QStringLiteral("--avb-key"),
+                           QStringLiteral("vbmeta_system=%1").arg(f.top)});
+    EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("cannot sign vbmeta_system: not the key vbmeta chains vbmeta_system to"))
+        << r.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(refused));
 
     // Verification disabled, no key.
     const QString open = ws.file(QStringLiteral("open.img"));
