@@ -676,8 +676,8 @@ bool Builder::hashTree(const QString &name)
     return true;
 }
 
-// vbmeta.PARTITION (hashes of boot and vendor_boot, the hash tree of vendor,
-// a chain to vbmeta_system) and vbmeta_system.PARTITION (the hash trees of
+// vbmeta.PARTITION (hashes of boot and vendor_boot, which also carry them in
+// footers of their own, the hash tree of vendor, a chain to vbmeta_system) and vbmeta_system.PARTITION (the hash trees of
 // system and product), signed with two test keys made here with openssl;
 // the keys are kept in keys/ of the scratch folder and end up beside the
 // package.
@@ -727,14 +727,30 @@ bool Builder::verifiedBoot()
         return write(l1(slot + QStringLiteral(".PARTITION")),
                      QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
     };
+    // boot and vendor_boot carry a footer of their own as well: an unsigned
+    // vbmeta with the same hash descriptor, at the end of a partition with
+    // room for the image to grow by 512 KiB.
+    auto footerOn = [&](const QString &name, const vbmeta::Descriptor &d) {
+        std::vector<unsigned char> meta;
+        if (!vbmeta::buildImage(vbmeta::Header{}, {d}, {}, nullptr, meta, status))
+            return fail(QString::fromStdString(status.message()));
+        vbmeta::FooterLayout layout;
+        layout.dataSize = d.imageSize;
+        layout.vbmetaOffset = (d.imageSize + 4095) / 4096 * 4096;
+        layout.vbmeta = std::move(meta);
+        layout.partitionSize = layout.vbmetaOffset + 512 * 1024;
+        // The image is read whole before the footed one replaces it.
+        const std::string image = QFile::encodeName(l1(name + QStringLiteral(".PARTITION"))).toStdString();
+        return vbmeta::writeFooterImage(image, image, layout, status) || fail(QString::fromStdString(status.message()));
+    };
     std::vector<vbmeta::Descriptor> system{trees.at(QStringLiteral("system")), trees.at(QStringLiteral("product"))};
     if (!writeVbmeta(QStringLiteral("vbmeta_system"), system, 1))
         return false;
     std::vector<vbmeta::Descriptor> top(2);
-    if (!hashOf(QStringLiteral("boot"), top[0]))
+    if (!hashOf(QStringLiteral("boot"), top[0]) || !footerOn(QStringLiteral("boot"), top[0]))
         return false;
     if (QFileInfo::exists(l1(QStringLiteral("vendor_boot.PARTITION")))) {
-        if (!hashOf(QStringLiteral("vendor_boot"), top[1]))
+        if (!hashOf(QStringLiteral("vendor_boot"), top[1]) || !footerOn(QStringLiteral("vendor_boot"), top[1]))
             return false;
     } else {
         top.pop_back();

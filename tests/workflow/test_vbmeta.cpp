@@ -286,6 +286,10 @@ TEST(VbmetaCommand, SampleKeysSignThePack)
     ASSERT_TRUE(r.ok()) << r.output.toStdString();
     r = runCli(ws.path(), {QStringLiteral("vbmeta"), QStringLiteral("verify"), packed});
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    // The sample's boot and vendor_boot carry footers; the rebuilt
+    // vendor_boot got its own back.
+    for (const char *line : {"ok: boot footer: hash ok", "ok: vendor_boot footer: hash ok"})
+        EXPECT_TRUE(r.output.contains(line)) << line << "\n" << r.output.toStdString();
 
     // build.prop edited: system is remade with a new hash tree and footer;
     // without the key of vbmeta_system the pack stops, with it the package
