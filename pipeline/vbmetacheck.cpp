@@ -378,6 +378,20 @@ VbmetaCheckResult checkPackageVbmeta(const QString &package)
     return result;
 }
 
+QStringList VbmetaCheckResult::otherMismatches() const
+{
+    QStringList other;
+    for (const QString &m : mismatches) {
+        const bool sameChange = std::any_of(stale.begin(), stale.end(), [&m](const StaleDescriptor &s) {
+            return m.startsWith(s.vbmeta + QStringLiteral(": ") + s.partition + QLatin1Char(':'))
+                || m.startsWith(s.partition + QStringLiteral(" footer: "));
+        });
+        if (!sameChange)
+            other << m;
+    }
+    return other;
+}
+
 VbmetaCheckResult checkFolderVbmeta(const QString &folder)
 {
     VbmetaCheckResult result;

@@ -29,6 +29,9 @@ struct VbmetaCheckResult
     QList<StaleDescriptor> stale; // the mismatches that are a changed partition
     QString error;            // why the package could not be checked
     bool ok() const { return opened && mismatches.isEmpty(); }
+    // The mismatches that are not a changed partition (its descriptor, or
+    // the footer it carries): a missing partition, a damaged vbmeta, ...
+    QStringList otherMismatches() const;
 };
 
 // A super.PARTITION entry is read in place inside the package, a sparse one

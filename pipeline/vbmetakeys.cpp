@@ -209,16 +209,10 @@ VbmetaKeysNeeded vbmetaKeysNeeded(const QString &folder, const QMap<QString, QSt
     const VbmetaCheckResult check = checkFolderVbmeta(folder);
     if (!check.opened)
         return needed;
-    // Every mismatch must be one of a changed partition (its descriptor, or
-    // the footer it carries): anything else stops the pack for another reason.
-    for (const QString &m : check.mismatches) {
-        const bool changed = std::any_of(check.stale.begin(), check.stale.end(), [&m](const StaleDescriptor &s) {
-            return m.startsWith(s.vbmeta + QStringLiteral(": ") + s.partition + QLatin1Char(':'))
-                || m.startsWith(s.partition + QStringLiteral(" footer: "));
-        });
-        if (!changed)
-            return needed;
-    }
+    // Every mismatch must be one of a changed partition: anything else stops
+    // the pack for another reason.
+    if (!check.otherMismatches().isEmpty())
+        return needed;
     for (const StaleDescriptor &s : check.stale) {
         if (keys.contains(s.vbmeta))
             continue;

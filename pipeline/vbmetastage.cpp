@@ -308,15 +308,7 @@ bool packVbmeta(const VbmetaPackKeys &keys, QStringList *notes, QString *error)
     if (!keys.disableVerification) {
         // The footer of a changed partition no longer matches either; that
         // is the same change.
-        QStringList other;
-        for (const QString &m : check.mismatches) {
-            const bool sameChange = std::any_of(check.stale.begin(), check.stale.end(), [&m](const StaleDescriptor &s) {
-                return m.startsWith(s.vbmeta + QStringLiteral(": ") + s.partition + QLatin1Char(':'))
-                    || m.startsWith(s.partition + QStringLiteral(" footer: "));
-            });
-            if (!sameChange)
-                other << m;
-        }
+        const QStringList other = check.otherMismatches();
         if (!other.isEmpty()) {
             *error = QStringLiteral("vbmeta does not verify: %1").arg(other.join(QStringLiteral("; ")));
             return false;
