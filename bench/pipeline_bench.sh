@@ -10,6 +10,12 @@
 # ratio is given for the depth whose work the reference covers (kernel,
 # product, data) and the full depth is timed on its own.
 #
+# A pack carries over every image whose tree did not change since the unpack
+# ("<name> unchanged, kept as is"), so right after an unpack it would build
+# nothing. Before each timed pack one file of every tree the reference tools
+# build from (system, data, the boot and recovery ramdisks) is touched, so
+# the pack rebuilds each of those images as the reference tools do.
+#
 # Usage: bench/pipeline_bench.sh [BUILD_DIR] [SYSTEM_EXTRA_MB]   (defaults: build, 900)
 # Runs on demand only; needs a few GiB of free space in $TMPDIR.
 set -euo pipefail
@@ -27,8 +33,19 @@ total() { awk '{ s += $1; if ($2 > m) m = $2 } END { printf "%.2f %d\n", s, m }'
 echo "building the sample with $extra MiB of extra system files..." >&2
 "$cli" --workdir "$work/ws" sample "$work/sample.img" --system-extra-mb "$extra" >/dev/null 2>&1
 
+# touch_trees WORKSPACE: marks one file of each rebuilt tree as edited.
+touch_trees() {
+  local d f
+  for d in system data kernel/initrd recovery/initrd; do
+    f="$(find "$1/tmp/level2/$d" -type f -print -quit)"
+    [ -n "$f" ] || { echo "no file to touch in $1/tmp/level2/$d" >&2; exit 1; }
+    touch "$f"
+  done
+}
+
 depth=kernel,product,data
 read -r t_unpack m_unpack < <(measure "$cli" --workdir "$work/ws" unpack "$work/sample.img" --depth "$depth")
+touch_trees "$work/ws"
 read -r t_pack m_pack < <(measure "$cli" --workdir "$work/ws" pack "$work/out.img" --depth "$depth")
 
 # The reference tools on the same first-level images and trees.
@@ -63,6 +80,7 @@ read -r t_ref_unpack m_ref_unpack < <(total < "$work/ref-unpack.txt")
 read -r t_ref_pack m_ref_pack < <(total < "$work/ref-pack.txt")
 
 read -r t_all m_all < <(measure "$cli" --workdir "$work/all" unpack "$work/sample.img" --depth all)
+touch_trees "$work/all"
 read -r t_all_pack m_all_pack < <(measure "$cli" --workdir "$work/all" pack "$work/all.img" --media-size 0.0625)
 
 printf 'system partition: %d MiB, sample package: %d MiB\n' $(( sys_kib / 1024 )) $(( $(stat -c %s "$work/sample.img") / 1048576 ))

@@ -35,26 +35,35 @@ namespace {
 
 std::mutex logMutex;
 std::FILE *logFile = nullptr;
+int logOpens = 0; // open() calls not yet closed
 
 } // namespace
 
 bool ExtractLog::open()
 {
     std::lock_guard<std::mutex> lock(logMutex);
-    if (logFile)
-        std::fclose(logFile);
+    // Extractions side by side share the log the first of them opened.
+    if (logFile) {
+        ++logOpens;
+        return true;
+    }
     logFile = std::fopen("ext2explorelog.log", "w+");
-    if (logFile)
+    if (logFile) {
         std::setvbuf(logFile, nullptr, _IOFBF, 64 * 1024);
+        logOpens = 1;
+    }
     return logFile != nullptr;
 }
 
 void ExtractLog::close()
 {
     std::lock_guard<std::mutex> lock(logMutex);
+    if (logFile && --logOpens > 0)
+        return;
     if (logFile)
         std::fclose(logFile);
     logFile = nullptr;
+    logOpens = 0;
 }
 
 void ExtractLog::flush()

@@ -46,7 +46,9 @@
 // The extraction log, "ext2explorelog.log" in the current folder; one per
 // process. Messages are formatted printf-style, cut to 4095 characters, and
 // written through a buffer that each extraction flushes when it ends (and
-// close() does). Without open() messages are dropped.
+// close() does). Without open() messages are dropped. Opened again before
+// it was closed, the log stays the one already open (not emptied) until as
+// many close() calls came: extractions side by side share it.
 class ExtractLog
 {
 public:

@@ -16,6 +16,7 @@
 #include "pipeline/imagelist.h"
 #include "pipeline/outsidelibs.h"
 #include "pipeline/partitioninputs.h"
+#include "pipeline/sidebyside.h"
 #include "pipeline/superstage.h"
 #include "pipeline/vbmetastage.h"
 #include "pipeline/vendorbootstage.h"
@@ -111,85 +112,13 @@ void PackThread::run()
     }
     if (cancelled())
         return;
-    if (depth & DEPTH_PRODUCT_INFO) {
-        if (!applySystemPatch())
-            return;
-        const PartitionBuild build{opts.systemSizeMb, QString()};
-        if (!keptAsIs(QStringLiteral("system"), build)) {
-            emit SendPackMessage(tr("Pack system image..."));
-            if (!systemStep()) {
-                fail(tr("Fail to pack system.partition"));
-                return;
-            }
-            notePartitionBuilt(QStringLiteral("system"), build);
-        }
-    }
-    if (cancelled())
+    if ((depth & DEPTH_PRODUCT_INFO) && !applySystemPatch())
         return;
-    if (depth & DEPTH_MEDIA) {
-        if (opts.mediaEnabled) {
-            const PartitionBuild build{opts.mediaSizeMb, mediaLabel()};
-            if (!keptAsIs(QStringLiteral("media"), build)) {
-                logInfo(QStringLiteral("Pack Media image ..."));
-                emit SendPackMessage(tr("Pack Media image ..."));
-                if (!mediaStep()) {
-                    fail(tr("Fail to pack Media.partition "));
-                    return;
-                }
-                notePartitionBuilt(QStringLiteral("media"), build);
-                listMediaPartition();
-            }
-        }
-        logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
-    }
-    if (cancelled())
-        return;
-    if ((depth & DEPTH_DATA) && opts.dataEnabled) {
-        const PartitionBuild build{opts.dataSizeMb, QString()};
-        if (!keptAsIs(QStringLiteral("data"), build)) {
-            emit SendPackMessage(tr("Pack Data image ..."));
-            if (!dataStep()) {
-                fail(tr("Fail to pack Data.partition "));
-                return;
-            }
-            notePartitionBuilt(QStringLiteral("data"), build);
-            listDataPartition();
-        }
-    }
-    if (cancelled())
-        return;
-    if ((depth & DEPTH_LOGO) && !keptAsIs(QStringLiteral("logo"), {})) {
-        logInfo(QStringLiteral("Pack logo image "));
-        emit SendPackMessage(tr("Pack logo image..."));
-        if (!logoStep()) {
-            fail(tr("Fail to pack logo.partition"));
-            return;
-        }
-        notePartitionBuilt(QStringLiteral("logo"));
-    }
-    if (cancelled())
+    if (!partitionSteps())
         return;
     if (depth & DEPTH_KERNEL) {
-        if (!keptAsIs(QStringLiteral("recovery"), {})) {
-            logInfo(QStringLiteral("Pack recovery image "));
-            emit SendPackMessage(tr("Pack recovery image ..."));
-            if (!bootImageStep(true)) {
-                fail(tr("Fail to pack recovery.partition"));
-                return;
-            }
-            notePartitionBuilt(QStringLiteral("recovery"));
-        }
         if (cancelled())
             return;
-        if (!opts.bootPartitionReplaced && !keptAsIs(QStringLiteral("boot"), {})) {
-            logInfo(QStringLiteral("Pack kernel image "));
-            emit SendPackMessage(tr("Pack boot image ..."));
-            if (!bootImageStep(false)) {
-                fail(tr("Fail to pack boot.partition"));
-                return;
-            }
-            notePartitionBuilt(QStringLiteral("boot"));
-        }
         if (packageHasVendorBoot() && QFileInfo::exists(QStringLiteral("./tmp/level2/vendor_boot"))
             && !keptAsIs(QStringLiteral("vendor_boot"), {})) {
             emit SendPackMessage(tr("Pack vendor_boot image ..."));
@@ -211,6 +140,103 @@ void PackThread::run()
     logInfo(QStringLiteral("Pack success!"));
     emit SendPackMessage(tr("Pack success"));
     emit PackSuccess();
+}
+
+bool PackThread::partitionSteps()
+{
+    // The partition images of the depth do not depend on each other (the
+    // device tree and the apks are ready, vendor_boot, vbmeta and the
+    // package come after): they are built side by side, one per processor.
+    // Which ones are carried over is settled first, in order.
+    const int depth = opts.depth;
+    SideBySide builds;
+    struct Built
+    {
+        QString name;
+        PartitionBuild build;
+    };
+    std::vector<Built> built;
+    std::vector<QString> failTexts;
+    const auto add = [&](const QString &name, const PartitionBuild &build, const QString &failText,
+                         std::function<void()> begin, std::function<bool()> step) {
+        built.push_back({name, build});
+        failTexts.push_back(failText);
+        builds.add(std::move(step), std::move(begin));
+    };
+    if (depth & DEPTH_PRODUCT_INFO) {
+        const PartitionBuild build{opts.systemSizeMb, QString()};
+        if (!keptAsIs(QStringLiteral("system"), build))
+            add(QStringLiteral("system"), build, tr("Fail to pack system.partition"),
+                [this] { emit SendPackMessage(tr("Pack system image...")); }, [this] { return systemStep(); });
+    }
+    if ((depth & DEPTH_MEDIA) && opts.mediaEnabled) {
+        const PartitionBuild build{opts.mediaSizeMb, mediaLabel()};
+        if (!keptAsIs(QStringLiteral("media"), build))
+            add(QStringLiteral("media"), build, tr("Fail to pack Media.partition "),
+                [this] {
+                    logInfo(QStringLiteral("Pack Media image ..."));
+                    emit SendPackMessage(tr("Pack Media image ..."));
+                },
+                [this] { return mediaStep(); });
+    }
+    if ((depth & DEPTH_DATA) && opts.dataEnabled) {
+        const PartitionBuild build{opts.dataSizeMb, QString()};
+        if (!keptAsIs(QStringLiteral("data"), build))
+            add(QStringLiteral("data"), build, tr("Fail to pack Data.partition "),
+                [this] { emit SendPackMessage(tr("Pack Data image ...")); }, [this] { return dataStep(); });
+    }
+    if ((depth & DEPTH_LOGO) && !keptAsIs(QStringLiteral("logo"), {}))
+        add(QStringLiteral("logo"), {}, tr("Fail to pack logo.partition"),
+            [this] {
+                logInfo(QStringLiteral("Pack logo image "));
+                emit SendPackMessage(tr("Pack logo image..."));
+            },
+            [this] { return logoStep(); });
+    if (depth & DEPTH_KERNEL) {
+        // Each boot image compresses its own ramdisk, on its own thread.
+        if (!keptAsIs(QStringLiteral("recovery"), {}))
+            add(QStringLiteral("recovery"), {}, tr("Fail to pack recovery.partition"),
+                [this] {
+                    logInfo(QStringLiteral("Pack recovery image "));
+                    emit SendPackMessage(tr("Pack recovery image ..."));
+                },
+                [this] { return bootImageStep(true); });
+        if (!opts.bootPartitionReplaced && !keptAsIs(QStringLiteral("boot"), {}))
+            add(QStringLiteral("boot"), {}, tr("Fail to pack boot.partition"),
+                [this] {
+                    logInfo(QStringLiteral("Pack kernel image "));
+                    emit SendPackMessage(tr("Pack boot image ..."));
+                },
+                [this] { return bootImageStep(false); });
+    }
+    builds.setShouldStop([this] { return progress.isCancelled(); });
+    buildsStopping = [&builds] { return builds.stopping(); };
+    const int failed = builds.run();
+    buildsStopping = {};
+    if (stoppedMaker) {
+        // An image maker killed in the middle leaves its temporary files
+        // beside the images; every build has ended, so any left there now is
+        // one of those.
+        for (const QFileInfo &left : QDir(QFileInfo(level1File(QStringLiteral("system.PARTITION"))).absolutePath())
+                                         .entryInfoList({QStringLiteral(".iwtmp-*")}, QDir::Files | QDir::Hidden))
+            QFile::remove(left.absoluteFilePath());
+        stoppedMaker = false;
+    }
+    if (failed >= 0)
+        return fail(failTexts[std::size_t(failed)]);
+    if (cancelled())
+        return false;
+    if (depth & DEPTH_MEDIA)
+        logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
+    // The record and the image list, in order, once every image is built.
+    for (const Built &b : built) {
+        notePartitionBuilt(b.name, b.build);
+        if (b.name == QLatin1String("media"))
+            listMediaPartition();
+        else if (b.name == QLatin1String("data"))
+            listDataPartition();
+    }
+    return true;
 }
 
 bool PackThread::keptAsIs(const QString &name, const PartitionBuild &build)
@@ -288,19 +314,16 @@ bool PackThread::makeExt4Image(const QString &maker, const QString &mountPoint, 
     ProcessOptions options;
     options.timeoutMs = timeoutMs;
     options.mergeChannels = true;
-    options.cancelled = [this] { return progress.isCancelled(); };
+    options.cancelled = [this] { return progress.isCancelled() || (buildsStopping && buildsStopping()); };
     const ProcessResult run = runProcess(
         maker, {QStringLiteral("-l"), QStringLiteral("%1m").arg(sizeMb), QStringLiteral("-s"), QStringLiteral("-a"),
                 mountPoint, image, folder},
         options);
     logInfo(resultLogFormat.arg(run.finished ? QStringLiteral("true") : QStringLiteral("false")));
     if (run.cancelled) {
-        // Killed in the middle: its temporary files beside the image are
-        // its own and nobody else writes there during a pack.
-        const QFileInfo target(image);
-        for (const QFileInfo &left : QDir(target.absolutePath())
-                                         .entryInfoList({QStringLiteral(".iwtmp-*")}, QDir::Files | QDir::Hidden))
-            QFile::remove(left.absoluteFilePath());
+        // Killed in the middle: its temporary files beside the image go
+        // once the builds beside it have ended too (partitionSteps).
+        stoppedMaker = true;
         return false;
     }
     const QFileInfo made(image);

@@ -27,6 +27,9 @@ struct PartitionBuild;
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+#include <functional>
+
 class PackThread : public QThread
 {
     Q_OBJECT
@@ -69,6 +72,9 @@ private:
     // emits RunCancelled().
     bool cancelled();
     bool applySystemPatch();
+    // Builds the partition images of the depth that were not carried over,
+    // side by side; the first failure ends the run with its text.
+    bool partitionSteps();
     bool vbmetaStep();
     bool systemStep();
     bool dataStep();
@@ -82,4 +88,9 @@ private:
 
     QString output;
     PackOptions opts;
+    // While partitionSteps runs: true once a build beside this one failed
+    // (or a cancel came), so a waiting image maker is stopped.
+    std::function<bool()> buildsStopping;
+    // An image maker was killed before it finished.
+    std::atomic<bool> stoppedMaker{false};
 };

@@ -14,6 +14,7 @@
 #include "pipeline/outsidelibs.h"
 #include "pipeline/partitioninputs.h"
 #include "pipeline/showlevel.h"
+#include "pipeline/sidebyside.h"
 #include "pipeline/superstage.h"
 #include "pipeline/vendorbootstage.h"
 #include "pipeline/worktree.h"
@@ -167,90 +168,8 @@ bool UnpackThread::unpackSteps(const QString &package)
 
     // Only the flags from DEPTH_MEDIA up need the second level.
     if (depth > 31) {
-        if (depth & DEPTH_MEDIA) {
-            emit SendUnpackMessage(tr("Unpack Media image ..."));
-            const int result = mediaStep();
-            if (result == 2) {
-                // The run goes on: the other areas may still be usable.
-                const QString text = tr("Unpack media.partition failed");
-                emit SendErrorMessage(text);
-                logInfo(text);
-            }
-            logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
-            later([this, result] {
-                emit loadMedia(result);
-                showWidgets(ShowLevel::DataMedia, 0);
-            });
-        }
-        if (cancelled())
+        if (!partitionSteps())
             return false;
-        if (depth & DEPTH_DATA) {
-            emit SendUnpackMessage(tr("Unpack Data image ..."));
-            const int result = dataStep();
-            later([this, result] {
-                emit loadData(result);
-                showWidgets(ShowLevel::DataMedia, 1);
-            });
-        }
-        if (cancelled())
-            return false;
-        if (depth & DEPTH_LOGO) {
-            emit SendUnpackMessage(tr("Unpack logo image ..."));
-            if (!logoStep()) {
-                fail(tr("Unpack logo.partition failed"));
-                return false;
-            }
-            later([this] {
-                emit loadLogo();
-                showWidgets(ShowLevel::Logo, 1);
-            });
-        }
-        if (cancelled())
-            return false;
-        if (depth & DEPTH_KERNEL) {
-            emit SendUnpackMessage(tr("Unpack recovery image ..."));
-            if (!ramdiskStep(QStringLiteral("recovery"), QStringLiteral("recovery.partition"))) {
-                fail(tr("Unpack recovery.partition failed!"));
-                return false;
-            }
-            if (cancelled())
-                return false;
-            emit SendUnpackMessage(tr("Unpack boot image ..."));
-            if (!ramdiskStep(QStringLiteral("kernel"), QStringLiteral("boot.partition"))) {
-                fail(tr("Unpack boot.partition failed"));
-                return false;
-            }
-            if (packageHasVendorBoot()) {
-                // Header versions 3 and 4: the board's ramdisks, device tree and command line.
-                emit SendUnpackMessage(tr("Unpack vendor_boot image ..."));
-                QString why;
-                if (!unpackVendorBoot(&why)) {
-                    fail(tr("Unpack vendor_boot.partition failed: %1").arg(why));
-                    return false;
-                }
-            }
-            later([this] { showWidgets(ShowLevel::Kernel, 0); });
-        }
-        if (cancelled())
-            return false;
-        if (depth & DEPTH_PRODUCT_INFO) {
-            emit SendUnpackMessage(tr("Unpack system image ..."));
-            if (!systemStep()) {
-                fail(tr("Unpack system.partition failed"));
-                return false;
-            }
-            if (cancelled())
-                return false;
-            initApkInfo();
-            emit SendUnpackMessage(tr("Unpack bootanimation ..."));
-            bootAnimationStep();
-            later([this] {
-                emit loadSystemimgValue(systemSize);
-                emit LoadAnimation();
-                emit LoadApks();
-                showWidgets(ShowLevel::System, 0);
-            });
-        }
         if (cancelled())
             return false;
         if (depth & DEPTH_DEFAULT_SET) {
@@ -271,6 +190,116 @@ bool UnpackThread::unpackSteps(const QString &package)
         if (cancelled())
             return false;
         logInfo(QStringLiteral("Unpack success!"));
+    }
+    return true;
+}
+
+bool UnpackThread::partitionSteps()
+{
+    // The partitions of the depth do not depend on each other: they are
+    // unpacked side by side, one per processor, the system image (the
+    // largest) first. The pages are loaded later in the fixed order.
+    SideBySide steps;
+    int mediaResult = -1;
+    int dataResult = -1;
+    std::vector<QString> failTexts;
+    // The ext extractions log to one extraction log for the whole group.
+    const bool extLog = depth & (DEPTH_DATA | DEPTH_PRODUCT_INFO);
+    if (extLog)
+        ExtractLog::open();
+    if (depth & DEPTH_PRODUCT_INFO) {
+        failTexts.push_back(tr("Unpack system.partition failed"));
+        steps.add([this] {
+            if (!systemStep())
+                return false;
+            if (progress.isCancelled())
+                return true;
+            initApkInfo();
+            emit SendUnpackMessage(tr("Unpack bootanimation ..."));
+            bootAnimationStep();
+            return true;
+        }, [this] { emit SendUnpackMessage(tr("Unpack system image ...")); });
+    }
+    if (depth & DEPTH_MEDIA) {
+        failTexts.push_back(QString());
+        steps.add([this, &mediaResult] {
+            mediaResult = mediaStep();
+            if (mediaResult == 2) {
+                // The run goes on: the other areas may still be usable.
+                const QString text = tr("Unpack media.partition failed");
+                emit SendErrorMessage(text);
+                logInfo(text);
+            }
+            return true;
+        }, [this] { emit SendUnpackMessage(tr("Unpack Media image ...")); });
+    }
+    if (depth & DEPTH_DATA) {
+        failTexts.push_back(QString());
+        steps.add([this, &dataResult] {
+            dataResult = dataStep();
+            return true;
+        }, [this] { emit SendUnpackMessage(tr("Unpack Data image ...")); });
+    }
+    if (depth & DEPTH_LOGO) {
+        failTexts.push_back(tr("Unpack logo.partition failed"));
+        steps.add([this] { return logoStep(); }, [this] { emit SendUnpackMessage(tr("Unpack logo image ...")); });
+    }
+    if (depth & DEPTH_KERNEL) {
+        failTexts.push_back(tr("Unpack recovery.partition failed!"));
+        steps.add([this] { return ramdiskStep(QStringLiteral("recovery"), QStringLiteral("recovery.partition")); },
+                  [this] { emit SendUnpackMessage(tr("Unpack recovery image ...")); });
+        failTexts.push_back(tr("Unpack boot.partition failed"));
+        steps.add([this] { return ramdiskStep(QStringLiteral("kernel"), QStringLiteral("boot.partition")); },
+                  [this] { emit SendUnpackMessage(tr("Unpack boot image ...")); });
+    }
+    steps.setShouldStop([this] { return progress.isCancelled(); });
+    const int failed = steps.run();
+    if (extLog)
+        ExtractLog::close();
+    if (failed >= 0) {
+        fail(failTexts[std::size_t(failed)]);
+        return false;
+    }
+    if (cancelled())
+        return false;
+    if (depth & DEPTH_MEDIA) {
+        logInfo(QStringLiteral("Current Path:") + QDir::currentPath());
+        later([this, mediaResult] {
+            emit loadMedia(mediaResult);
+            showWidgets(ShowLevel::DataMedia, 0);
+        });
+    }
+    if (depth & DEPTH_DATA) {
+        later([this, dataResult] {
+            emit loadData(dataResult);
+            showWidgets(ShowLevel::DataMedia, 1);
+        });
+    }
+    if (depth & DEPTH_LOGO) {
+        later([this] {
+            emit loadLogo();
+            showWidgets(ShowLevel::Logo, 1);
+        });
+    }
+    if (depth & DEPTH_KERNEL) {
+        if (packageHasVendorBoot()) {
+            // Header versions 3 and 4: the board's ramdisks, device tree and command line.
+            emit SendUnpackMessage(tr("Unpack vendor_boot image ..."));
+            QString why;
+            if (!unpackVendorBoot(&why)) {
+                fail(tr("Unpack vendor_boot.partition failed: %1").arg(why));
+                return false;
+            }
+        }
+        later([this] { showWidgets(ShowLevel::Kernel, 0); });
+    }
+    if (depth & DEPTH_PRODUCT_INFO) {
+        later([this] {
+            emit loadSystemimgValue(systemSize);
+            emit LoadAnimation();
+            emit LoadApks();
+            showWidgets(ShowLevel::System, 0);
+        });
     }
     return true;
 }
@@ -399,11 +428,12 @@ UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath,
     if (!extractingLog.isEmpty())
         logInfo(extractingLog);
     emit SendUnpackMessage(extractingText);
-    ExtractLog::open();
+    // The extraction log is open for the whole group of partition steps
+    // (partitionSteps): extractions side by side write to the same one.
     ExtImageReader reader;
     const int status =
         reader.extractSparse(QFile::encodeName(sparsePath).toStdString(), QFile::encodeName(folder).toStdString());
-    ExtractLog::close();
+    ExtractLog::flush();
     if (!reader.sparseError().empty()) {
         progress.logCause(QStringLiteral("%1: %2").arg(sparsePath, QString::fromStdString(reader.sparseError())));
         return ExtResult::ConversionFailed;

@@ -98,6 +98,9 @@ private:
     bool cancelled();
     void showWidgets(ShowLevel level, int tabInsideShow);
     bool prepareWorkTree();
+    // Unpacks the partitions of the depth side by side and queues their
+    // page loads in step order; false (after the error) when one failed.
+    bool partitionSteps();
     bool unpackFirstLevel();
     int mediaStep();
     int dataStep();

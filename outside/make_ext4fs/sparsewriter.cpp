@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +59,42 @@ bool fillValue(const unsigned char *block, std::uint32_t size, std::uint32_t &va
         return false;
     std::memcpy(&value, block, 4); // the bytes as stored: little-endian on disk and here
     return true;
+}
+
+// The blocks of [first, first + count) that lie wholly in a hole of the file
+// (they read as zeros): marks them in hole[]. Blocks at or past the file's
+// end are never holes here, so reading them fails as before. Without hole
+// information from the filesystem nothing is marked.
+void markHoles(int fd, std::uint64_t fileSize, std::uint64_t first, std::size_t count, std::uint32_t blockSize,
+               std::vector<char> &hole)
+{
+    hole.assign(count, 0);
+    const std::uint64_t start = first * blockSize;
+    const std::uint64_t end = std::min(start + std::uint64_t(count) * blockSize, fileSize);
+    std::uint64_t pos = start;
+    while (pos < end) {
+        const off_t data = ::lseek(fd, off_t(pos), SEEK_DATA);
+        std::uint64_t holeEnd = 0;
+        if (data >= 0)
+            holeEnd = std::uint64_t(data);
+        else if (errno == ENXIO)
+            holeEnd = fileSize; // no data from pos on
+        else
+            return;
+        holeEnd = std::min(holeEnd, end);
+        if (holeEnd > pos) {
+            const std::uint64_t from = (pos - start + blockSize - 1) / blockSize;
+            const std::uint64_t to = (holeEnd - start) / blockSize;
+            for (std::uint64_t b = from; b < to; ++b)
+                hole[std::size_t(b)] = 1;
+        }
+        if (holeEnd >= end)
+            return;
+        const off_t next = ::lseek(fd, off_t(holeEnd), SEEK_HOLE);
+        if (next < 0 || std::uint64_t(next) <= holeEnd)
+            return;
+        pos = std::uint64_t(next);
+    }
 }
 
 } // namespace
@@ -114,8 +151,24 @@ bool writeSparseImage(const std::string &rawPath, AtomicOutput &out, std::uint32
         return ok;
     };
 
+    struct stat rawStat;
+    if (::fstat(in, &rawStat) != 0) {
+        error = "cannot read " + rawPath + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::uint64_t rawSize = std::uint64_t(rawStat.st_size);
     const std::size_t bufferBlocks = std::max<std::size_t>(1, (8u << 20) / blockSize);
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[bufferBlocks * blockSize]);
+    // Blocks in holes of the raw file are zeros: they are not read, and
+    // count as fill blocks of the value 0, as a read zero block would.
+    std::vector<char> hole;
+    auto isFill = [&](std::size_t i, std::uint32_t &value) {
+        if (hole[i]) {
+            value = 0;
+            return true;
+        }
+        return fillValue(buffer.get() + i * blockSize, blockSize, value);
+    };
     std::uint64_t next = 0; // first block not yet written
     for (const BlockRun &run : runs) {
         if (run.start < next || run.start + run.count > totalBlocks) {
@@ -130,15 +183,29 @@ bool writeSparseImage(const std::string &rawPath, AtomicOutput &out, std::uint32
         std::uint64_t done = 0;
         while (done < run.count) {
             const std::size_t n = std::size_t(std::min<std::uint64_t>(run.count - done, bufferBlocks));
-            if (!rangecopy::readExact(in, (run.start + done) * blockSize, buffer.get(), n * blockSize)) {
-                error = "cannot read " + rawPath + (errno ? std::string(": ") + std::strerror(errno) : " (it ends early)");
-                return false;
+            markHoles(in, rawSize, run.start + done, n, blockSize, hole);
+            for (std::size_t from = 0; from < n;) {
+                if (hole[from]) {
+                    ++from;
+                    continue;
+                }
+                std::size_t to = from + 1;
+                while (to < n && !hole[to])
+                    ++to;
+                errno = 0;
+                if (!rangecopy::readExact(in, (run.start + done + from) * blockSize, buffer.get() + from * blockSize,
+                                          (to - from) * blockSize)) {
+                    error = "cannot read " + rawPath
+                            + (errno ? std::string(": ") + std::strerror(errno) : " (it ends early)");
+                    return false;
+                }
+                from = to;
             }
             std::size_t i = 0;
             while (i < n) {
                 std::uint32_t value = 0;
                 const unsigned char *block = buffer.get() + i * blockSize;
-                if (fillValue(block, blockSize, value)) {
+                if (isFill(i, value)) {
                     if (fillBlocks && value != fillWord && !flushFill())
                         return writeFailed();
                     fillWord = value;
@@ -148,7 +215,7 @@ bool writeSparseImage(const std::string &rawPath, AtomicOutput &out, std::uint32
                 }
                 std::size_t j = i + 1;
                 std::uint32_t ignored = 0;
-                while (j < n && !fillValue(buffer.get() + j * blockSize, blockSize, ignored))
+                while (j < n && !isFill(j, ignored))
                     ++j;
                 if (!flushFill() || !header(sparse::kChunkRaw, j - i, std::uint64_t(j - i) * blockSize)
                     || !output.write(block, (j - i) * blockSize))

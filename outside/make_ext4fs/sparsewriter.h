@@ -3,6 +3,8 @@
 // matter (for a filesystem: the blocks its bitmaps mark in use). Blocks
 // outside the list become don't-care chunks; inside it, runs of blocks made
 // of one repeated 32-bit value become fill chunks, everything else raw chunks.
+// Blocks in holes of the raw file (SEEK_HOLE) are not read: they are zero
+// blocks, and give the same chunks as zero blocks read from the file.
 
 #include "imageformats/atomicoutput.h"
 

@@ -109,18 +109,22 @@ private:
     size_t capacity = 0;
 };
 
-// Streams into an AtomicOutput.
+// Streams into an AtomicOutput. With Copy::ThroughBuffer the bytes always
+// pass through streamRange's buffer, which takes their checksum on the way:
+// one read of the source and no read-back of what was written.
 class OutputSink final : public ByteSink
 {
 public:
-    explicit OutputSink(AtomicOutput &output) : out(output) {}
+    enum class Copy { InKernel, ThroughBuffer };
+    explicit OutputSink(AtomicOutput &output, Copy copy = Copy::InKernel) : out(output), copy(copy) {}
     bool write(const void *data, size_t length) override { return out.write(data, length); }
-    int descriptor() const override { return out.descriptor(); }
+    int descriptor() const override { return copy == Copy::InKernel ? out.descriptor() : -1; }
     uint64_t position() const override { return out.position(); }
     void advanced(uint64_t count) override { out.advanced(count); }
 
 private:
     AtomicOutput &out;
+    Copy copy;
 };
 
 // Streams length bytes from source at offset into sink (may be null),

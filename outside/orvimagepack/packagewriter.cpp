@@ -162,7 +162,8 @@ int writePackage(const std::string &listPath, const std::string &folder, const s
     AtomicOutput out;
     if (!out.open(output, error))
         return PKG_E_IO;
-    OutputSink sink(out);
+    // Each entry's checksum is taken from the bytes as they are copied.
+    OutputSink sink(out, OutputSink::Copy::ThroughBuffer);
     const auto writeFailed = [&] {
         error = textWithErrno("cannot write " + output, errno);
         return PKG_E_IO;

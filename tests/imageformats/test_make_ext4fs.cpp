@@ -6,12 +6,17 @@
 #include "extimage_fixtures.h"
 #include "testsupport.h"
 
+#include "imageformats/atomicoutput.h"
+#include "imageformats/byteorder.h"
 #include "imageformats/extimage.h"
 #include "imageformats/sparseimage.h"
+#include "outside/make_ext4fs/sparsewriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMap>
+
+#include <cstring>
 
 #include <unistd.h>
 
@@ -305,4 +310,66 @@ TEST(MakeExt4fs, FailuresLeaveTheOutputAlone)
     // Nothing temporary is left beside the output.
     EXPECT_EQ(QDir(ws.path()).entryList({QStringLiteral("out.img*")}, QDir::Files), QStringList{QStringLiteral("out.img")});
     EXPECT_TRUE(QDir(ws.path()).entryList({QStringLiteral(".iwtmp-*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The sparse writer on a raw image with a hole among the used blocks: the
+// hole's blocks become the same fill chunk zero blocks read from the file
+// make (chunk list worked out by hand), and simg2img gives the raw image back.
+TEST(MakeExt4fs, SparseWriterTreatsHolesAsZeroBlocks)
+{
+    TempWorkspace ws;
+    constexpr std::uint32_t kBlock = 4096;
+    const QString raw = ws.file(QStringLiteral("raw.img"));
+    QByteArray image(16 * kBlock, '\0');
+    auto block = [&](int n) { return image.data() + n * kBlock; };
+    for (int b : {0, 1, 7, 12})
+        for (std::uint32_t i = 0; i < kBlock; ++i)
+            block(b)[i] = char((i * 7 + std::uint32_t(b) * 13) % 251);
+    for (std::uint32_t i = 0; i < kBlock; i += 4)
+        std::memcpy(block(6) + i, "\xAA\xBB\xCC\xDD", 4);
+    {
+        // Blocks 2-5 and 13-15 are never written: holes. Blocks 8-11 are
+        // zeros written out.
+        QFile f(raw);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int b : {0, 1, 6, 7, 8, 9, 10, 11, 12}) {
+            ASSERT_TRUE(f.seek(qint64(b) * kBlock));
+            ASSERT_EQ(f.write(block(b), kBlock), qint64(kBlock));
+        }
+        ASSERT_TRUE(f.resize(16 * kBlock));
+    }
+    const QString sparse = ws.file(QStringLiteral("out.simg"));
+    AtomicOutput out;
+    std::string error;
+    ASSERT_TRUE(out.open(local(sparse), error)) << error;
+    SparseWriteStats stats;
+    ASSERT_TRUE(writeSparseImage(local(raw), out, kBlock, 16, {{0, 13}}, error, &stats)) << error;
+    ASSERT_TRUE(out.commit(error)) << error;
+
+    const QByteArray bytes = readFile(sparse);
+    ASSERT_GE(bytes.size(), 28);
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    EXPECT_EQ(getLe32(p + 12), kBlock);
+    EXPECT_EQ(getLe32(p + 16), 16u);
+    struct Chunk
+    {
+        std::uint16_t type;
+        std::uint32_t blocks;
+        std::uint32_t fill; // fill chunks: the value as the 4 bytes read little-endian
+        bool operator==(const Chunk &o) const { return type == o.type && blocks == o.blocks && fill == o.fill; }
+    };
+    std::vector<Chunk> chunks;
+    for (std::size_t at = 28; at + 12 <= std::size_t(bytes.size());) {
+        const Chunk c{getLe16(p + at), getLe32(p + at + 4),
+                      getLe16(p + at) == 0xCAC2 && at + 16 <= std::size_t(bytes.size()) ? getLe32(p + at + 12) : 0};
+        chunks.push_back(c);
+        at += getLe32(p + at + 8);
+    }
+    const std::vector<Chunk> expected{{0xCAC1, 2, 0},          {0xCAC2, 4, 0}, {0xCAC2, 1, 0xDDCCBBAA},
+                                      {0xCAC1, 1, 0},          {0xCAC2, 4, 0}, {0xCAC1, 1, 0},
+                                      {0xCAC3, 3, 0}};
+    EXPECT_EQ(chunks, expected);
+    EXPECT_EQ(getLe32(p + 20), std::uint32_t(expected.size()));
+    EXPECT_EQ(stats.fillBlocks, 9u);
+    EXPECT_EQ(readFile(unsparse(sparse)), image);
 }

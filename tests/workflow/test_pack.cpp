@@ -153,6 +153,13 @@ TEST(PackThread, FailuresKeepTheOldImagesAndTheOldOutput)
         {"recovery image cannot be built", [] { QFile::remove(QStringLiteral("./tmp/level2/recovery/uImage")); },
          DEPTH_KERNEL, {}, {"Fail to pack recovery.partition"}, {"boot.PARTITION", "recovery.PARTITION"},
          {"Can not generate new recovery.img!"}},
+        // The system image (a gigabyte) is built beside the recovery image:
+        // recovery's failure ends the run with its own text, whether the
+        // system build was stopped or had already finished, and no build
+        // leaves a half-made file.
+        {"recovery fails while the system image is built",
+         [] { QFile::remove(QStringLiteral("./tmp/level2/recovery/uImage")); }, DEPTH_PRODUCT_INFO | DEPTH_KERNEL, {},
+         {"Fail to pack recovery.partition"}, {"recovery.PARTITION"}, {"Can not generate new recovery.img!"}},
         {"patch without a system folder", [] { QDir().mkpath(QStringLiteral("./tmp/level2/patch/other")); },
          DEPTH_PRODUCT_INFO, emptyPatch, {"Fail to copy file ./tmp/level2/patch"}, {"system.PARTITION"}, {}},
         {"image maker fails", [] {}, DEPTH_DATA, tinyData, {"Fail to pack Data.partition "}, {"data.PARTITION"},
