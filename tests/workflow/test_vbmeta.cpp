@@ -346,7 +346,8 @@ quint32 be32(const QByteArray &b, qsizetype at)
 
 // Boot and vendor_boot of the modern sample given verified-boot footers by
 // make_vbmeta.py (an unsigned vbmeta with a hash descriptor and a property,
-// at the end of a partition larger than the image). Both ramdisks edited and
+// at the end of a partition larger than the image; it wraps the footer the
+// sample wrote, which thus counts as image bytes). Both ramdisks edited and
 // packed with the sample's key: the new package verifies, and each rebuilt
 // image ends in a footer in the same partition size whose fields, read here
 // by their published offsets, describe the new image: its size, its vbmeta
