@@ -16,12 +16,16 @@
 # build from (system, data, the boot and recovery ramdisks) is touched, so
 # the pack rebuilds each of those images as the reference tools do.
 #
-# Usage: bench/pipeline_bench.sh [BUILD_DIR] [SYSTEM_EXTRA_MB]   (defaults: build, 900)
+# The kernel,product,data unpack and pack and the reference tools run in
+# ROUNDS rounds, each in turn; the figures are medians over the rounds.
+#
+# Usage: bench/pipeline_bench.sh [BUILD_DIR] [SYSTEM_EXTRA_MB] [ROUNDS]   (defaults: build, 900, 3)
 # Runs on demand only; needs a few GiB of free space in $TMPDIR.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$top/build}" && pwd)"
 extra="${2:-900}"
+rounds="${3:-3}"
 cli="$build/imagewright-cli"
 work="$(mktemp -d "${TMPDIR:-/tmp}/iw-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -44,50 +48,60 @@ touch_trees() {
 }
 
 depth=kernel,product,data
-read -r t_unpack m_unpack < <(measure "$cli" --workdir "$work/ws" unpack "$work/sample.img" --depth "$depth")
-touch_trees "$work/ws"
-read -r t_pack m_pack < <(measure "$cli" --workdir "$work/ws" pack "$work/out.img" --depth "$depth")
-
-# The reference tools on the same first-level images and trees.
-l1="$work/ws/tmp/level1"; l2="$work/ws/tmp/level2"; ref="$work/ref"; mkdir -p "$ref"
+l1="$work/ws/tmp/level1"; l2="$work/ws/tmp/level2"; ref="$work/ref"
 # The filesystem size a sparse image declares (block size times blocks), KiB.
 fs_kib() { echo $(( $(od -An -tu4 -j12 -N4 "$1") * $(od -An -tu4 -j16 -N4 "$1") / 1024 )); }
-sys_kib=$(fs_kib "$l1/system.PARTITION")
-dat_kib=$(fs_kib "$l1/data.PARTITION")
-{
-  for p in system data; do
-    measure simg2img "$l1/$p.PARTITION" "$ref/$p.raw"
-    mkdir -p "$ref/$p.tree"
-    measure debugfs -R "rdump / $ref/$p.tree" "$ref/$p.raw"
-  done
-  for k in kernel recovery; do
-    measure gzip -dkf -S .img "$l2/$k/ramdisk.img"
-    mkdir -p "$ref/$k.initrd"
-    measure sh -c "cd '$ref/$k.initrd' && cpio -idm --quiet < '$l2/$k/ramdisk'"
-  done
-} > "$work/ref-unpack.txt"
-{
-  measure mke2fs -q -F -t ext4 -b 4096 -I 256 -m 0 -d "$l2/system" "$ref/s2.raw" "${sys_kib}k"
-  measure img2simg "$ref/s2.raw" "$ref/s2.sparse"
-  measure mke2fs -q -F -t ext4 -b 4096 -I 256 -m 0 -d "$l2/data" "$ref/d2.raw" "${dat_kib}k"
-  measure img2simg "$ref/d2.raw" "$ref/d2.sparse"
-  for k in kernel recovery; do
-    measure sh -c "cd '$l2/$k/initrd' && find . | cpio -o -H newc --quiet > '$ref/$k.cpio'"
-    measure gzip -9f "$ref/$k.cpio"
-  done
-} > "$work/ref-pack.txt"
-read -r t_ref_unpack m_ref_unpack < <(total < "$work/ref-unpack.txt")
-read -r t_ref_pack m_ref_pack < <(total < "$work/ref-pack.txt")
+: > "$work/rounds.txt"
+for round in $(seq "$rounds"); do
+  # Each round: our unpack and pack into a fresh workspace, then the
+  # reference tools on the same first-level images and trees, so a machine
+  # that changes speed moves both sides of a round alike.
+  rm -rf "$work/ws" "$ref" "$work/out.img"; mkdir -p "$ref"
+  read -r t_unpack m_unpack < <(measure "$cli" --workdir "$work/ws" unpack "$work/sample.img" --depth "$depth")
+  touch_trees "$work/ws"
+  read -r t_pack m_pack < <(measure "$cli" --workdir "$work/ws" pack "$work/out.img" --depth "$depth")
+  sys_kib=$(fs_kib "$l1/system.PARTITION")
+  dat_kib=$(fs_kib "$l1/data.PARTITION")
+  {
+    for p in system data; do
+      measure simg2img "$l1/$p.PARTITION" "$ref/$p.raw"
+      mkdir -p "$ref/$p.tree"
+      measure debugfs -R "rdump / $ref/$p.tree" "$ref/$p.raw"
+    done
+    for k in kernel recovery; do
+      measure gzip -dkf -S .img "$l2/$k/ramdisk.img"
+      mkdir -p "$ref/$k.initrd"
+      measure sh -c "cd '$ref/$k.initrd' && cpio -idm --quiet < '$l2/$k/ramdisk'"
+    done
+  } > "$work/ref-unpack.txt"
+  {
+    measure mke2fs -q -F -t ext4 -b 4096 -I 256 -m 0 -d "$l2/system" "$ref/s2.raw" "${sys_kib}k"
+    measure img2simg "$ref/s2.raw" "$ref/s2.sparse"
+    measure mke2fs -q -F -t ext4 -b 4096 -I 256 -m 0 -d "$l2/data" "$ref/d2.raw" "${dat_kib}k"
+    measure img2simg "$ref/d2.raw" "$ref/d2.sparse"
+    for k in kernel recovery; do
+      measure sh -c "cd '$l2/$k/initrd' && find . | cpio -o -H newc --quiet > '$ref/$k.cpio'"
+      measure gzip -9f "$ref/$k.cpio"
+    done
+  } > "$work/ref-pack.txt"
+  read -r t_ref_unpack m_ref_unpack < <(total < "$work/ref-unpack.txt")
+  read -r t_ref_pack m_ref_pack < <(total < "$work/ref-pack.txt")
+  echo "$t_unpack $t_ref_unpack $(ratio "$t_unpack" "$t_ref_unpack") $t_pack $t_ref_pack $(ratio "$t_pack" "$t_ref_pack")" >> "$work/rounds.txt"
+done
+# Medians over the rounds: times, and the ratios taken round by round.
+col() { awk -v c="$1" '{ print $c }' "$work/rounds.txt" | median; }
+t_unpack=$(col 1); t_ref_unpack=$(col 2); r_unpack=$(col 3)
+t_pack=$(col 4); t_ref_pack=$(col 5); r_pack=$(col 6)
 
 read -r t_all m_all < <(measure "$cli" --workdir "$work/all" unpack "$work/sample.img" --depth all)
 touch_trees "$work/all"
 read -r t_all_pack m_all_pack < <(measure "$cli" --workdir "$work/all" pack "$work/all.img" --media-size 0.0625)
 
-printf 'system partition: %d MiB, sample package: %d MiB\n' $(( sys_kib / 1024 )) $(( $(stat -c %s "$work/sample.img") / 1048576 ))
+printf 'system partition: %d MiB, sample package: %d MiB; medians of %d rounds (ratios taken round by round)\n' $(( sys_kib / 1024 )) $(( $(stat -c %s "$work/sample.img") / 1048576 )) "$rounds"
 printf '%-34s %8s %8s %10s\n' "" seconds "MiB peak" "x reference"
-printf '%-34s %8s %8s %10s\n' "unpack --depth $depth" "$t_unpack" "$m_unpack" "$(ratio "$t_unpack" "$t_ref_unpack")"
+printf '%-34s %8s %8s %10s\n' "unpack --depth $depth" "$t_unpack" "$m_unpack" "$r_unpack"
 printf '%-34s %8s %8s\n' "  reference tools (sum, max)" "$t_ref_unpack" "$m_ref_unpack"
-printf '%-34s %8s %8s %10s\n' "pack --depth $depth" "$t_pack" "$m_pack" "$(ratio "$t_pack" "$t_ref_pack")"
+printf '%-34s %8s %8s %10s\n' "pack --depth $depth" "$t_pack" "$m_pack" "$r_pack"
 printf '%-34s %8s %8s\n' "  reference tools (sum, max)" "$t_ref_pack" "$m_ref_pack"
 printf '%-34s %8s %8s\n' "unpack --depth all" "$t_all" "$m_all"
 printf '%-34s %8s %8s\n' "pack (all areas, media 64 MiB)" "$t_all_pack" "$m_all_pack"
