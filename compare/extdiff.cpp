@@ -11,7 +11,6 @@
 #include "imageformats/imageresult.h"
 #include "imageformats/sparseformat.h"
 #include "imageformats/sparseimage.h"
-#include "imageformats/treemetadata.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,14 +195,7 @@ private:
         Entry e;
         e.inode = inode;
         e.inode.extra.clear();
-        if (volume->forEachXattr(inode, [&](int index, const std::string &name, const std::string &value) {
-                if (index != ext::kXattrSecurity)
-                    return;
-                if (name == "selinux")
-                    e.label = labelFromXattr(value);
-                else if (name == "capability")
-                    e.capabilities = capabilitiesFromXattr(value);
-            }) != IMG_OK)
+        if (volume->securityAttributes(inode, e.label, e.capabilities) != IMG_OK)
             return false;
         if (inode.isLink() && !volume->linkTarget(inode, e.link))
             return false;

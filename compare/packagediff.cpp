@@ -506,6 +506,17 @@ QChar kindMark(PackageChange::Kind kind)
     return QLatin1Char(marks[kind]);
 }
 
+// The areas of the changes, in the order they first appear: the reports
+// group the changes by area.
+QStringList changeAreas(const PackageDiffResult &result)
+{
+    QStringList areas;
+    for (const PackageChange &c : result.changes)
+        if (!areas.contains(c.area))
+            areas.append(c.area);
+    return areas;
+}
+
 } // namespace
 
 QString formatDiffText(const PackageDiffResult &result, const QString &oldPackage, const QString &newPackage)
@@ -516,10 +527,7 @@ QString formatDiffText(const PackageDiffResult &result, const QString &oldPackag
     if (result.changes.isEmpty())
         return QStringLiteral("%1 and %2: no differences\n").arg(oldPackage, newPackage);
     text += QStringLiteral("--- %1\n+++ %2\n").arg(oldPackage, newPackage);
-    QStringList areas;
-    for (const PackageChange &c : result.changes)
-        if (!areas.contains(c.area))
-            areas.append(c.area);
+    const QStringList areas = changeAreas(result);
     int counts[3] = {0, 0, 0};
     for (const QString &area : areas) {
         text += QStringLiteral("\n%1\n").arg(area);
@@ -630,10 +638,7 @@ QByteArray formatDiffHtml(const PackageDiffResult &result, const QString &oldPac
     } else if (result.changes.isEmpty()) {
         html += QStringLiteral("<p>No differences.</p>\n");
     } else {
-        QStringList areas;
-        for (const PackageChange &c : result.changes)
-            if (!areas.contains(c.area))
-                areas.append(c.area);
+        const QStringList areas = changeAreas(result);
         int counts[3] = {0, 0, 0};
         for (const QString &area : areas) {
             html += QStringLiteral("<h2>%1</h2>\n<table>\n").arg(htmlEscape(area));

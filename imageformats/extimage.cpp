@@ -772,14 +772,7 @@ void TreeCopy::recordConfig(const Inode &inode, const std::string &rel)
     e.uid = inode.uid;
     e.gid = inode.gid;
     e.mode = inode.mode;
-    const Status st = vol.forEachXattr(inode, [&](int index, const std::string &name, const std::string &value) {
-        if (index != ext::kXattrSecurity)
-            return;
-        if (name == "selinux")
-            e.label = labelFromXattr(value);
-        else if (name == "capability")
-            e.capabilities = capabilitiesFromXattr(value);
-    });
+    const Status st = vol.securityAttributes(inode, e.label, e.capabilities);
     if (st != IMG_OK) {
         ExtractLog::message("Extended attributes of %s: %s\n", e.path.c_str(), vol.err.c_str());
         problem();

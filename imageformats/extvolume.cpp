@@ -3,6 +3,7 @@
 #include "imageformats/byteorder.h"
 #include "imageformats/rangecopy.h"
 #include "imageformats/sparseimage.h"
+#include "imageformats/treemetadata.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -490,6 +491,20 @@ Status Volume::forEachXattr(const Inode &inode,
             result = st;
     }
     return result;
+}
+
+Status Volume::securityAttributes(const Inode &inode, std::string &label, std::uint64_t &capabilities)
+{
+    label.clear();
+    capabilities = 0;
+    return forEachXattr(inode, [&](int index, const std::string &name, const std::string &value) {
+        if (index != kXattrSecurity)
+            return;
+        if (name == "selinux")
+            label = labelFromXattr(value);
+        else if (name == "capability")
+            capabilities = capabilitiesFromXattr(value);
+    });
 }
 
 Status Volume::inlineData(const Inode &inode, std::vector<unsigned char> &out)

@@ -126,6 +126,10 @@ public:
     Status forEachXattr(const Inode &inode,
                         const std::function<void(int index, const std::string &name, const std::string &value)> &visit);
 
+    // The SELinux label and capabilities an inode's security attributes
+    // hold (empty and 0 when it has none).
+    Status securityAttributes(const Inode &inode, std::string &label, std::uint64_t &capabilities);
+
     // The target of a symbolic link: kept in the inode when short, else in
     // its first data block (or inline data). False with err set.
     bool linkTarget(const Inode &link, std::string &target);

@@ -276,12 +276,7 @@ void Wrightbench::handleLoadVellum()
     page.showLevel = level;
     showEmptyDeviceTable(*uiDtd);
 
-    QStringList names;
-    const QFileInfoList entries = QDir(kLevel1).entryInfoList(QDir::Files, QDir::Name);
-    for (const QFileInfo &entry : entries)
-        if (entry.suffix().compare(QLatin1String("dtd"), Qt::CaseInsensitive) == 0
-            && entry.fileName().compare(QLatin1String("tarvo.dtd"), Qt::CaseInsensitive) != 0)
-            names << entry.fileName();
+    const QStringList names = deviceTreeDescriptions();
     page.deviceTreeFiles = names;
 
     {

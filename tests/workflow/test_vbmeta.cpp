@@ -230,8 +230,9 @@ TEST(VbmetaCommand, PackSignsVbmetaAgainWithTheAssignedKey)
         const bool changed = before.descriptors[i].tag == vbmeta::TagHash
             && readFile(f.up + name + QStringLiteral(".PARTITION")) != readFile(after + name + QStringLiteral(".PARTITION"));
         EXPECT_EQ(before.descriptors[i].raw != now.descriptors[i].raw, changed) << name.toStdString();
-        if (name == QStringLiteral("vendor_boot"))
+        if (name == QStringLiteral("vendor_boot")) {
             EXPECT_TRUE(changed);
+        }
     }
     EXPECT_EQ(now.header.rollbackIndex, 3u);
     EXPECT_EQ(readFile(after + QStringLiteral("vbmeta_system.PARTITION")), readFile(f.vbmetaSystem));
