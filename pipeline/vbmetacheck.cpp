@@ -3,6 +3,7 @@
 #include "imageformats/superimage.h"
 #include "imageformats/vbmeta.h"
 #include "outside/orvimagepack/package.h"
+#include "pipeline/worktree.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,12 +133,7 @@ public:
     // The file NAME.PARTITION of the folder, found without regard to case.
     QString folderFile(const std::string &partition) const
     {
-        const QString wanted = text(partition) + QStringLiteral(".PARTITION");
-        const QStringList names = QDir(folder).entryList(QDir::Files);
-        for (const QString &name : names)
-            if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-                return folder + QLatin1Char('/') + name;
-        return QString();
+        return partitionImageIn(folder, text(partition));
     }
 
     // The package entry NAME.PARTITION (name matched without regard to case).

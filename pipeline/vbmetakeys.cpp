@@ -2,6 +2,7 @@
 
 #include "imageformats/vbmeta.h"
 #include "pipeline/vbmetacheck.h"
+#include "pipeline/worktree.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,15 +27,6 @@ QString text(const std::string &s) { return QString::fromStdString(s); }
 QByteArray bytesOf(const std::vector<unsigned char> &v)
 {
     return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size()));
-}
-
-QString partitionFile(const QString &folder, const QString &name)
-{
-    const QString wanted = name + QStringLiteral(".PARTITION");
-    for (const QString &file : QDir(folder).entryList(QDir::Files))
-        if (file.compare(wanted, Qt::CaseInsensitive) == 0)
-            return folder + QLatin1Char('/') + file;
-    return QString();
 }
 
 // The vbmeta a partition holds: at its start (a vbmeta partition) or behind
@@ -92,7 +84,7 @@ int noPassphrase(char *, int, int, void *) { return -1; }
 VbmetaKeySlots readVbmetaKeySlots(const QString &folder)
 {
     VbmetaKeySlots result;
-    const QString top = partitionFile(folder, QStringLiteral("vbmeta"));
+    const QString top = partitionImageIn(folder, QStringLiteral("vbmeta"));
     if (top.isEmpty())
         return result;
     result.hasVbmeta = true;
@@ -121,7 +113,7 @@ VbmetaKeySlots readVbmetaKeySlots(const QString &folder)
                            [&chained](const VbmetaKeySlot &s) { return s.name == chained.name; }))
             continue;
         vbmeta::Image inner;
-        if (readVbmetaOf(partitionFile(folder, chained.name), inner, &why)) {
+        if (readVbmetaOf(partitionImageIn(folder, chained.name), inner, &why)) {
             describeAlgorithm(chained, inner.header.algorithm);
             chained.signedWith = bytesOf(inner.publicKey);
         } else {

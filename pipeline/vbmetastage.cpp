@@ -31,11 +31,7 @@ QString text(const std::string &s) { return QString::fromStdString(s); }
 // The first-level file NAME.PARTITION, found without regard to case.
 QString partitionFile(const QString &name)
 {
-    const QString wanted = name + QStringLiteral(".PARTITION");
-    for (const QString &file : QDir(kLevel1).entryList(QDir::Files))
-        if (file.compare(wanted, Qt::CaseInsensitive) == 0)
-            return kLevel1 + QLatin1Char('/') + file;
-    return QString();
+    return partitionImageIn(kLevel1, name);
 }
 
 bool readWhole(const QString &path, std::vector<unsigned char> &bytes, std::uint64_t limit)

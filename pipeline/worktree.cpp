@@ -27,6 +27,12 @@ QString findFileIgnoringCase(const QString &folder, const QString &name)
     return spelled;
 }
 
+QString partitionImageIn(const QString &folder, const QString &name)
+{
+    const QString path = findFileIgnoringCase(folder, name + QStringLiteral(".PARTITION"));
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
 namespace {
 
 const QString kTmp = QStringLiteral("./tmp");

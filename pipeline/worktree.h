@@ -46,6 +46,10 @@ void dropPreviousWorkTree();
 // is to be created).
 QString findFileIgnoringCase(const QString &folder, const QString &name);
 
+// The image NAME.PARTITION in folder, found as findFileIgnoringCase finds
+// it; empty when folder has none.
+QString partitionImageIn(const QString &folder, const QString &name);
+
 // findFileIgnoringCase in ./tmp/level1, and whether such a file exists.
 QString level1File(const QString &name);
 bool level1FileExists(const QString &name);

@@ -297,8 +297,9 @@ TEST(PackThread, LaterHeaderVersionsKeepTheirVersionFieldsAndPayloads)
             for (const char *payload : {"uImage", "recovery_dtbo", "boot_signature"}) {
                 EXPECT_EQ(QFileInfo::exists(b + QLatin1String(payload)), QFileInfo::exists(a + QLatin1String(payload)))
                     << payload;
-                if (QFileInfo::exists(a + QLatin1String(payload)))
+                if (QFileInfo::exists(a + QLatin1String(payload))) {
                     EXPECT_EQ(readFile(b + QLatin1String(payload)), readFile(a + QLatin1String(payload))) << payload;
+                }
             }
             EXPECT_EQ(QFileInfo::exists(b + QStringLiteral("recovery_dtbo")),
                       c.version < 3 && QLatin1String(folder) == QLatin1String("recovery"));
@@ -316,8 +317,9 @@ TEST(PackThread, LaterHeaderVersionsKeepTheirVersionFieldsAndPayloads)
                 EXPECT_EQ(readFile(b + wanted), chosen);
                 EXPECT_FALSE(chosen.isEmpty());
                 // A version 2 image keeps its own (absent) second stage.
-                if (c.version == 2)
+                if (c.version == 2) {
                     EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("kernel.dtb")));
+                }
             }
         }
     }
