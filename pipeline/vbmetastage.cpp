@@ -203,7 +203,9 @@ bool restoreFooter(const QString &name, const QString &previous, const QString &
             *error = QStringLiteral("%1: its footer holds a hash tree, which is not rebuilt for a boot image").arg(name);
             return false;
         }
-        if (d.tag != vbmeta::TagHash)
+        // A footer may also carry descriptors of other partitions (included
+        // from their images): only this image's own takes the new digest.
+        if (d.tag != vbmeta::TagHash || d.partitionName != name.toStdString())
             continue;
         std::vector<unsigned char> digest;
         const std::vector<unsigned char> before = d.raw;

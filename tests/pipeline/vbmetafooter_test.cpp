@@ -145,10 +145,12 @@ TEST(VbmetaFooter, SignedFooterFollowsTheKeyOfItsVbmeta)
         const QByteArray digest =
             QCryptographicHash::hash(QByteArray::fromHex("a1b2") + content, QCryptographicHash::Sha256);
         EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(hash.digest.data()), qsizetype(hash.digest.size())), digest);
-        if (c.signedAfter)
+        if (c.signedAfter) {
             EXPECT_EQ(meta.publicKey, oldMeta.publicKey);
-        if (c.sameBytes)
+        }
+        if (c.sameBytes) {
             EXPECT_EQ(image, oldImage);
+        }
     }
 
     // An image grown past what its partition holds with the footer.
@@ -174,6 +176,40 @@ TEST(VbmetaFooter, ImageWithoutFooterIsLeftAsBuilt)
                               &error));
     EXPECT_EQ(readFile(QStringLiteral("new.img")), patternBytes(9100, 2));
     EXPECT_TRUE(notes.isEmpty());
+}
+
+// A footer that also carries another partition's hash descriptor: only the
+// rebuilt image's own descriptor takes the new digest.
+TEST(VbmetaFooter, OnlyTheImagesOwnDescriptorIsRecomputed)
+{
+    ASSERT_TOOL(python, "python3");
+    TempWorkspace ws;
+    const QString old = ws.file(QStringLiteral("old.img")), dtbo = ws.file(QStringLiteral("dtbo.img")),
+                  rebuilt = ws.file(QStringLiteral("new.img"));
+    ASSERT_TRUE(writeFile(old, patternBytes(9000, 1)));
+    ASSERT_TRUE(writeFile(dtbo, patternBytes(5000, 3)));
+    ASSERT_TRUE(makeVbmeta({ws.file(QStringLiteral("unused")), QStringLiteral("--footer-on"), old,
+                            QStringLiteral("--partition-size"), QStringLiteral("65536"), QStringLiteral("--hash"),
+                            QStringLiteral("boot:%1:0a0b").arg(old), QStringLiteral("--hash"),
+                            QStringLiteral("dtbo:%1:0c0d").arg(dtbo)}));
+    const QByteArray content = patternBytes(9100, 2);
+    ASSERT_TRUE(writeFile(rebuilt, content));
+    vbmeta::Image before, after;
+    ASSERT_TRUE(footerImage(readFile(old), before));
+    QStringList notes;
+    QString error;
+    ASSERT_TRUE(restoreFooter(QStringLiteral("boot"), old, rebuilt, {}, &notes, &error)) << error.toStdString();
+    ASSERT_TRUE(footerImage(readFile(rebuilt), after));
+    ASSERT_EQ(after.descriptors.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const vbmeta::Descriptor &d = after.descriptors[i];
+        if (d.partitionName == "dtbo") {
+            EXPECT_EQ(d.raw, before.descriptors[i].raw);
+        } else {
+            const QByteArray digest = QCryptographicHash::hash(QByteArray::fromHex("0a0b") + content, QCryptographicHash::Sha256);
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(d.digest.data()), qsizetype(d.digest.size())), digest);
+        }
+    }
 }
 
 // A partition remade with a hash tree that carried forward error correction
