@@ -7,8 +7,8 @@
 // default rules for the mount point MOUNT and the label of their folder),
 // recreates the symbolic links of DIR/orv_link_list, and takes those two
 // files out of the image. With -s the image is written as an Android sparse
-// image, otherwise raw. OUT is replaced only when the whole image was
-// written; the exit status is 0 only then.
+// image (made of the raw one in place), otherwise raw. OUT is replaced only
+// when the whole image was written; the exit status is 0 only then.
 
 #include "fsfixup.h"
 #include "sparsewriter.h"
@@ -191,15 +191,14 @@ int main(int argc, char *argv[])
     }
     const std::uint64_t inodesNeeded = entries + input.links.size() + 64;
 
-    // The image is built beside OUT and put in place only when whole. A raw
-    // image is built in place of that; a sparse one is written from a raw
-    // scratch file (also beside OUT, never put in place).
+    // The image is built beside OUT and put in place only when whole. mke2fs
+    // writes the raw image there; a sparse image is then made of it in the
+    // same file, so its bytes are not written out a second time.
     AtomicOutput::Options imageOptions;
     imageOptions.mode = 0644;
     std::string error;
     AtomicOutput image;
-    AtomicOutput scratch;
-    if (!image.open(out, imageOptions, error) || (sparseOutput && !scratch.open(out, imageOptions, error))) {
+    if (!image.open(out, imageOptions, error)) {
         say(error);
         return 1;
     }
@@ -207,7 +206,7 @@ int main(int argc, char *argv[])
         say(out + " is not a regular file");
         return 1;
     }
-    const std::string rawPath = sparseOutput ? scratch.temporaryPath() : image.temporaryPath();
+    const std::string rawPath = image.temporaryPath();
     const QString mke2fs = findMke2fs();
     if (mke2fs.isEmpty()) {
         say("mke2fs was not found");
@@ -244,7 +243,7 @@ int main(int argc, char *argv[])
 
     if (sparseOutput) {
         SparseWriteStats stats;
-        if (!writeSparseImage(rawPath, image, fixed.blockSize, fixed.totalBlocks, fixed.usedBlocks, error, &stats)) {
+        if (!makeSparseInPlace(image, fixed.blockSize, fixed.totalBlocks, fixed.usedBlocks, error, &stats)) {
             say(error);
             return 1;
         }

@@ -15,7 +15,9 @@
 namespace {
 
 // Output through one large buffer: chunk headers and small chunks gather
-// there, large payloads go straight to the file.
+// there, large payloads go straight to the file. When the image is rewritten
+// in place, no byte goes at or past limit (the first input byte not yet read):
+// what would is held in the buffer until the input has moved on.
 class Output
 {
 public:
@@ -25,31 +27,53 @@ public:
         buffer.reserve(kSize);
     }
 
+    void setLimit(std::uint64_t offset) { limit = offset; }
+
     bool write(const void *data, std::size_t n)
     {
-        if ((buffer.size() + n > kSize || n >= kSize / 2) && !flush())
-            return false;
-        if (n >= kSize / 2)
-            return out.write(data, n);
         const auto *p = static_cast<const unsigned char *>(data);
-        buffer.insert(buffer.end(), p, p + n);
+        if (buffer.size() + n <= kSize && n < kSize / 2) {
+            buffer.insert(buffer.end(), p, p + n);
+            return true;
+        }
+        if (!flush())
+            return false;
+        std::size_t direct = 0;
+        if (buffer.empty()) {
+            direct = std::size_t(std::min<std::uint64_t>(n, room()));
+            if (direct && !out.write(p, direct))
+                return false;
+        }
+        buffer.insert(buffer.end(), p + direct, p + n);
         return true;
     }
 
+    // Writes as much of the buffer as the limit allows.
     bool flush()
     {
-        if (buffer.empty())
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(buffer.size(), room()));
+        if (n == 0)
             return true;
-        if (!out.write(buffer.data(), buffer.size()))
+        if (!out.write(buffer.data(), n))
             return false;
-        buffer.clear();
+        buffer.erase(buffer.begin(), buffer.begin() + std::ptrdiff_t(n));
         return true;
+    }
+
+    // Writes everything: the input is no longer needed.
+    bool finish()
+    {
+        limit = UINT64_MAX;
+        return flush();
     }
 
 private:
+    std::uint64_t room() const { return limit > out.position() ? limit - out.position() : 0; }
+
     static constexpr std::size_t kSize = 4u << 20;
     AtomicOutput &out;
     std::vector<unsigned char> buffer;
+    std::uint64_t limit = UINT64_MAX;
 };
 
 // Whether a block is one 32-bit value repeated; the value when it is.
@@ -97,38 +121,30 @@ void markHoles(int fd, std::uint64_t fileSize, std::uint64_t first, std::size_t 
     }
 }
 
-} // namespace
-
-bool writeSparseImage(const std::string &rawPath, AtomicOutput &out, std::uint32_t blockSize,
-                      std::uint64_t totalBlocks, const std::vector<BlockRun> &runs, std::string &error,
-                      SparseWriteStats *statsOut)
+// The sparse image of the raw image open as in (named rawPath in messages),
+// written to out from its current position. With inPlace, in is out's own
+// file: every output byte is held back until the input under it was read, and
+// the file is cut to the sparse image's length at the end.
+bool writeSparse(int in, const std::string &rawPath, AtomicOutput &out, bool inPlace, std::uint32_t blockSize,
+                 std::uint64_t totalBlocks, const std::vector<BlockRun> &runs, std::string &error,
+                 SparseWriteStats *statsOut)
 {
     if (blockSize == 0 || blockSize % 4 != 0 || totalBlocks > 0xFFFFFFFFull) {
         error = "block size or block count does not fit a sparse image";
         return false;
     }
-    const int in = ::open(rawPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        error = "cannot open " + rawPath + ": " + std::strerror(errno);
-        return false;
-    }
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{in};
-
-    // The file header goes first, once the chunks are counted.
-    if (!out.writeZeros(sparse::kFileHeaderSize)) {
-        error = "cannot write " + out.destination() + ": " + std::strerror(errno ? errno : EIO);
-        return false;
-    }
     SparseWriteStats stats;
     Output output(out);
+    if (inPlace)
+        output.setLimit(0);
     auto writeFailed = [&] {
         error = "cannot write " + out.destination() + ": " + std::strerror(errno ? errno : EIO);
         return false;
     };
+    // The file header goes first, once the chunks are counted.
+    static const unsigned char placeholder[sparse::kFileHeaderSize] = {};
+    if (!output.write(placeholder, sizeof placeholder))
+        return writeFailed();
     auto header = [&](std::uint16_t type, std::uint64_t blocks, std::uint64_t payload) {
         sparse::ChunkHeader h;
         h.type = type;
@@ -201,6 +217,8 @@ bool writeSparseImage(const std::string &rawPath, AtomicOutput &out, std::uint32
                 }
                 from = to;
             }
+            if (inPlace)
+                output.setLimit((run.start + done + n) * blockSize);
             std::size_t i = 0;
             while (i < n) {
                 std::uint32_t value = 0;
@@ -234,7 +252,9 @@ bool writeSparseImage(const std::string &rawPath, AtomicOutput &out, std::uint32
             return writeFailed();
         stats.dontCareBlocks += totalBlocks - next;
     }
-    if (!output.flush())
+    if (!output.finish())
+        return writeFailed();
+    if (inPlace && ::ftruncate(out.descriptor(), off_t(out.position())) != 0)
         return writeFailed();
     sparse::FileHeader fileHeader;
     fileHeader.blockSize = blockSize;
@@ -247,4 +267,30 @@ bool writeSparseImage(const std::string &rawPath, AtomicOutput &out, std::uint32
     if (statsOut)
         *statsOut = stats;
     return true;
+}
+
+} // namespace
+
+bool writeSparseImage(const std::string &rawPath, AtomicOutput &out, std::uint32_t blockSize,
+                      std::uint64_t totalBlocks, const std::vector<BlockRun> &runs, std::string &error,
+                      SparseWriteStats *stats)
+{
+    const int in = ::open(rawPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = "cannot open " + rawPath + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool ok = writeSparse(in, rawPath, out, false, blockSize, totalBlocks, runs, error, stats);
+    ::close(in);
+    return ok;
+}
+
+bool makeSparseInPlace(AtomicOutput &out, std::uint32_t blockSize, std::uint64_t totalBlocks,
+                       const std::vector<BlockRun> &runs, std::string &error, SparseWriteStats *stats)
+{
+    if (out.isDirect() || out.position() != 0) {
+        error = "cannot rewrite " + out.destination() + " in place";
+        return false;
+    }
+    return writeSparse(out.descriptor(), out.temporaryPath(), out, true, blockSize, totalBlocks, runs, error, stats);
 }

@@ -32,3 +32,11 @@ struct SparseWriteStats
 bool writeSparseImage(const std::string &rawPath, AtomicOutput &out, std::uint32_t blockSize,
                       std::uint64_t totalBlocks, const std::vector<BlockRun> &runs, std::string &error,
                       SparseWriteStats *stats = nullptr);
+
+// The same for a raw image that out's temporary file holds (a tool wrote it
+// there by its path, nothing was written through out): the file is rewritten
+// as the sparse image in place and cut to its length, so the image's bytes are
+// never written a second time elsewhere. The caller commits out; on failure
+// the file's contents are lost (out is then discarded).
+bool makeSparseInPlace(AtomicOutput &out, std::uint32_t blockSize, std::uint64_t totalBlocks,
+                       const std::vector<BlockRun> &runs, std::string &error, SparseWriteStats *stats = nullptr);

@@ -312,14 +312,35 @@ TEST(MakeExt4fs, FailuresLeaveTheOutputAlone)
     EXPECT_TRUE(QDir(ws.path()).entryList({QStringLiteral(".iwtmp-*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// Converts the raw image written by writeRaw(path) to a sparse image at
+// sparsePath: from the raw file (writeSparseImage), or, inPlace, in the
+// output's own temporary file where writeRaw put it as mke2fs would
+// (makeSparseInPlace).
+template <typename WriteRaw>
+void convert(bool inPlace, const QString &scratch, const QString &sparsePath, WriteRaw writeRaw,
+             std::uint32_t blockSize, std::uint64_t totalBlocks, const std::vector<BlockRun> &runs,
+             SparseWriteStats &stats)
+{
+    AtomicOutput out;
+    std::string error;
+    ASSERT_TRUE(out.open(local(sparsePath), error)) << error;
+    if (inPlace) {
+        writeRaw(QFile::decodeName(out.temporaryPath().c_str()));
+        ASSERT_TRUE(makeSparseInPlace(out, blockSize, totalBlocks, runs, error, &stats)) << error;
+    } else {
+        writeRaw(scratch);
+        ASSERT_TRUE(writeSparseImage(local(scratch), out, blockSize, totalBlocks, runs, error, &stats)) << error;
+    }
+    ASSERT_TRUE(out.commit(error)) << error;
+}
+
 // The sparse writer on a raw image with a hole among the used blocks: the
 // hole's blocks become the same fill chunk zero blocks read from the file
 // make (chunk list worked out by hand), and simg2img gives the raw image back.
+// The same from the raw file and in place.
 TEST(MakeExt4fs, SparseWriterTreatsHolesAsZeroBlocks)
 {
-    TempWorkspace ws;
     constexpr std::uint32_t kBlock = 4096;
-    const QString raw = ws.file(QStringLiteral("raw.img"));
     QByteArray image(16 * kBlock, '\0');
     auto block = [&](int n) { return image.data() + n * kBlock; };
     for (int b : {0, 1, 7, 12})
@@ -327,9 +348,9 @@ TEST(MakeExt4fs, SparseWriterTreatsHolesAsZeroBlocks)
             block(b)[i] = char((i * 7 + std::uint32_t(b) * 13) % 251);
     for (std::uint32_t i = 0; i < kBlock; i += 4)
         std::memcpy(block(6) + i, "\xAA\xBB\xCC\xDD", 4);
-    {
-        // Blocks 2-5 and 13-15 are never written: holes. Blocks 8-11 are
-        // zeros written out.
+    // Blocks 2-5 and 13-15 are never written: holes. Blocks 8-11 are zeros
+    // written out.
+    auto writeRaw = [&](const QString &raw) {
         QFile f(raw);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         for (int b : {0, 1, 6, 7, 8, 9, 10, 11, 12}) {
@@ -337,39 +358,80 @@ TEST(MakeExt4fs, SparseWriterTreatsHolesAsZeroBlocks)
             ASSERT_EQ(f.write(block(b), kBlock), qint64(kBlock));
         }
         ASSERT_TRUE(f.resize(16 * kBlock));
-    }
-    const QString sparse = ws.file(QStringLiteral("out.simg"));
-    AtomicOutput out;
-    std::string error;
-    ASSERT_TRUE(out.open(local(sparse), error)) << error;
-    SparseWriteStats stats;
-    ASSERT_TRUE(writeSparseImage(local(raw), out, kBlock, 16, {{0, 13}}, error, &stats)) << error;
-    ASSERT_TRUE(out.commit(error)) << error;
-
-    const QByteArray bytes = readFile(sparse);
-    ASSERT_GE(bytes.size(), 28);
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    EXPECT_EQ(getLe32(p + 12), kBlock);
-    EXPECT_EQ(getLe32(p + 16), 16u);
-    struct Chunk
-    {
-        std::uint16_t type;
-        std::uint32_t blocks;
-        std::uint32_t fill; // fill chunks: the value as the 4 bytes read little-endian
-        bool operator==(const Chunk &o) const { return type == o.type && blocks == o.blocks && fill == o.fill; }
     };
-    std::vector<Chunk> chunks;
-    for (std::size_t at = 28; at + 12 <= std::size_t(bytes.size());) {
-        const Chunk c{getLe16(p + at), getLe32(p + at + 4),
-                      getLe16(p + at) == 0xCAC2 && at + 16 <= std::size_t(bytes.size()) ? getLe32(p + at + 12) : 0};
-        chunks.push_back(c);
-        at += getLe32(p + at + 8);
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "from the raw file");
+        TempWorkspace ws;
+        const QString sparse = ws.file(QStringLiteral("out.simg"));
+        SparseWriteStats stats;
+        convert(inPlace, ws.file(QStringLiteral("raw.img")), sparse, writeRaw, kBlock, 16, {{0, 13}}, stats);
+
+        const QByteArray bytes = readFile(sparse);
+        ASSERT_GE(bytes.size(), 28);
+        const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+        EXPECT_EQ(getLe32(p + 12), kBlock);
+        EXPECT_EQ(getLe32(p + 16), 16u);
+        struct Chunk
+        {
+            std::uint16_t type;
+            std::uint32_t blocks;
+            std::uint32_t fill; // fill chunks: the value as the 4 bytes read little-endian
+            bool operator==(const Chunk &o) const { return type == o.type && blocks == o.blocks && fill == o.fill; }
+        };
+        std::vector<Chunk> chunks;
+        std::size_t at = 28;
+        while (at + 12 <= std::size_t(bytes.size())) {
+            const Chunk c{getLe16(p + at), getLe32(p + at + 4),
+                          getLe16(p + at) == 0xCAC2 && at + 16 <= std::size_t(bytes.size()) ? getLe32(p + at + 12) : 0};
+            chunks.push_back(c);
+            at += getLe32(p + at + 8);
+        }
+        EXPECT_EQ(at, std::size_t(bytes.size())); // nothing after the last chunk
+        const std::vector<Chunk> expected{{0xCAC1, 2, 0}, {0xCAC2, 4, 0}, {0xCAC2, 1, 0xDDCCBBAA},
+                                          {0xCAC1, 1, 0}, {0xCAC2, 4, 0}, {0xCAC1, 1, 0},
+                                          {0xCAC3, 3, 0}};
+        EXPECT_EQ(chunks, expected);
+        EXPECT_EQ(getLe32(p + 20), std::uint32_t(expected.size()));
+        EXPECT_EQ(stats.fillBlocks, 9u);
+        EXPECT_EQ(readFile(unsparse(sparse)), image);
     }
-    const std::vector<Chunk> expected{{0xCAC1, 2, 0},          {0xCAC2, 4, 0}, {0xCAC2, 1, 0xDDCCBBAA},
-                                      {0xCAC1, 1, 0},          {0xCAC2, 4, 0}, {0xCAC1, 1, 0},
-                                      {0xCAC3, 3, 0}};
-    EXPECT_EQ(chunks, expected);
-    EXPECT_EQ(getLe32(p + 20), std::uint32_t(expected.size()));
-    EXPECT_EQ(stats.fillBlocks, 9u);
-    EXPECT_EQ(readFile(unsparse(sparse)), image);
+}
+
+// In place, the sparse image can run ahead of the raw image under it: a long
+// stretch of raw blocks gains a chunk header at every read buffer (8 MiB) and
+// the file header comes first. Those bytes must wait until the input under
+// them was read. An image of 30 MiB of distinct blocks, one fill block and a
+// don't-care gap gives the same bytes in place as from the raw file, and
+// simg2img gives the raw image back.
+TEST(MakeExt4fs, SparseImageInPlaceNeverOverwritesUnreadInput)
+{
+    constexpr std::uint32_t kBlock = 4096;
+    constexpr std::uint64_t kBlocks = 30 * 256;
+    QByteArray image(qsizetype(kBlocks * kBlock), '\0');
+    std::uint32_t seed = 12345;
+    for (qsizetype i = 0; i < image.size(); i += 4) {
+        seed = seed * 1664525u + 1013904223u;
+        std::memcpy(image.data() + i, &seed, 4);
+    }
+    std::memset(image.data() + 5000 * kBlock, 0x5A, kBlock);          // a fill block
+    std::memset(image.data() + 6000 * kBlock, 0, 100 * kBlock);       // not in use: don't care
+    const std::vector<BlockRun> runs{{0, 6000}, {6100, kBlocks - 6100}};
+    auto writeRaw = [&](const QString &raw) {
+        QFile f(raw);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(image), image.size());
+    };
+    TempWorkspace ws;
+    QByteArray results[2];
+    for (const bool inPlace : {false, true}) {
+        const QString sparse = ws.file(inPlace ? QStringLiteral("inplace.simg") : QStringLiteral("fromfile.simg"));
+        SparseWriteStats stats;
+        convert(inPlace, ws.file(QStringLiteral("raw.img")), sparse, writeRaw, kBlock, kBlocks, runs, stats);
+        EXPECT_EQ(stats.fillBlocks, 1u);
+        EXPECT_EQ(stats.dontCareBlocks, 100u);
+        results[inPlace] = readFile(sparse);
+        EXPECT_EQ(readFile(unsparse(sparse)), image);
+    }
+    EXPECT_EQ(results[1].size(), results[0].size());
+    EXPECT_TRUE(results[1] == results[0]);
 }
