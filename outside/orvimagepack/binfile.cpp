@@ -5,6 +5,7 @@
 #include "imageformats/rangecopy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -297,6 +298,98 @@ private:
     size_t capacity = 0;
 };
 
+// Ranges from this size on are copied through the buffer in two halves.
+constexpr uint64_t kSplitSize = 16 * kStreamBufferSize;
+
+// The second half of a large range copied through a buffer: read,
+// checksummed and written at its place in the sink on a thread of its own.
+class TailCopy
+{
+public:
+    TailCopy(ByteSource &source, uint64_t offset, ByteSink &sink, uint64_t at, uint64_t length)
+        : source(source), offset(offset), sink(sink), at(at), length(length)
+    {
+    }
+    ~TailCopy()
+    {
+        stop = true;
+        if (worker.joinable())
+            worker.join();
+    }
+    TailCopy(const TailCopy &) = delete;
+    TailCopy &operator=(const TailCopy &) = delete;
+
+    // False when no thread could be started.
+    bool start()
+    {
+        try {
+            worker = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            return false;
+        }
+        return true;
+    }
+    uint64_t size() const { return length; }
+    // The bytes moved since the last call.
+    uint64_t takeMoved() { return moved.exchange(0); }
+    // Waits for the copy: its checksum (of the half alone), or false with
+    // error set.
+    bool finish(uint32_t &tailCrc, std::string &error)
+    {
+        worker.join();
+        if (readFailed) {
+            error = readFailure(failedCount, failedAt);
+            return false;
+        }
+        if (writeErrno) {
+            error = textWithErrno("cannot write", writeErrno);
+            return false;
+        }
+        tailCrc = crc;
+        return true;
+    }
+
+private:
+    void run()
+    {
+        std::unique_ptr<unsigned char[]> buf(new (std::nothrow) unsigned char[kStreamBufferSize]);
+        if (!buf) {
+            writeErrno = ENOMEM;
+            return;
+        }
+        for (uint64_t done = 0; done < length && !stop;) {
+            const size_t n = size_t(std::min<uint64_t>(length - done, kStreamBufferSize));
+            if (!source.readAt(offset + done, buf.get(), n)) {
+                readFailed = true;
+                failedAt = offset + done;
+                failedCount = n;
+                return;
+            }
+            crc = crc32c(crc, buf.get(), n);
+            if (!sink.writeAt(at + done, buf.get(), n)) {
+                writeErrno = errno ? errno : EIO;
+                return;
+            }
+            done += n;
+            moved += n;
+        }
+    }
+
+    ByteSource &source;
+    const uint64_t offset;
+    ByteSink &sink;
+    const uint64_t at;
+    const uint64_t length;
+    uint32_t crc = 0;
+    bool readFailed = false;
+    uint64_t failedAt = 0;
+    size_t failedCount = 0;
+    int writeErrno = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> moved{0};
+    std::thread worker;
+};
+
 } // namespace
 
 bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink *sink, uint32_t &crc,
@@ -325,8 +418,22 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
             error = textWithErrno("cannot read back what was written", err);
         return ok;
     };
+    // A large range through the buffer: its second half on a thread of its
+    // own, this loop copies the first.
+    std::unique_ptr<TailCopy> tail;
+    if (!kernelCopy && sink && sink->positioned() && source.descriptor() >= 0 && length >= kSplitSize
+        && std::thread::hardware_concurrency() > 1) {
+        const uint64_t head = alignUp(length / 2, kStreamBufferSize);
+        tail = std::make_unique<TailCopy>(source, offset + head, *sink, sink->position() + head, length - head);
+        if (tail->start())
+            length = head;
+        else
+            tail.reset();
+    }
     // Between pieces: tell the observer, and stop when it says so.
     const auto stopped = [&](uint64_t moved) {
+        if (tail)
+            moved += tail->takeMoved();
         if (!observer || !*observer || (*observer)(moved))
             return false;
         settle();
@@ -401,6 +508,17 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
         offset += n;
         length -= n;
         if (stopped(n))
+            return false;
+    }
+    if (tail) {
+        uint32_t tailCrc = 0;
+        if (!tail->finish(tailCrc, error))
+            return false;
+        crc = crc32cCombine(crc, tailCrc, tail->size());
+        sink->advanced(tail->size());
+        const uint64_t rest = tail->takeMoved();
+        tail.reset();
+        if (rest && stopped(rest))
             return false;
     }
     return settle();

@@ -95,6 +95,10 @@ public:
     // through the descriptor.
     virtual uint64_t position() const { return 0; }
     virtual void advanced(uint64_t) {}
+    // Whether writeAt works: bytes put anywhere ahead of position(), from
+    // another thread too, without moving it (advanced() does that).
+    virtual bool positioned() const { return false; }
+    virtual bool writeAt(uint64_t, const void *, size_t) { return false; }
 };
 
 // The buffer streamRange works with, kept for reuse between calls (a
@@ -121,6 +125,8 @@ public:
     int descriptor() const override { return copy == Copy::InKernel ? out.descriptor() : -1; }
     uint64_t position() const override { return out.position(); }
     void advanced(uint64_t count) override { out.advanced(count); }
+    bool positioned() const override { return !out.isDirect(); }
+    bool writeAt(uint64_t at, const void *data, size_t length) override { return out.writeAt(at, data, length); }
 
 private:
     AtomicOutput &out;
@@ -134,7 +140,10 @@ private:
 // page cache takes that much faster than copy_file_range's 64 KiB steps at
 // the 4 KiB-aligned entry offsets) with the read-back on a thread of its own,
 // the others by the format layer's plain range copy. Otherwise they pass
-// through the buffer. On failure error names what failed.
+// through the buffer; from a file to a positioned sink, the second half of a
+// large range goes through a second buffer on a thread of its own (both
+// processors move bytes, each byte is still read once, and the two halves'
+// checksums are joined). On failure error names what failed.
 // An observer, when given, is told the bytes moved after each piece; when it
 // answers false the stream stops and fails with the error "cancelled".
 using StreamObserver = std::function<bool(uint64_t bytes)>;

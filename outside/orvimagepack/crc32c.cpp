@@ -276,6 +276,54 @@ uint32_t crc32c(uint32_t crc, const void *data, size_t length)
     return crc32cSoft(crc, p, length);
 }
 
+namespace {
+
+// The checksum register after one step of zero bits is a linear map over
+// GF(2), kept as 32 columns; squaring it gives twice the steps.
+uint32_t timesMatrix(const uint32_t *matrix, uint32_t vector)
+{
+    uint32_t sum = 0;
+    for (; vector; vector >>= 1, ++matrix)
+        if (vector & 1)
+            sum ^= *matrix;
+    return sum;
+}
+
+void squareMatrix(uint32_t *square, const uint32_t *matrix)
+{
+    for (int n = 0; n < 32; ++n)
+        square[n] = timesMatrix(matrix, matrix[n]);
+}
+
+} // namespace
+
+uint32_t crc32cCombine(uint32_t first, uint32_t second, uint64_t secondLength)
+{
+    if (secondLength == 0)
+        return first;
+    // first advanced over secondLength zero bytes, then joined with second:
+    // the pre- and post-inversions of the two cancel out this way.
+    uint32_t even[32], odd[32];
+    odd[0] = kPoly; // one zero bit
+    for (int n = 1; n < 32; ++n)
+        odd[n] = 1u << (n - 1);
+    squareMatrix(even, odd); // two zero bits
+    squareMatrix(odd, even); // four
+    do {
+        squareMatrix(even, odd); // one zero byte, then 4, 16, ... bytes
+        if (secondLength & 1)
+            first = timesMatrix(even, first);
+        secondLength >>= 1;
+        if (secondLength == 0)
+            break;
+        squareMatrix(odd, even);
+        if (secondLength & 1)
+            first = timesMatrix(odd, first);
+        secondLength >>= 1;
+    } while (secondLength != 0);
+    return first ^ second;
+}
+
 uint32_t crc32cPortable(uint32_t crc, const void *data, size_t length)
 {
     return crc32cSoft(crc, static_cast<const unsigned char *>(data), length);

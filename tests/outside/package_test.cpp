@@ -123,6 +123,10 @@ TEST(Crc32c, KnownValuesAndBothImplementationsAgree)
             ASSERT_EQ(crc32c(0, p, len), whole) << len << " at " << start;
             const size_t cut = len / 3;
             ASSERT_EQ(crc32c(crc32c(0, p, cut), p + cut, len - cut), whole);
+            // Checksummed apart and joined: also from a chained start.
+            ASSERT_EQ(crc32cCombine(crc32c(0, p, cut), crc32c(0, p + cut, len - cut), len - cut), whole);
+            ASSERT_EQ(crc32cCombine(crc32c(0x12345678u, p, cut), crc32c(0, p + cut, len - cut), len - cut),
+                      crc32cPortable(0x12345678u, p, len));
         }
     }
 }
@@ -217,6 +221,91 @@ TEST(Package, StreamingKeepsOrderAndReportsFailures)
     ASSERT_TRUE(out.open(dir.filePath("out2").toStdString(), why));
     EXPECT_FALSE(streamRange(file, 0, uint64_t(data.size()) + 1, &sink, crc, buffers, why));
     EXPECT_NE(why.find("cannot read"), std::string::npos) << why;
+}
+
+// A large range through the buffer into a file is copied in two halves, the
+// second on a thread of its own: the bytes arrive whole after what was
+// already written, the checksum continues a chained one, the observer hears
+// of every byte, and a short source, a cancel and a failed write stop it.
+TEST(Package, LargeRangesThroughTheBufferArriveWhole)
+{
+    const QByteArray data = randomBytes(17 * qint64(kStreamBufferSize) + 4099, 17);
+    QTemporaryDir dir;
+    writeFile(dir.filePath("in"), data);
+    FileSource file;
+    std::string why;
+    ASSERT_TRUE(file.open(dir.filePath("in").toStdString(), why));
+    StreamBuffers buffers;
+    for (const uint64_t start : {uint64_t(0), uint64_t(4096 + 3)}) {
+        const uint64_t length = uint64_t(data.size()) - start;
+        AtomicOutput out;
+        OutputSink sink(out, OutputSink::Copy::ThroughBuffer);
+        ASSERT_TRUE(out.open(dir.filePath("out").toStdString(), why));
+        ASSERT_TRUE(out.write("head", 4));
+        uint64_t reported = 0;
+        const StreamObserver observer = [&](uint64_t moved) {
+            reported += moved;
+            return true;
+        };
+        uint32_t crc = 0x0BADF00Du;
+        ASSERT_TRUE(streamRange(file, start, length, &sink, crc, buffers, why, &observer)) << why;
+        EXPECT_EQ(crc, crc32c(0x0BADF00Du, data.constData() + start, size_t(length)));
+        EXPECT_EQ(reported, length);
+        EXPECT_EQ(out.position(), 4 + length);
+        ASSERT_TRUE(out.write("tail", 4));
+        ASSERT_TRUE(out.commit(why));
+        EXPECT_TRUE(readFile(dir.filePath("out")) == "head" + data.mid(qsizetype(start)) + "tail");
+    }
+    struct Case
+    {
+        const char *name;
+        uint64_t length;
+        uint64_t cancelAfter;
+        const char *error;
+    };
+    const Case failures[] = {
+        {"source ends early", uint64_t(data.size()) + 1, UINT64_MAX, "cannot read"},
+        {"cancelled", uint64_t(data.size()), 3 * kStreamBufferSize, "cancelled"},
+    };
+    for (const Case &c : failures) {
+        SCOPED_TRACE(c.name);
+        AtomicOutput out;
+        OutputSink sink(out, OutputSink::Copy::ThroughBuffer);
+        ASSERT_TRUE(out.open(dir.filePath("failed").toStdString(), why));
+        uint64_t reported = 0;
+        const StreamObserver observer = [&](uint64_t moved) {
+            reported += moved;
+            return reported < c.cancelAfter;
+        };
+        uint32_t crc = 0;
+        why.clear();
+        EXPECT_FALSE(streamRange(file, 0, c.length, &sink, crc, buffers, why, &observer));
+        EXPECT_NE(why.find(c.error), std::string::npos) << why;
+    }
+    // A sink that refuses its writes: the first half's or the second's.
+    struct Refusing : ByteSink
+    {
+        uint64_t at = 0;
+        bool refuseWrite = false;
+        bool refuseWriteAt = false;
+        bool write(const void *, size_t n) override
+        {
+            at += n;
+            return !refuseWrite;
+        }
+        uint64_t position() const override { return at; }
+        void advanced(uint64_t n) override { at += n; }
+        bool positioned() const override { return true; }
+        bool writeAt(uint64_t, const void *, size_t) override { return !refuseWriteAt; }
+    };
+    for (const bool inTail : {false, true}) {
+        Refusing refusing;
+        (inTail ? refusing.refuseWriteAt : refusing.refuseWrite) = true;
+        uint32_t crc = 0;
+        why.clear();
+        EXPECT_FALSE(streamRange(file, 0, uint64_t(data.size()), &refusing, crc, buffers, why)) << inTail;
+        EXPECT_NE(why.find("cannot write"), std::string::npos) << why;
+    }
 }
 
 TEST(Package, RoundTripOfADozenFiles)
