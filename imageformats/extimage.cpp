@@ -856,9 +856,9 @@ int ExtImageReader::extract(const std::string &imagePath, const std::string &des
 }
 
 int ExtImageReader::extractSparse(const std::string &sparsePath, const std::string &destinationDir,
-                                  ProgressListener *listener)
+                                  ProgressListener *listener, std::uint64_t base, std::uint64_t length)
 {
-    const int status = extractImage(sparsePath, destinationDir, listener, true);
+    const int status = extractImage(sparsePath, destinationDir, listener, true, base, length);
     ExtractLog::flush();
     return status;
 }
@@ -868,7 +868,7 @@ const std::string &ExtImageReader::sparseError() const { return d->sparseError; 
 std::uint64_t ExtImageReader::imageLength() const { return d->imageLength; }
 
 int ExtImageReader::extractImage(const std::string &imagePath, const std::string &destinationDir,
-                                 ProgressListener *listener, bool sparse)
+                                 ProgressListener *listener, bool sparse, std::uint64_t base, std::uint64_t length)
 {
     d->sparseError.clear();
     d->imageLength = 0;
@@ -899,7 +899,7 @@ int ExtImageReader::extractImage(const std::string &imagePath, const std::string
             // Read in place: every read of the filesystem goes through the
             // chunk map, and no raw image is written.
             auto map = std::make_unique<SparseMap>();
-            if (!map->load(fd, imagePath)) {
+            if (!map->load(fd, imagePath, base, length)) {
                 d->sparseError = map->status().message();
                 ExtractLog::message("%s: %s\n", imagePath.c_str(), d->sparseError.c_str());
                 ExtractLog::message("No valid Ext2 Partitions found in the disk image.\n");

@@ -131,8 +131,11 @@ public:
     // map: no raw image is written. An input that is not a sound sparse
     // image gives the converter's result code (IMG_E_FORMAT, IMG_E_TRUNCATED,
     // IMG_E_DAMAGED for a CRC mismatch, ...) and sparseError() says why.
+    // base and length: the sparse image is the length bytes at base of the
+    // file (an entry of a package, read where it is); length 0 means to the
+    // end of the file.
     int extractSparse(const std::string &sparsePath, const std::string &destinationDir,
-                      ProgressListener *listener = nullptr);
+                      ProgressListener *listener = nullptr, std::uint64_t base = 0, std::uint64_t length = 0);
     // Why the last extractSparse() refused its input; empty otherwise.
     const std::string &sparseError() const;
     // Bytes of the last image extracted (for a sparse image: of the raw
@@ -147,7 +150,7 @@ public:
 
 private:
     int extractImage(const std::string &imagePath, const std::string &destinationDir, ProgressListener *listener,
-                     bool sparse);
+                     bool sparse, std::uint64_t base = 0, std::uint64_t length = 0);
 
     std::unique_ptr<Impl> d;
 };

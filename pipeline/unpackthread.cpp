@@ -8,6 +8,8 @@
 #include "core/runlog.h"
 #include "imageformats/bootimg.h"
 #include "imageformats/extimage.h"
+#include "outside/orvimagepack/binfile.h"
+#include "outside/orvimagepack/package.h"
 #include "android/apkpipeline.h"
 #include "android/buildprop.h"
 #include "pipeline/depth.h"
@@ -27,6 +29,28 @@
 namespace {
 
 const QString kLevel2 = QStringLiteral("./tmp/level2/");
+
+// Where the package (already checked whole) holds its one system image,
+// when it has exactly one: offset and size of the entry.
+bool findSystemEntry(const QByteArray &package, quint64 &offset, quint64 &size)
+{
+    orvpkg::FileSource source;
+    std::string why;
+    if (!source.open(package.toStdString(), why))
+        return false;
+    orvpkg::PackageReader reader;
+    if (reader.open(source) != orvpkg::PKG_OK)
+        return false;
+    int found = 0;
+    for (const orvpkg::PackageEntry &e : reader.entries()) {
+        if (QString::fromStdString(e.name).compare(QLatin1String("system.partition"), Qt::CaseInsensitive) == 0) {
+            offset = e.offset;
+            size = e.size;
+            ++found;
+        }
+    }
+    return found == 1;
+}
 
 } // namespace
 
@@ -130,7 +154,38 @@ bool UnpackThread::unpackSteps(const QString &package)
 {
     logInfo(QStringLiteral("Unpack %1").arg(package));
     emit SendUnpackMessage(tr("Unpack images ..."));
-    if (!unpackFirstLevel()) {
+    // The system image is extracted from the package where it is while the
+    // first level is written: the two write about as many bytes, and side by
+    // side they take both processors.
+    systemInPackage.reset();
+    systemDone = false;
+    PackageEntryWindow system;
+    if (depth > 31 && (depth & DEPTH_PRODUCT_INFO) && findSystemEntry(packagePath, system.offset, system.size))
+        systemInPackage = system;
+    // The extraction log stays open from here to the end of the partition
+    // steps: opened again after a close it would start empty.
+    struct ExtractLogScope
+    {
+        const bool on;
+        explicit ExtractLogScope(bool open) : on(open) { if (on) ExtractLog::open(); }
+        ~ExtractLogScope() { if (on) ExtractLog::close(); }
+    } extractLog(systemInPackage.has_value());
+    if (systemInPackage) {
+        SideBySide steps;
+        steps.add([this] { return unpackFirstLevel(); });
+        steps.add([this] { return systemGroupStep(); }, [this] { emit SendUnpackMessage(tr("Unpack system image ...")); });
+        steps.setShouldStop([this] { return progress.isCancelled(); });
+        const int failed = steps.run();
+        if (failed == 0) {
+            fail(tr("Unpack %1 failed").arg(package));
+            return false;
+        }
+        if (failed == 1) {
+            fail(tr("Unpack system.partition failed"));
+            return false;
+        }
+        systemDone = true;
+    } else if (!unpackFirstLevel()) {
         fail(tr("Unpack %1 failed").arg(package));
         return false;
     }
@@ -207,18 +262,10 @@ bool UnpackThread::partitionSteps()
     const bool extLog = depth & (DEPTH_DATA | DEPTH_PRODUCT_INFO);
     if (extLog)
         ExtractLog::open();
-    if (depth & DEPTH_PRODUCT_INFO) {
+    if ((depth & DEPTH_PRODUCT_INFO) && !systemDone) {
         failTexts.push_back(tr("Unpack system.partition failed"));
-        steps.add([this] {
-            if (!systemStep())
-                return false;
-            if (progress.isCancelled())
-                return true;
-            initApkInfo();
-            emit SendUnpackMessage(tr("Unpack bootanimation ..."));
-            bootAnimationStep();
-            return true;
-        }, [this] { emit SendUnpackMessage(tr("Unpack system image ...")); });
+        steps.add([this] { return systemGroupStep(); },
+                  [this] { emit SendUnpackMessage(tr("Unpack system image ...")); });
     }
     if (depth & DEPTH_MEDIA) {
         failTexts.push_back(QString());
@@ -301,6 +348,18 @@ bool UnpackThread::partitionSteps()
             showWidgets(ShowLevel::System, 0);
         });
     }
+    return true;
+}
+
+bool UnpackThread::systemGroupStep()
+{
+    if (!systemStep())
+        return false;
+    if (progress.isCancelled())
+        return true;
+    initApkInfo();
+    emit SendUnpackMessage(tr("Unpack bootanimation ..."));
+    bootAnimationStep();
     return true;
 }
 
@@ -419,7 +478,7 @@ int UnpackThread::dataStep()
 
 UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath, const QString &folder,
                                                      const QString &extractingLog, const QString &extractingText,
-                                                     qint64 *rawSize)
+                                                     qint64 *rawSize, quint64 base, quint64 length)
 {
     // The image is read in place through its chunk map: no raw copy is
     // written (and deleted again).
@@ -432,7 +491,8 @@ UnpackThread::ExtResult UnpackThread::extractExtImage(const QString &sparsePath,
     // (partitionSteps): extractions side by side write to the same one.
     ExtImageReader reader;
     const int status =
-        reader.extractSparse(QFile::encodeName(sparsePath).toStdString(), QFile::encodeName(folder).toStdString());
+        reader.extractSparse(QFile::encodeName(sparsePath).toStdString(), QFile::encodeName(folder).toStdString(),
+                             nullptr, base, length);
     ExtractLog::flush();
     if (!reader.sparseError().empty()) {
         progress.logCause(QStringLiteral("%1: %2").arg(sparsePath, QString::fromStdString(reader.sparseError())));
@@ -568,6 +628,18 @@ bool UnpackThread::systemStep()
         removeDirByShell(folder);
         logInfo(QStringLiteral("Delete ./tmp/level2/system/"));
     }
+    if (systemInPackage) {
+        // In the package, beside the first level being written.
+        const QString package = QString::fromLocal8Bit(packagePath);
+        emit SendUnpackMessage(tr("Unpack system image to ext4 ..."));
+        logInfo(QStringLiteral("image Convert to ext4 form"));
+        qint64 rawSize = 0;
+        const ExtResult result = extractExtImage(package, kLevel2 + QStringLiteral("system"),
+                                                 QStringLiteral("ext4 form Convert to file"),
+                                                 tr("Unpack ext4 to directory ..."), &rawSize, systemInPackage->offset,
+                                                 systemInPackage->size);
+        return systemExtracted(result, rawSize);
+    }
     if (packageHasSuper()) {
         // system, vendor and product are logical partitions of super.
         emit SendUnpackMessage(tr("Unpack super image ..."));
@@ -591,6 +663,11 @@ bool UnpackThread::systemStep()
     const ExtResult result = extractExtImage(image, kLevel2 + QStringLiteral("system"),
                                              QStringLiteral("ext4 form Convert to file"),
                                              tr("Unpack ext4 to directory ..."), &rawSize);
+    return systemExtracted(result, rawSize);
+}
+
+bool UnpackThread::systemExtracted(ExtResult result, qint64 rawSize)
+{
     if (result == ExtResult::ConversionFailed) {
         const QString text = tr("image Convert to ext4 form failed!");
         emit SendErrorMessage(text);

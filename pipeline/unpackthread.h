@@ -27,6 +27,7 @@
 #include <QThread>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class UnpackThread : public QThread
@@ -112,9 +113,26 @@ private:
     // Copies the tree of a sparse image into a folder, reading the image in
     // place (logging extractingLog and showing extractingText meanwhile);
     // rawSize gets the length of the raw image it describes.
+    // base and length: the image is the length bytes at base of the file (0:
+    // all of it).
     enum class ExtResult { Ok, ConversionFailed, NoFilesystem, WriteFailed, Cancelled };
     ExtResult extractExtImage(const QString &sparsePath, const QString &folder, const QString &extractingLog,
-                              const QString &extractingText, qint64 *rawSize);
+                              const QString &extractingText, qint64 *rawSize, quint64 base = 0, quint64 length = 0);
+    // The system step with what follows it (apk list, boot animation), as a
+    // step of a side-by-side group.
+    bool systemGroupStep();
+    // The end of the system step: the error of a failed conversion, the size.
+    bool systemExtracted(ExtResult result, qint64 rawSize);
+    // Where the package holds the system image, when the system step reads
+    // it there (beside the first level being written) instead of from
+    // tmp/level1.
+    struct PackageEntryWindow
+    {
+        quint64 offset = 0;
+        quint64 size = 0;
+    };
+    std::optional<PackageEntryWindow> systemInPackage;
+    bool systemDone = false;
 
     int systemSize = 0; // MiB, measured by the system step
 };
