@@ -19,13 +19,23 @@
 # The kernel,product,data unpack and pack and the reference tools run in
 # ROUNDS rounds, each in turn; the figures are medians over the rounds.
 #
-# Usage: bench/pipeline_bench.sh [BUILD_DIR] [SYSTEM_EXTRA_MB] [ROUNDS]   (defaults: build, 900, 3)
+# The full depth (unpack --depth all into a fresh workspace, then pack after
+# touching the trees) is timed for ROUNDS rounds too. Given BASELINE_BUILD_DIR
+# (a build of another commit, say the one before a change), its imagewright-cli
+# does the same in turn with ours, round by round, and the ratios ours x
+# baseline are taken round by round. Each of these timed runs starts after a
+# sync (not timed): on a machine whose disk is much slower than its memory,
+# the write-back of the previous run would otherwise land on the next one.
+#
+# Usage: bench/pipeline_bench.sh [BUILD_DIR] [SYSTEM_EXTRA_MB] [ROUNDS] [BASELINE_BUILD_DIR]
+#        (defaults: build, 900, 3, none)
 # Runs on demand only; needs a few GiB of free space in $TMPDIR.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$top/build}" && pwd)"
 extra="${2:-900}"
 rounds="${3:-3}"
+baseline="${4:+$(cd "$4" && pwd)/imagewright-cli}"
 cli="$build/imagewright-cli"
 work="$(mktemp -d "${TMPDIR:-/tmp}/iw-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -93,9 +103,31 @@ col() { awk -v c="$1" '{ print $c }' "$work/rounds.txt" | median; }
 t_unpack=$(col 1); t_ref_unpack=$(col 2); r_unpack=$(col 3)
 t_pack=$(col 4); t_ref_pack=$(col 5); r_pack=$(col 6)
 
-read -r t_all m_all < <(measure "$cli" --workdir "$work/all" unpack "$work/sample.img" --depth all)
-touch_trees "$work/all"
-read -r t_all_pack m_all_pack < <(measure "$cli" --workdir "$work/all" pack "$work/all.img" --media-size 0.0625)
+# depth_all CLI NAME: the full depth into a fresh workspace, "unpack_s MiB pack_s MiB".
+depth_all() {
+  rm -rf "$work/$2" "$work/$2.img"
+  sync
+  local u p
+  u=$(measure "$1" --workdir "$work/$2" unpack "$work/sample.img" --depth all)
+  touch_trees "$work/$2"
+  sync
+  p=$(measure "$1" --workdir "$work/$2" pack "$work/$2.img" --depth all --media-size 0.0625)
+  rm -rf "$work/$2" "$work/$2.img"
+  echo "$u $p"
+}
+rm -rf "$work/ws" "$ref" "$work/out.img"
+: > "$work/all.txt"
+for round in $(seq "$rounds"); do
+  read -r u m_all p m_all_pack < <(depth_all "$cli" ours)
+  if [ -n "$baseline" ]; then
+    read -r bu _ bp _ < <(depth_all "$baseline" base)
+    echo "$u $p $bu $bp $(ratio "$u" "$bu") $(ratio "$p" "$bp")" >> "$work/all.txt"
+  else
+    echo "$u $p" >> "$work/all.txt"
+  fi
+done
+acol() { awk -v c="$1" '{ print $c }' "$work/all.txt" | median; }
+t_all=$(acol 1); t_all_pack=$(acol 2)
 
 printf 'system partition: %d MiB, sample package: %d MiB; medians of %d rounds (ratios taken round by round)\n' $(( sys_kib / 1024 )) $(( $(stat -c %s "$work/sample.img") / 1048576 )) "$rounds"
 printf '%-34s %8s %8s %10s\n' "" seconds "MiB peak" "x reference"
@@ -104,4 +136,9 @@ printf '%-34s %8s %8s\n' "  reference tools (sum, max)" "$t_ref_unpack" "$m_ref_
 printf '%-34s %8s %8s %10s\n' "pack --depth $depth" "$t_pack" "$m_pack" "$r_pack"
 printf '%-34s %8s %8s\n' "  reference tools (sum, max)" "$t_ref_pack" "$m_ref_pack"
 printf '%-34s %8s %8s\n' "unpack --depth all" "$t_all" "$m_all"
-printf '%-34s %8s %8s\n' "pack (all areas, media 64 MiB)" "$t_all_pack" "$m_all_pack"
+printf '%-34s %8s %8s\n' "pack --depth all (media 64 MiB)" "$t_all_pack" "$m_all_pack"
+if [ -n "$baseline" ]; then
+  printf '%-34s %8s %8s %10s\n' "" seconds "" "x baseline"
+  printf '%-34s %8s %8s %10s\n' "  baseline unpack --depth all" "$(acol 3)" "" "$(acol 5)"
+  printf '%-34s %8s %8s %10s\n' "  baseline pack --depth all" "$(acol 4)" "" "$(acol 6)"
+fi
