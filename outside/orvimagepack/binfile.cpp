@@ -302,11 +302,12 @@ private:
 constexpr uint64_t kSplitSize = 16 * kStreamBufferSize;
 
 // The second half of a large range copied through a buffer: read,
-// checksummed and written at its place in the sink on a thread of its own.
+// checksummed and written at its place in the sink (when there is one) on a
+// thread of its own.
 class TailCopy
 {
 public:
-    TailCopy(ByteSource &source, uint64_t offset, ByteSink &sink, uint64_t at, uint64_t length)
+    TailCopy(ByteSource &source, uint64_t offset, ByteSink *sink, uint64_t at, uint64_t length)
         : source(source), offset(offset), sink(sink), at(at), length(length)
     {
     }
@@ -366,7 +367,7 @@ private:
                 return;
             }
             crc = crc32c(crc, buf.get(), n);
-            if (!sink.writeAt(at + done, buf.get(), n)) {
+            if (sink && !sink->writeAt(at + done, buf.get(), n)) {
                 writeErrno = errno ? errno : EIO;
                 return;
             }
@@ -377,7 +378,7 @@ private:
 
     ByteSource &source;
     const uint64_t offset;
-    ByteSink &sink;
+    ByteSink *sink;
     const uint64_t at;
     const uint64_t length;
     uint32_t crc = 0;
@@ -418,13 +419,14 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
             error = textWithErrno("cannot read back what was written", err);
         return ok;
     };
-    // A large range through the buffer: its second half on a thread of its
-    // own, this loop copies the first.
+    // A large range through the buffer (or only checksummed): its second
+    // half on a thread of its own, this loop takes the first.
     std::unique_ptr<TailCopy> tail;
-    if (!kernelCopy && sink && sink->positioned() && source.descriptor() >= 0 && length >= kSplitSize
+    if (!kernelCopy && (!sink || sink->positioned()) && source.descriptor() >= 0 && length >= kSplitSize
         && std::thread::hardware_concurrency() > 1) {
         const uint64_t head = alignUp(length / 2, kStreamBufferSize);
-        tail = std::make_unique<TailCopy>(source, offset + head, *sink, sink->position() + head, length - head);
+        tail = std::make_unique<TailCopy>(source, offset + head, sink, sink ? sink->position() + head : 0,
+                                          length - head);
         if (tail->start())
             length = head;
         else
@@ -515,7 +517,8 @@ bool streamRange(ByteSource &source, uint64_t offset, uint64_t length, ByteSink 
         if (!tail->finish(tailCrc, error))
             return false;
         crc = crc32cCombine(crc, tailCrc, tail->size());
-        sink->advanced(tail->size());
+        if (sink)
+            sink->advanced(tail->size());
         const uint64_t rest = tail->takeMoved();
         tail.reset();
         if (rest && stopped(rest))

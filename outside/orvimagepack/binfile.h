@@ -140,10 +140,11 @@ private:
 // page cache takes that much faster than copy_file_range's 64 KiB steps at
 // the 4 KiB-aligned entry offsets) with the read-back on a thread of its own,
 // the others by the format layer's plain range copy. Otherwise they pass
-// through the buffer; from a file to a positioned sink, the second half of a
-// large range goes through a second buffer on a thread of its own (both
-// processors move bytes, each byte is still read once, and the two halves'
-// checksums are joined). On failure error names what failed.
+// through the buffer; from a file to a positioned sink or to none (a
+// checksum only), the second half of a large range goes through a second
+// buffer on a thread of its own (both processors move bytes, each byte is
+// still read once, and the two halves' checksums are joined). On failure
+// error names what failed.
 // An observer, when given, is told the bytes moved after each piece; when it
 // answers false the stream stops and fails with the error "cancelled".
 using StreamObserver = std::function<bool(uint64_t bytes)>;

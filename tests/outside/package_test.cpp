@@ -223,10 +223,11 @@ TEST(Package, StreamingKeepsOrderAndReportsFailures)
     EXPECT_NE(why.find("cannot read"), std::string::npos) << why;
 }
 
-// A large range through the buffer into a file is copied in two halves, the
-// second on a thread of its own: the bytes arrive whole after what was
-// already written, the checksum continues a chained one, the observer hears
-// of every byte, and a short source, a cancel and a failed write stop it.
+// A large range through the buffer into a file (or only checksummed) is
+// taken in two halves, the second on a thread of its own: the bytes arrive
+// whole after what was already written, the checksum continues a chained
+// one, the observer hears of every byte, and a short source, a cancel and a
+// failed write stop it.
 TEST(Package, LargeRangesThroughTheBufferArriveWhole)
 {
     const QByteArray data = randomBytes(17 * qint64(kStreamBufferSize) + 4099, 17);
@@ -255,6 +256,10 @@ TEST(Package, LargeRangesThroughTheBufferArriveWhole)
         ASSERT_TRUE(out.write("tail", 4));
         ASSERT_TRUE(out.commit(why));
         EXPECT_TRUE(readFile(dir.filePath("out")) == "head" + data.mid(qsizetype(start)) + "tail");
+        // Only the checksum.
+        crc = 0;
+        ASSERT_TRUE(streamRange(file, start, length, nullptr, crc, buffers, why)) << why;
+        EXPECT_EQ(crc, crc32c(0, data.constData() + start, size_t(length)));
     }
     struct Case
     {
