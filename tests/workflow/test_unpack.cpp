@@ -113,8 +113,11 @@ TEST(UnpackThread, EdgeCasesEndAsExpected)
         {"media only, package without media", noMedia, 0x24, {}, true,
          {"loadPartTable()", "ShowWidgets(4,0)", "loadMedia(1)", "ShowWidgets(6,0)", "UnpackSuccess()"},
          {"./tmp/level1/media.PARTITION is not exists, not unpack", "Current Path:"}, {}, {"./tmp/level2/system"}},
+        // Boot runs beside recovery (the system image is extracted while the
+        // first level is written): whether it began before recovery failed
+        // is the scheduler's choice, and the failed run keeps none of it.
         {"missing recovery", noRecovery, DEPTH_KERNEL | DEPTH_PRODUCT_INFO, {"Unpack recovery.partition failed!"},
-         false, {}, {"./tmp/level1/recovery.partition is not exist!"}, {"unpack boot.partition"},
+         false, {}, {"./tmp/level1/recovery.partition is not exist!"}, {},
          {"./tmp/level2/kernel", "./tmp/level2/system"}},
         {"no boot animation", noAnimation, DEPTH_PRODUCT_INFO, {}, true, {"LoadAnimation()", "UnpackSuccess()"},
          {"./tmp/level2/system/media/bootanimation.zip wasn't found"}, {}, {"./tmp/level2/bootanimation"}},
