@@ -9,11 +9,13 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTime>
 
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -51,6 +54,104 @@ std::atomic<bool> assignedKeys[5];
 std::atomic<bool> lightJavaRuns{false};
 
 const QStringList kLightJvmOptions = {QStringLiteral("-XX:TieredStopAtLevel=1"), QStringLiteral("-XX:+UseSerialGC")};
+
+// Class data sharing for apktool's own classes. The first decode of a light
+// stage (on this machine, for this JVM and this apktool) writes an archive of
+// the classes it loaded; later runs map it instead of loading and verifying
+// them again, which is about a third of a short run. The archive lives in the
+// user's cache, named after the java and apktool programs it was made with
+// (path, size and time of each), so a new JDK or apktool gets a new one; a JVM
+// that finds an archive unfit runs without it, and one too old to know these
+// options ignores them.
+class ClassArchive
+{
+public:
+    // The options for the run with these apktool arguments; after the run,
+    // done() with its result.
+    QStringList optionsFor(const QStringList &arguments)
+    {
+        const QString archive = path();
+        if (archive.isEmpty())
+            return {};
+        const QStringList base{QStringLiteral("-XX:+IgnoreUnrecognizedVMOptions")};
+        if (QFileInfo::exists(archive))
+            return base + QStringList{QStringLiteral("-XX:SharedArchiveFile=") + archive};
+        // One run writes it, a decode (it loads the most classes).
+        if (refused || arguments.value(0) != QLatin1String("d") || writing.exchange(true))
+            return {};
+        if (!QDir().mkpath(QFileInfo(archive).absolutePath())) {
+            writing = false;
+            return {};
+        }
+        {
+            QMutexLocker lock(&mutex);
+            pending = QFileInfo(archive).absolutePath() + QLatin1Char('/')
+                      + QString::fromStdString(temporaryEntryName()) + QStringLiteral(".jsa");
+        }
+        return base + QStringList{QStringLiteral("-XX:ArchiveClassesAtExit=") + pendingPath()};
+    }
+
+    // False when the run that was to write the archive failed: a JVM refuses
+    // to start when it cannot write one (no base archive of its own, a folder
+    // it cannot write to), so the run must be made again without it, and no
+    // further run of this process tries.
+    bool done(const QStringList &options, bool ok)
+    {
+        const QString dumped = pendingPath();
+        if (dumped.isEmpty() || !options.contains(QStringLiteral("-XX:ArchiveClassesAtExit=") + dumped))
+            return true;
+        const QString archive = path();
+        if (ok && QFileInfo(dumped).size() > 0
+            && ::rename(QFile::encodeName(dumped).constData(), QFile::encodeName(archive).constData()) == 0) {
+            // Archives of former JDKs or apktools go.
+            const QDir folder = QFileInfo(archive).absoluteDir();
+            for (const QString &old : folder.entryList({QStringLiteral("apktool-*.jsa")}, QDir::Files))
+                if (folder.filePath(old) != archive)
+                    QFile::remove(folder.filePath(old));
+        } else {
+            QFile::remove(dumped);
+            refused = true; // one attempt per process
+        }
+        {
+            QMutexLocker lock(&mutex);
+            pending.clear();
+        }
+        writing = false;
+        return ok;
+    }
+
+private:
+    QString pendingPath()
+    {
+        QMutexLocker lock(&mutex);
+        return pending;
+    }
+
+    // Empty when java or apktool cannot be found.
+    static QString path()
+    {
+        QCryptographicHash key(QCryptographicHash::Sha256);
+        for (const QString &program : {QStringLiteral("java"), QStringLiteral("apktool")}) {
+            const QFileInfo info(QFileInfo(resolveProgram(program)).canonicalFilePath());
+            if (!info.isFile())
+                return QString();
+            key.addData(QFile::encodeName(info.filePath()) + '\0' + QByteArray::number(info.size()) + '\0'
+                        + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\0');
+        }
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (cache.isEmpty())
+            return QString();
+        return cache + QStringLiteral("/imagewright/apktool-") + QString::fromLatin1(key.result().toHex().left(16))
+               + QStringLiteral(".jsa");
+    }
+
+    QMutex mutex;
+    QString pending;
+    std::atomic<bool> writing{false};
+    std::atomic<bool> refused{false};
+};
+
+ClassArchive classArchive;
 
 class LightJavaScope
 {
@@ -656,14 +757,18 @@ int runApktool(const QStringList &arguments, QByteArray *output)
     ProcessOptions options;
     options.timeoutMs = kApktoolTimeoutMs;
     options.mergeChannels = true;
-    QStringList args;
-    // The apktool launcher hands options written -J<option> on to the JVM.
-    if (lightJavaRuns) {
-        for (const QString &option : kLightJvmOptions)
+    const auto run = [&](const QStringList &jvmOptions) {
+        // The apktool launcher hands options written -J<option> on to the JVM.
+        QStringList args;
+        for (const QString &option : jvmOptions)
             args << QStringLiteral("-J") + option.mid(1);
-    }
-    args << arguments;
-    const ProcessResult result = runProcess(QStringLiteral("apktool"), args, options);
+        return runProcess(QStringLiteral("apktool"), args + arguments, options);
+    };
+    const QStringList light = lightJavaRuns ? kLightJvmOptions : QStringList();
+    const QStringList sharing = lightJavaRuns ? classArchive.optionsFor(arguments) : QStringList();
+    ProcessResult result = run(light + sharing);
+    if (!sharing.isEmpty() && !classArchive.done(sharing, result.ok()))
+        result = run(light);
     logInfo(QStringLiteral("apktool output: \n") + QString::fromLocal8Bit(result.output));
     logInfo(QStringLiteral("apktool cmd execute %1").arg(result.ok() ? QStringLiteral("success") : QStringLiteral("failed")));
     if (output)

@@ -293,6 +293,52 @@ TEST_F(ApkPipeline, UnchangedApksAreKeptChangedAndNewlyKeyedOnesRebuilt)
     EXPECT_EQ(readFile(targets[2]), unpacked[2]);
 }
 
+// The apks decoded side by side share apktool's classes through an archive
+// in the user's cache: the first decode writes it, the runs after it map it,
+// and the decoded trees are the same. A JVM that refuses to write an
+// archive (here: told to run without class sharing) makes the decode run
+// again without it, once: the stage still succeeds, and nothing is left.
+TEST_F(ApkPipeline, ApktoolClassesAreSharedThroughACachedArchive)
+{
+    ASSERT_TOOL(apktool, "apktool");
+    ASSERT_TOOL(java, "java");
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    const QByteArray savedJavaOptions = qgetenv("JAVA_TOOL_OPTIONS");
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "archive refused" : "archive written");
+        TempWorkspace ws;
+        const QString cache = ws.file(QStringLiteral("cache"));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        if (refused)
+            qputenv("JAVA_TOOL_OPTIONS", "-Xshare:off");
+        ASSERT_TRUE(makeSampleSystem({SampleLayout::Android44, false, false, true}));
+        const QDir archives(cache + QStringLiteral("/imagewright"));
+        QList<QByteArray> decoded[2];
+        for (int stage = 0; stage < 2; ++stage) {
+            const qsizetype before = runLogText().size();
+            ASSERT_EQ(decodeAllApks(), 0) << runLogText().toStdString();
+            const QString log = runLogText().mid(before);
+            EXPECT_EQ(log.count(QStringLiteral("-JXX:ArchiveClassesAtExit=")), stage == 0 ? 1 : 0) << stage;
+            // Once written, the runs that follow map it (in the first stage too).
+            if (refused || stage == 1) {
+                EXPECT_EQ(log.contains(QStringLiteral("-JXX:SharedArchiveFile=")), !refused) << stage;
+            }
+            EXPECT_EQ(archives.entryList({QStringLiteral("apktool-*.jsa")}, QDir::Files).size(), refused ? 0 : 1);
+            EXPECT_TRUE(archives.entryList({QStringLiteral(".iwtmp-*")}, QDir::Files | QDir::Hidden).isEmpty());
+            for (const QString &name : kSystemApkNames)
+                decoded[stage] << readFile(apkRoot() + name + QStringLiteral("/AndroidManifest.xml"));
+        }
+        EXPECT_EQ(decoded[1], decoded[0]);
+        EXPECT_FALSE(decoded[0].contains(QByteArray()));
+    }
+    qputenv("XDG_CACHE_HOME", savedCache);
+    qputenv("JAVA_TOOL_OPTIONS", savedJavaOptions);
+    if (savedCache.isEmpty())
+        qunsetenv("XDG_CACHE_HOME");
+    if (savedJavaOptions.isEmpty())
+        qunsetenv("JAVA_TOOL_OPTIONS");
+}
+
 TEST_F(ApkPipeline, AnyDoubtAboutATreeMeansRebuild)
 {
     ASSERT_TOOL(apktool, "apktool");
