@@ -93,8 +93,8 @@ public:
 
     // False when the run that was to write the archive failed: a JVM refuses
     // to start when it cannot write one (no base archive of its own, a folder
-    // it cannot write to), so the run must be made again without it, and no
-    // further run of this process tries.
+    // it cannot write to), so the run must be made again without it (unless
+    // it was stopped), and no further run of this process tries.
     bool done(const QStringList &options, bool ok)
     {
         const QString dumped = pendingPath();
@@ -767,7 +767,7 @@ int runApktool(const QStringList &arguments, QByteArray *output)
     const QStringList light = lightJavaRuns ? kLightJvmOptions : QStringList();
     const QStringList sharing = lightJavaRuns ? classArchive.optionsFor(arguments) : QStringList();
     ProcessResult result = run(light + sharing);
-    if (!sharing.isEmpty() && !classArchive.done(sharing, result.ok()))
+    if (!sharing.isEmpty() && !classArchive.done(sharing, result.ok()) && result.finished)
         result = run(light);
     logInfo(QStringLiteral("apktool output: \n") + QString::fromLocal8Bit(result.output));
     logInfo(QStringLiteral("apktool cmd execute %1").arg(result.ok() ? QStringLiteral("success") : QStringLiteral("failed")));

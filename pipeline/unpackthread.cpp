@@ -173,7 +173,8 @@ bool UnpackThread::unpackSteps(const QString &package)
     if (systemInPackage) {
         SideBySide steps;
         steps.add([this] { return unpackFirstLevel(); });
-        steps.add([this] { return systemGroupStep(); }, [this] { emit SendUnpackMessage(tr("Unpack system image ...")); });
+        steps.add([this] { return systemGroupStep(); },
+                  [this] { emit SendUnpackMessage(tr("Unpack system image ...")); });
         steps.setShouldStop([this] { return progress.isCancelled(); });
         const int failed = steps.run();
         if (failed == 0) {
