@@ -359,6 +359,7 @@ void Wrightbench::beginWorkerRun(QThread *worker, RunProgress *progress)
     runCancelButton->show();
     // The worker's thread tells; the bar changes on the GUI thread, unless
     // the window is gone by then.
+    shownProgress = ShownProgress();
     progress->setListener([this](const RunProgress::Snapshot &now) {
         QMetaObject::invokeMethod(this, [this, now] { showRunProgress(now); }, Qt::QueuedConnection);
     });
@@ -446,8 +447,9 @@ QString Wrightbench::timeLeftText(qint64 seconds) const
 
 void Wrightbench::showRunProgress(const RunProgress::Snapshot &now)
 {
-    // Told by a worker that has finished since.
-    if (!runWorker || !runProgress)
+    // Told by a worker that has finished since; or a snapshot older than the
+    // one shown (steps side by side tell from their own threads).
+    if (!runWorker || !runProgress || !shownProgress.take(now))
         return;
     if (now.percent < 0) {
         runProgressBar->setRange(0, 0);

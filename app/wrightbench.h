@@ -334,6 +334,7 @@ private:
     // while a worker runs; the worker tells each new stage and each change of
     // its percentage (queued to the GUI thread).
     void showRunProgress(const RunProgress::Snapshot &now);
+    ShownProgress shownProgress; // the last snapshot shown by the bar
     void handleCancelRun();
     // A run that stopped at a cancel: the window is ready again.
     void finishCancelledRun(bool withPackButton);

@@ -244,9 +244,11 @@ bool cliShowsProgress()
     return ::isatty(STDERR_FILENO) == 1;
 }
 
-void cliProgress(const QString &line)
+namespace {
+
+// Rewrites the progress line; consoleMutex held.
+void showProgressLocked(const QString &line)
 {
-    QMutexLocker lock(&consoleMutex);
     // One line, never wrapped: a wrapped line cannot be rewritten in place.
     QString text = line;
     const int width = terminalColumns() - 1;
@@ -259,6 +261,29 @@ void cliProgress(const QString &line)
     std::fflush(stderr);
     progressShown = true;
     lastProgress = bytes;
+}
+
+// The last snapshot of a worker's run shown (guarded by consoleMutex).
+ShownProgress shownProgress;
+
+// The progress line of a run's snapshot, from the worker's listener or from
+// the loop that keeps the time left current; never one older than the line
+// shown.
+void showRunProgress(const RunProgress::Snapshot &now)
+{
+    if (now.percent < 0)
+        return;
+    QMutexLocker lock(&consoleMutex);
+    if (shownProgress.take(now))
+        showProgressLocked(progressLine(now));
+}
+
+} // namespace
+
+void cliProgress(const QString &line)
+{
+    QMutexLocker lock(&consoleMutex);
+    showProgressLocked(line);
 }
 
 void cliStatus(const QString &line)
@@ -290,11 +315,13 @@ int waitForPipelineWorker(QThread &worker, RunProgress &progress, const bool &su
     // without a measure has its status line only); the loop below keeps the
     // time left current.
     const bool showProgress = cliShowsProgress();
-    if (showProgress)
-        progress.setListener([](const RunProgress::Snapshot &now) {
-            if (now.percent >= 0)
-                cliProgress(progressLine(now));
-        });
+    if (showProgress) {
+        {
+            QMutexLocker lock(&consoleMutex);
+            shownProgress = ShownProgress();
+        }
+        progress.setListener(showRunProgress);
+    }
     worker.start();
     bool stopAnnounced = false;
     while (!worker.wait(QDeadlineTimer(250))) {
@@ -302,11 +329,8 @@ int waitForPipelineWorker(QThread &worker, RunProgress &progress, const bool &su
             stopAnnounced = true;
             cliStatus(QStringLiteral("Stopping at the next safe point (signal %1) ...").arg(int(stopSignal)));
         }
-        if (showProgress && !progress.isCancelled()) {
-            const RunProgress::Snapshot now = progress.snapshot();
-            if (now.percent >= 0)
-                cliProgress(progressLine(now));
-        }
+        if (showProgress && !progress.isCancelled())
+            showRunProgress(progress.snapshot());
     }
     progress.setListener({});
     {

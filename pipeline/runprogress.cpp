@@ -11,6 +11,7 @@ void RunProgress::beginStage(const QString &name, qint64 total, Unit unit)
     {
         QMutexLocker lock(&mutex);
         stageName = name;
+        ++stageNumber;
         stageDone = 0;
         stageTotal = total > 0 ? total : 0;
         stageUnit = stageTotal > 0 ? unit : Unit::None;
@@ -74,6 +75,7 @@ RunProgress::Snapshot RunProgress::snapshotLocked() const
 {
     Snapshot s;
     s.stage = stageName;
+    s.stageNumber = stageNumber;
     s.done = stageDone;
     s.total = stageTotal;
     s.unit = stageUnit;

@@ -33,6 +33,7 @@ public:
         Unit unit = Unit::None;
         int percent = -1;       // 0..100 of the stage, -1 when there is no measure
         qint64 secondsLeft = -1; // estimate for the stage, -1 until one can be made
+        quint64 stageNumber = 0; // counts the stages begun: tells two stages of one text apart
     };
 
     // Told, on the worker's thread, of every new stage and every change of
@@ -79,6 +80,7 @@ private:
     mutable QMutex mutex;
     QString stageName;
     qint64 stageDone = 0;
+    quint64 stageNumber = 0;
     qint64 stageTotal = 0;
     Unit stageUnit = Unit::None;
     QElapsedTimer stageClock;
@@ -91,5 +93,29 @@ private:
 // when there is an estimate ("about 1 min 5 s left"). Untranslated; the window
 // composes its own.
 QString progressLine(const RunProgress::Snapshot &s);
+
+// The last snapshot a front end showed, for one that shows snapshots taken on
+// two threads (the worker's listener, a loop keeping the time left current):
+// each is taken a moment before it is shown, so an older one can come after a
+// newer one and would move the percentage back. Not thread-safe: used under
+// the front end's own lock.
+class ShownProgress
+{
+public:
+    // True, and s remembered, unless s is older than the last one taken: of
+    // an earlier stage, or of the same stage with fewer units done.
+    bool take(const RunProgress::Snapshot &s)
+    {
+        if (s.stageNumber < stage || (s.stageNumber == stage && s.done < done))
+            return false;
+        stage = s.stageNumber;
+        done = s.done;
+        return true;
+    }
+
+private:
+    quint64 stage = 0;
+    qint64 done = -1;
+};
 // Seconds as "1 h 2 min", "3 min 5 s" or "12 s".
 QString durationText(qint64 seconds);

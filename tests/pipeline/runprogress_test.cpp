@@ -69,6 +69,27 @@ TEST(RunProgress, ListenerHearsStagesAndPercentChanges)
     EXPECT_EQ(heard.last(), QStringLiteral("b 100"));
 }
 
+// Snapshots shown from two threads arrive in any order: an older one (an
+// earlier stage, or fewer units of the same stage) is refused, so the line
+// never goes back; a new stage of the same text starts afresh.
+TEST(RunProgress, AnOlderSnapshotIsNotShownAfterANewerOne)
+{
+    RunProgress p;
+    ShownProgress shown;
+    p.beginStage(QStringLiteral("Pack images"), 100, RunProgress::Unit::Bytes);
+    p.setDone(75);
+    const RunProgress::Snapshot at75 = p.snapshot();
+    p.setDone(77);
+    const RunProgress::Snapshot at77 = p.snapshot();
+    EXPECT_TRUE(shown.take(at77));
+    EXPECT_FALSE(shown.take(at75));
+    EXPECT_TRUE(shown.take(at77)); // the same again: the time left may have changed
+    p.beginStage(QStringLiteral("Pack images"), 100, RunProgress::Unit::Bytes);
+    p.setDone(5);
+    EXPECT_TRUE(shown.take(p.snapshot()));
+    EXPECT_FALSE(shown.take(at77));
+}
+
 TEST(RunProgress, DurationsReadAsAPersonWouldSayThem)
 {
     const struct
