@@ -83,12 +83,9 @@ public:
             writing = false;
             return {};
         }
-        {
-            QMutexLocker lock(&mutex);
-            pending = QFileInfo(archive).absolutePath() + QLatin1Char('/')
-                      + QString::fromStdString(temporaryEntryName()) + QStringLiteral(".jsa");
-        }
-        return base + QStringList{QStringLiteral("-XX:ArchiveClassesAtExit=") + pendingPath()};
+        const QString dump = QFileInfo(archive).absolutePath() + QLatin1Char('/')
+                             + QString::fromStdString(temporaryEntryName()) + QStringLiteral(".jsa");
+        return base + QStringList{kWriteOption + dump};
     }
 
     // False when the run that was to write the archive failed: a JVM refuses
@@ -97,9 +94,10 @@ public:
     // it was stopped), and no further run of this process tries.
     bool done(const QStringList &options, bool ok)
     {
-        const QString dumped = pendingPath();
-        if (dumped.isEmpty() || !options.contains(QStringLiteral("-XX:ArchiveClassesAtExit=") + dumped))
+        const QStringList writes = options.filter(kWriteOption);
+        if (writes.isEmpty())
             return true;
+        const QString dumped = writes.first().mid(kWriteOption.size());
         const QString archive = path();
         if (ok && QFileInfo(dumped).size() > 0
             && ::rename(QFile::encodeName(dumped).constData(), QFile::encodeName(archive).constData()) == 0) {
@@ -112,20 +110,12 @@ public:
             QFile::remove(dumped);
             refused = true; // one attempt per process
         }
-        {
-            QMutexLocker lock(&mutex);
-            pending.clear();
-        }
         writing = false;
         return ok;
     }
 
 private:
-    QString pendingPath()
-    {
-        QMutexLocker lock(&mutex);
-        return pending;
-    }
+    static inline const QString kWriteOption = QStringLiteral("-XX:ArchiveClassesAtExit=");
 
     // Empty when java or apktool cannot be found.
     static QString path()
@@ -145,8 +135,6 @@ private:
                + QStringLiteral(".jsa");
     }
 
-    QMutex mutex;
-    QString pending;
     std::atomic<bool> writing{false};
     std::atomic<bool> refused{false};
 };
